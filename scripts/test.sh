@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite: the tests with warnings as errors, the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and every fuzz target for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+
+jobs=$(nproc)
+fuzzSeconds=${ZAV_FUZZ_SECONDS:-20}
+
+echo "== build and test (release, warnings as errors)"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_WERROR=ON >/dev/null
+cmake --build build/release -j "$jobs"
+ctest --test-dir build/release -j "$jobs" --output-on-failure
+
+echo "== build and test (AddressSanitizer, UndefinedBehaviorSanitizer, fuzz targets)"
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+  -DZAV_WERROR=ON -DZAV_SANITIZE=ON -DZAV_FUZZ=ON -DZAV_BENCH=OFF >/dev/null
+cmake --build build/sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
+
+echo "== fuzz (${fuzzSeconds} s each)"
+for fuzzer in build/sanitize/fuzz/*Fuzz; do
+  name=$(basename "$fuzzer")
+  corpus=$(mktemp -d)
+  cp -r fuzz/corpus/"$name"/. "$corpus"/ 2>/dev/null || true
+  "$fuzzer" -max_total_time="$fuzzSeconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+    "$corpus" >"build/sanitize/$name.log" 2>&1 || { tail -50 "build/sanitize/$name.log"; exit 1; }
+  echo "$name: $(grep -c . <(ls "$corpus")) inputs, no faults"
+  rm -rf "$corpus"
+done
+echo "All tests passed."
