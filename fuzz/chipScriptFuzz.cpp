@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Keep each input quick: a few thousand frames exercise every register path.
   uint64_t budget = 20000;
   for (ChipScriptCommand& command : script.commands) {
-    if (command.kind != ChipScriptCommand::samples) continue;
+    if (command.kind != ChipScriptCommand::Kind::samples) continue;
     if (command.count > budget) command.count = budget;
     budget -= command.count;
   }

@@ -106,12 +106,12 @@ bool parseChipScript(std::string_view text, ChipScript& script, std::string& err
         return false;
       }
       script.commands.push_back(
-          {ChipScriptCommand::write, static_cast<uint16_t>(reg), static_cast<uint8_t>(value), 0});
+          {ChipScriptCommand::Kind::write, static_cast<uint16_t>(reg), static_cast<uint8_t>(value), 0});
     } else if (command == "s" || command == "S") {
       if (!expect(2, "s N")) return false;
       uint64_t count;
       if (!number(words[1], UINT32_MAX, "frame count", count)) return false;
-      script.commands.push_back({ChipScriptCommand::samples, 0, 0, count});
+      script.commands.push_back({ChipScriptCommand::Kind::samples, 0, 0, count});
       script.totalFrames += count;
     } else {
       error = lineMessage(lineNumber, "unknown command '" + std::string(command) + "'");
@@ -126,7 +126,7 @@ void renderChipScript(const ChipScript& script, int32_t rate, const FrameSink& s
   constexpr size_t blockFrames = 4096;
   int16_t block[blockFrames * 2];
   for (const ChipScriptCommand& command : script.commands) {
-    if (command.kind == ChipScriptCommand::write) {
+    if (command.kind == ChipScriptCommand::Kind::write) {
       chip->writeRegister(command.reg, command.value);
       continue;
     }
