@@ -80,7 +80,8 @@ struct FmChannel {
 
   void setKey(bool on);
   void updateFrequency();
-  void computeChannel(int16_t& left, int16_t& right);
+  // One native frame of this channel; in chip/channelOutput.h so that the frame loop inlines it.
+  inline void computeChannel(int16_t& left, int16_t& right);
 };
 
 struct FmChip {
@@ -119,3 +120,4 @@ struct FmChip {
 };
 
 #include "chip/operatorOutput.h"
+#include "chip/channelOutput.h"

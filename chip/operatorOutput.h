@@ -14,7 +14,7 @@ inline int envelopeStep(const EnvelopeTiming& timing, uint16_t clock) {
 }
 }  // namespace chipdetail
 
-inline int16_t FmOperator::computeOutput(uint32_t phaseStep, int16_t vibratoOffset,
+[[gnu::always_inline]] inline int16_t FmOperator::computeOutput(uint32_t phaseStep, int16_t vibratoOffset,
                                          int16_t modulation, uint16_t feedbackShift) {
   // Phase: 2^20 per period; the multiplier table holds twice the multiple.
   const uint32_t step = phaseStep + static_cast<uint32_t>(vibratoEnable ? vibratoOffset : 0);
@@ -75,61 +75,18 @@ inline int16_t FmOperator::computeOutput(uint32_t phaseStep, int16_t vibratoOffs
       return 0;
   }
 
-  // Phase index in ten bits; modulation is added unscaled (1024 shifts a full period).
+  // Phase index in ten bits; modulation is added unscaled (1024 shifts a full period). The
+  // waveform and its sign come from the table built from the waveform rules.
   int x = static_cast<int>(phase >> 10) + modulation;
   if (feedbackShift != 0) x += (output + previousOutput) >> feedbackShift;
-  const int i = x & 0xFF;
-  const bool b7 = (x & 0x80) != 0;
-  const bool b8 = (x & 0x100) != 0;
-  const bool b9 = (x & 0x200) != 0;
+  const uint16_t wave = waveformTable[waveform][x & 0x3FF];
+  int m = wave & (waveformNegative - 1);
 
-  // The silent halves of waveforms 1, 3, 4 and 5 read logSineTable[0]: a small value, not zero.
-  int m;
-  bool negative = false;
-  switch (waveform) {
-    case 0:  // sine
-      m = logSineTable[b8 ? i ^ 0xFF : i];
-      negative = b9;
-      break;
-    case 1:  // half sine
-      m = b9 ? logSineTable[0] : logSineTable[b8 ? i ^ 0xFF : i];
-      break;
-    case 2:  // absolute sine
-      m = logSineTable[b8 ? i ^ 0xFF : i];
-      break;
-    case 3:  // quarter sine
-      m = logSineTable[b8 ? 0 : i];
-      break;
-    case 4:  // alternating sine
-      if (b9) {
-        m = logSineTable[0];
-      } else {
-        m = logSineTable[((b7 ? i ^ 0xFF : i) * 2) & 0xFF];
-        negative = b8;
-      }
-      break;
-    case 5:  // alternating absolute sine
-      m = b9 ? logSineTable[0] : logSineTable[((i * 2) & 0xFF) ^ (b7 ? 0xFF : 0)];
-      break;
-    case 6:  // square
-      m = 0;
-      negative = b9;
-      break;
-    default: {  // logarithmic sawtooth
-      int j = x & 0x1FF;
-      if (b9) {
-        j ^= 0x1FF;
-        negative = true;
-      }
-      m = j << 3;
-      break;
-    }
-  }
-
-  m += attenuation;
-  if (m > 8191) m = 8191;
-  int v = ((expTable[m & 0xFF] + 1024) >> (m >> 8)) * 2;
-  if (negative) v = ~v;
+  // The sum is 16 bits wide (only an attack that wrapped its level carries it that far), then
+  // clamped to 8191, which like everything from linearTableSize on is silent.
+  m = (m + attenuation) & 0xFFFF;
+  int v = m < linearTableSize ? linearTable[m] : 0;
+  if (wave & waveformNegative) v = ~v;
   previousOutput = output;
   output = static_cast<int16_t>(v);
   return output;
