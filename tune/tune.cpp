@@ -99,6 +99,13 @@ void clearInstrument(Instrument& instrument) {
 void replaceInstrument(Instrument& target, Instrument& source) {
   if (&target == &source) return;
   dropInstrumentRiff(target);
+  copyInstrumentSettings(source, target);
+  target.riff = std::move(source.riff);
+  clearInstrument(source);
+}
+
+void copyInstrumentSettings(const Instrument& source, Instrument& target) {
+  if (&target == &source) return;
   target.operators = source.operators;
   std::copy_n(source.feedback, 2, target.feedback);
   std::copy_n(source.panning, 2, target.panning);
@@ -108,14 +115,12 @@ void replaceInstrument(Instrument& target, Instrument& source) {
   target.nameLength = source.nameLength;
   std::copy(std::begin(source.name), std::end(source.name), target.name);
   target.riffSpeed = source.riffSpeed;
-  target.riff = std::move(source.riff);
   target.midiPort = source.midiPort;
   target.midiChannel = source.midiChannel;
   target.midiOctave = source.midiOctave;
   target.midiProgram = source.midiProgram;
   target.midiBankLow = source.midiBankLow;
   target.midiBankHigh = source.midiBankHigh;
-  clearInstrument(source);
 }
 
 bool copyInstrument(const Instrument& source, Instrument& target) {
@@ -125,21 +130,7 @@ bool copyInstrument(const Instrument& source, Instrument& target) {
     if (!ensureInstrumentRiff(copy)) return false;
     *copy.riff = *source.riff;
   }
-  copy.operators = source.operators;
-  std::copy_n(source.feedback, 2, copy.feedback);
-  std::copy_n(source.panning, 2, copy.panning);
-  copy.algorithm = source.algorithm;
-  copy.detune = source.detune;
-  copy.volume = source.volume;
-  copy.nameLength = source.nameLength;
-  std::copy(std::begin(source.name), std::end(source.name), copy.name);
-  copy.riffSpeed = source.riffSpeed;
-  copy.midiPort = source.midiPort;
-  copy.midiChannel = source.midiChannel;
-  copy.midiOctave = source.midiOctave;
-  copy.midiProgram = source.midiProgram;
-  copy.midiBankLow = source.midiBankLow;
-  copy.midiBankHigh = source.midiBankHigh;
+  copyInstrumentSettings(source, copy);
   replaceInstrument(target, copy);
   return true;
 }

@@ -189,6 +189,8 @@ bool ensureInstrumentRiff(Instrument& instrument);
 void dropInstrumentRiff(Instrument& instrument);
 // Replaces target by source, releasing target's old riff properly first; source ends cleared.
 void replaceInstrument(Instrument& target, Instrument& source);
+// Every field but the riff.
+void copyInstrumentSettings(const Instrument& source, Instrument& target);
 // A full copy, riff included; false when the riff cannot be allocated (target unchanged then).
 bool copyInstrument(const Instrument& source, Instrument& target);
 // Instrument 1 of a new tune.
