@@ -10,19 +10,7 @@
     return;
   }
 
-  // Vibrato: the top three frequency bits, over the eight positions 0, v/2, v, v/2, 0, -v/2, -v,
-  // -v/2, halved again when shallow, scaled by the block.
-  int v = (frequencyNumber >> 7) & 7;
-  if (!chip->vibratoDeep) v >>= 1;
-  const int p = chip->vibratoPosition;
-  if ((p & 3) == 0) {
-    v = 0;
-  } else {
-    if (p & 1) v >>= 1;
-    if (p & 4) v = -v;
-  }
-  const int16_t vibrato = static_cast<int16_t>(v * (1 << block));
-
+  const int16_t vibrato = vibratoOffset;
   FmOperator& op0 = *operators[0];
   FmOperator& op1 = *operators[1];
   int s;

@@ -14,17 +14,9 @@ inline int envelopeStep(const EnvelopeTiming& timing, uint16_t clock) {
 }
 }  // namespace chipdetail
 
-[[gnu::always_inline]] inline int16_t FmOperator::computeOutput(uint32_t phaseStep, int16_t vibratoOffset,
-                                         int16_t modulation, uint16_t feedbackShift) {
-  // Phase: 2^20 per period; the multiplier table holds twice the multiple.
-  const uint32_t step = phaseStep + static_cast<uint32_t>(vibratoEnable ? vibratoOffset : 0);
-  phase += (step * multiplier) >> 1;
-
-  // Attenuation in log steps (8 per envelope step), from the level before this frame's step.
-  const uint16_t tremolo = tremoloEnable ? chip->tremoloLevel : 0;
-  const int attenuation = (keyScaleLevel + totalLevel + envelopeLevel + tremolo) << 3;
-
-  const uint16_t clock = chip->clock;
+// Moves the envelope on by one native frame. False once the operator is off: then both stored
+// outputs are 0 and so is its sample.
+[[gnu::always_inline]] inline bool FmOperator::stepEnvelope(uint16_t clock) {
   switch (envelopeState) {
     case envelopeAttack:
       if (attackRate != 0) {
@@ -38,7 +30,7 @@ inline int envelopeStep(const EnvelopeTiming& timing, uint16_t clock) {
           }
         }
       }
-      break;
+      return true;
     case envelopeDecay:
       if (decayRate != 0) {
         const int add = chipdetail::envelopeStep(decayTiming, clock);
@@ -50,12 +42,12 @@ inline int envelopeStep(const EnvelopeTiming& timing, uint16_t clock) {
           }
         }
       }
-      break;
+      return true;
     case envelopeSustain:
     case envelopeRelease:
       // Without sustain mode a held note keeps fading at the release rate; the state still reads
       // sustain until the key goes up.
-      if (envelopeState == envelopeSustain && sustainMode) break;
+      if (envelopeState == envelopeSustain && sustainMode) return true;
       if (releaseRate != 0) {
         const int add = chipdetail::envelopeStep(releaseTiming, clock);
         if (add >= 0) {
@@ -65,14 +57,32 @@ inline int envelopeStep(const EnvelopeTiming& timing, uint16_t clock) {
             envelopeLevel = 511;
             envelopeState = envelopeOff;
             output = previousOutput = 0;
-            return 0;
+            return false;
           }
         }
       }
-      break;
+      return true;
     default:
       output = previousOutput = 0;
-      return 0;
+      return false;
+  }
+}
+
+[[gnu::always_inline]] inline int16_t FmOperator::computeOutput(uint32_t phaseStep,
+                                                                int16_t vibratoOffset,
+                                                                int16_t modulation,
+                                                                uint16_t feedbackShift) {
+  // Phase: 2^20 per period; the multiplier table holds twice the multiple.
+  const uint32_t step = phaseStep + static_cast<uint32_t>(vibratoEnable ? vibratoOffset : 0);
+  phase += (step * multiplier) >> 1;
+
+  // Attenuation in log steps (8 per envelope step), from the level before this frame's step.
+  const uint16_t tremolo = tremoloEnable ? chip->tremoloLevel : 0;
+  const int attenuation = (keyScaleLevel + totalLevel + envelopeLevel + tremolo) << 3;
+
+  // A note held in sustain mode has nothing to step, the commonest case by far.
+  if (envelopeState != envelopeSustain || !sustainMode) {
+    if (!stepEnvelope(chip->clock)) return 0;
   }
 
   // Phase index in ten bits; modulation is added unscaled (1024 shifts a full period). The
@@ -83,9 +93,9 @@ inline int envelopeStep(const EnvelopeTiming& timing, uint16_t clock) {
   int m = wave & (waveformNegative - 1);
 
   // The sum is 16 bits wide (only an attack that wrapped its level carries it that far), then
-  // clamped to 8191, which like everything from linearTableSize on is silent.
+  // clamped to 8191, which like every attenuation from linearTableSilent on is silent.
   m = (m + attenuation) & 0xFFFF;
-  int v = m < linearTableSize ? linearTable[m] : 0;
+  int v = linearTable[m < linearTableSilent ? m : linearTableSilent];
   if (wave & waveformNegative) v = ~v;
   previousOutput = output;
   output = static_cast<int16_t>(v);

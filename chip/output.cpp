@@ -28,6 +28,7 @@ void FmChip::generateFrame() {
   if (++vibratoTick == 1024) {
     vibratoTick = 0;
     vibratoPosition = (vibratoPosition + 1) & 7;
+    updateVibratoOffsets();
   }
 }
 

@@ -131,7 +131,7 @@ constinit const WaveformTable waveformTable = buildWaveformTable();
 namespace {
 constexpr LinearTable buildLinearTable() {
   LinearTable table{};
-  for (int m = 0; m < linearTableSize; ++m) {
+  for (int m = 0; m <= linearTableSilent; ++m) {
     table[m] = static_cast<uint16_t>(((expTable[m & 0xFF] + 1024) >> (m >> 8)) * 2);
   }
   return table;

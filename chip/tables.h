@@ -16,9 +16,9 @@ extern const WaveformTable waveformTable;
 
 // A log attenuation m (256 steps per factor of two) as a linear magnitude:
 // ((expTable[m & 0xFF] + 1024) >> (m >> 8)) * 2. From 11 * 256 on the shift leaves nothing, so
-// the table stops there and larger attenuations are silent.
-inline constexpr int linearTableSize = 11 * 256;
-using LinearTable = std::array<uint16_t, linearTableSize>;
+// the table stops there with one silent entry that every larger attenuation reads.
+inline constexpr int linearTableSilent = 11 * 256;
+using LinearTable = std::array<uint16_t, linearTableSilent + 1>;
 extern const LinearTable linearTable;
 
 // Indexed by (block << 4) | (frequencyNumber >> 6); in envelope steps before the key scale shift.

@@ -98,7 +98,9 @@ TEST(ChipChannel, VibratoOffsets) {
         chip->writeRegister(0x23, 0x01);  // slot 3: no vibrato
         chip->writeRegister(0xA0, 0xFF);
         chip->writeRegister(0xB0, static_cast<uint8_t>((block << 2) | 3));
-        chip->vibratoPosition = static_cast<uint16_t>(position);
+        for (int frame = 0; frame < 1024 * position; ++frame) chip->generateFrame();
+        ASSERT_EQ(chip->vibratoPosition, position);
+        chip->operators[0].phase = chip->operators[3].phase = 0;
         int16_t left, right;
         chip->channels[0].computeChannel(left, right);
         const uint32_t step = 0x3FFu << block;
