@@ -15,12 +15,12 @@
   FmOperator& op1 = *operators[1];
   int s;
   if (pair == nullptr) {
+    // Frequency modulation feeds o0 into operator 1; additive mode sums both. Chosen without a
+    // branch, since neighbouring channels often differ.
     const int16_t o0 = op0.computeOutput(phaseStep, vibrato, 0, feedbackShift);
-    if (connection == 0) {
-      s = op1.computeOutput(phaseStep, vibrato, o0, 0);
-    } else {
-      s = o0 + op1.computeOutput(phaseStep, vibrato, 0, 0);
-    }
+    const bool additive = connection != 0;
+    const int16_t o1 = op1.computeOutput(phaseStep, vibrato, additive ? 0 : o0, 0);
+    s = o1 + (additive ? o0 : 0);
   } else {
     FmOperator& op2 = *operators[2];
     FmOperator& op3 = *operators[3];

@@ -76,14 +76,15 @@ inline int envelopeStep(const EnvelopeTiming& timing, uint16_t clock) {
   const uint32_t step = phaseStep + static_cast<uint32_t>(vibratoEnable ? vibratoOffset : 0);
   phase += (step * multiplier) >> 1;
 
-  // Attenuation in log steps (8 per envelope step), from the level before this frame's step.
-  const uint16_t tremolo = tremoloEnable ? chip->tremoloLevel : 0;
-  const int attenuation = (keyScaleLevel + totalLevel + envelopeLevel + tremolo) << 3;
-
-  // A note held in sustain mode has nothing to step, the commonest case by far.
+  // A note held in sustain mode has nothing to step, the commonest case by far. The attenuation
+  // uses the level from before this frame's step.
+  const int level = envelopeLevel;
   if (envelopeState != envelopeSustain || !sustainMode) {
     if (!stepEnvelope(chip->clock)) return 0;
   }
+  // Attenuation in log steps, 8 per envelope step.
+  const uint16_t tremolo = tremoloEnable ? chip->tremoloLevel : 0;
+  const int attenuation = (keyScaleLevel + totalLevel + level + tremolo) << 3;
 
   // Phase index in ten bits; modulation is added unscaled (1024 shifts a full period). The
   // waveform and its sign come from the table built from the waveform rules.
@@ -96,7 +97,7 @@ inline int envelopeStep(const EnvelopeTiming& timing, uint16_t clock) {
   // clamped to 8191, which like every attenuation from linearTableSilent on is silent.
   m = (m + attenuation) & 0xFFFF;
   int v = linearTable[m < linearTableSilent ? m : linearTableSilent];
-  if (wave & waveformNegative) v = ~v;
+  v ^= static_cast<int16_t>(wave) >> 15;  // bitwise NOT for the negative half
   previousOutput = output;
   output = static_cast<int16_t>(v);
   return output;
