@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <vector>
 
-AtomicFileWriter::~AtomicFileWriter() { discard(); }
+AtomicFileWriter::~AtomicFileWriter() {
+  discard();
+}
 
 bool AtomicFileWriter::open(const std::string& targetPath) {
   discard();

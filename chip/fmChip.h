@@ -98,11 +98,11 @@ struct FmChip {
   int16_t currentRight = 0;
   FmChannel channels[18];
   FmOperator operators[36];
-  uint16_t clock = 0;              // native frames, wraps at 65536; drives envelope timing
-  uint16_t tremoloPosition = 0;    // 0-13439
-  uint16_t tremoloLevel = 0;       // in envelope steps, 0-26 (0-6 when shallow)
-  uint16_t vibratoTick = 0;        // 0-1023
-  uint16_t vibratoPosition = 0;    // 0-7
+  uint16_t clock = 0;            // native frames, wraps at 65536; drives envelope timing
+  uint16_t tremoloPosition = 0;  // 0-13439
+  uint16_t tremoloLevel = 0;     // in envelope steps, 0-26 (0-6 when shallow)
+  uint16_t vibratoTick = 0;      // 0-1023
+  uint16_t vibratoPosition = 0;  // 0-7
   bool noteSelect = false;
   bool tremoloDeep = false;
   bool vibratoDeep = false;
@@ -125,5 +125,5 @@ struct FmChip {
   void writeOperatorRegister(uint16_t reg, uint8_t value);
 };
 
-#include "chip/operatorOutput.h"
 #include "chip/channelOutput.h"
+#include "chip/operatorOutput.h"

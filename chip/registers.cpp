@@ -3,7 +3,9 @@
 #include "chip/fmChip.h"
 #include "chip/tables.h"
 
-FmChip::FmChip(int32_t rate) { reset(rate); }
+FmChip::FmChip(int32_t rate) {
+  reset(rate);
+}
 
 void FmChip::reset(int32_t rate) {
   clock = 0;
@@ -185,7 +187,8 @@ void FmChannel::setKey(bool on) {
 }
 
 void FmChannel::updateFrequency() {
-  const uint16_t selectBit = chip->noteSelect ? (frequencyNumber >> 9) & 1 : (frequencyNumber >> 8) & 1;
+  const uint16_t selectBit =
+      chip->noteSelect ? (frequencyNumber >> 9) & 1 : (frequencyNumber >> 8) & 1;
   keyScaleNumber = static_cast<uint16_t>((block << 1) | selectBit);
   for (FmOperator* op : operators) {
     if (op == nullptr) continue;

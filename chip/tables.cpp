@@ -48,7 +48,8 @@ constexpr uint16_t expTable[256] = {
 // clang-format on
 
 namespace {
-constexpr uint16_t keyScaleBase[16] = {0, 32, 40, 45, 48, 51, 53, 55, 56, 58, 59, 60, 61, 62, 63, 64};
+constexpr uint16_t keyScaleBase[16] = {0,  32, 40, 45, 48, 51, 53, 55,
+                                       56, 58, 59, 60, 61, 62, 63, 64};
 
 constexpr KeyScaleTable buildKeyScaleTable() {
   KeyScaleTable table{};

@@ -84,7 +84,8 @@ void addChipCommand(CLI::App& app, int& exitStatus) {
       "output, or to a WAV file.\n"
       "Script lines: 'r RATE' (first command only), 'w REG VAL', 's N'; '#' starts a comment "
       "line.");
-  command->add_option("--rate", options->rate, "Output rate in frames per second (0 = native 49716)")
+  command
+      ->add_option("--rate", options->rate, "Output rate in frames per second (0 = native 49716)")
       ->check(CLI::Range(0, maxChipScriptRate));
   command->add_option("--wav", options->wavPath, "Write a PCM WAV file instead of raw frames");
   command->add_option("script", options->scriptPath, "Script file, or - for standard input");

@@ -84,9 +84,9 @@ bool parseChipScript(std::string_view text, ChipScript& script, std::string& err
     const auto number = [&](std::string_view token, uint64_t maxValue, const char* what,
                             uint64_t& value) {
       if (parseScriptNumber(token, maxValue, value)) return true;
-      error = lineMessage(lineNumber, std::string(what) + " '" + std::string(token) + "' " +
-                                          (isWellFormedNumber(token) ? "is out of range"
-                                                                     : "is not a number"));
+      error = lineMessage(lineNumber,
+                          std::string(what) + " '" + std::string(token) + "' " +
+                              (isWellFormedNumber(token) ? "is out of range" : "is not a number"));
       return false;
     };
 
@@ -105,8 +105,8 @@ bool parseChipScript(std::string_view text, ChipScript& script, std::string& err
       if (!number(words[1], 0x1FF, "register", reg) || !number(words[2], 0xFF, "value", value)) {
         return false;
       }
-      script.commands.push_back(
-          {ChipScriptCommand::Kind::write, static_cast<uint16_t>(reg), static_cast<uint8_t>(value), 0});
+      script.commands.push_back({ChipScriptCommand::Kind::write, static_cast<uint16_t>(reg),
+                                 static_cast<uint8_t>(value), 0});
     } else if (command == "s" || command == "S") {
       if (!expect(2, "s N")) return false;
       uint64_t count;

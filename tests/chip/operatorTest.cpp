@@ -54,18 +54,39 @@ TEST_F(OperatorTest, Waveforms) {
   const int quiet = logSineTable[0];
   const int mid = logSineTable[0x80];
   const std::vector<Case> cases = {
-      {0, 0x000, quiet, false}, {0, 0x0FF, 0, false},      {0, 0x100, 0, false},
-      {0, 0x17F, mid, false},   {0, 0x200, quiet, true},   {0, 0x37F, mid, true},
-      {1, 0x17F, mid, false},   {1, 0x200, quiet, false},  {1, 0x3FF, quiet, false},
-      {2, 0x37F, mid, false},   {2, 0x2FF, 0, false},      {3, 0x07F, logSineTable[0x7F], false},
-      {3, 0x17F, quiet, false}, {3, 0x27F, logSineTable[0x7F], false},
-      {3, 0x380, quiet, false}, {4, 0x000, quiet, false},  {4, 0x040, mid, false},
-      {4, 0x07F, logSineTable[0xFE], false},               {4, 0x080, logSineTable[0xFE], false},
-      {4, 0x140, mid, true},    {4, 0x240, quiet, false},  {5, 0x040, mid, false},
-      {5, 0x0C0, logSineTable[0x7F], false},               {5, 0x140, mid, false},
-      {5, 0x240, quiet, false}, {6, 0x000, 0, false},      {6, 0x1FF, 0, false},
-      {6, 0x200, 0, true},      {6, 0x3FF, 0, true},       {7, 0x000, 0, false},
-      {7, 0x1FF, 4088, false},  {7, 0x200, 4088, true},    {7, 0x3FF, 0, true},
+      {0, 0x000, quiet, false},
+      {0, 0x0FF, 0, false},
+      {0, 0x100, 0, false},
+      {0, 0x17F, mid, false},
+      {0, 0x200, quiet, true},
+      {0, 0x37F, mid, true},
+      {1, 0x17F, mid, false},
+      {1, 0x200, quiet, false},
+      {1, 0x3FF, quiet, false},
+      {2, 0x37F, mid, false},
+      {2, 0x2FF, 0, false},
+      {3, 0x07F, logSineTable[0x7F], false},
+      {3, 0x17F, quiet, false},
+      {3, 0x27F, logSineTable[0x7F], false},
+      {3, 0x380, quiet, false},
+      {4, 0x000, quiet, false},
+      {4, 0x040, mid, false},
+      {4, 0x07F, logSineTable[0xFE], false},
+      {4, 0x080, logSineTable[0xFE], false},
+      {4, 0x140, mid, true},
+      {4, 0x240, quiet, false},
+      {5, 0x040, mid, false},
+      {5, 0x0C0, logSineTable[0x7F], false},
+      {5, 0x140, mid, false},
+      {5, 0x240, quiet, false},
+      {6, 0x000, 0, false},
+      {6, 0x1FF, 0, false},
+      {6, 0x200, 0, true},
+      {6, 0x3FF, 0, true},
+      {7, 0x000, 0, false},
+      {7, 0x1FF, 4088, false},
+      {7, 0x200, 4088, true},
+      {7, 0x3FF, 0, true},
   };
   holdAtFullLevel();
   for (const Case& c : cases) {
@@ -126,10 +147,10 @@ TEST_F(OperatorTest, RateTimings) {
   };
   // Key scale number = block * 2 + frequency bit 8.
   const std::vector<Case> cases = {
-      {0, 0, 0, false, 12, 4095, 1, 0},   {5, 6, 0x100, false, 7, 127, 1, 3},
-      {11, 1, 0, true, 1, 1, 1, 2},       {12, 0, 0, false, 0, 0, 1, 0},
-      {13, 3, 0, true, 0, 0, 4, 2},       {14, 7, 0x100, true, 0, 0, 32, 3},
-      {15, 7, 0x100, true, 0, 0, 64, 3},  {1, 7, 0x100, false, 11, 2047, 1, 3},
+      {0, 0, 0, false, 12, 4095, 1, 0},  {5, 6, 0x100, false, 7, 127, 1, 3},
+      {11, 1, 0, true, 1, 1, 1, 2},      {12, 0, 0, false, 0, 0, 1, 0},
+      {13, 3, 0, true, 0, 0, 4, 2},      {14, 7, 0x100, true, 0, 0, 32, 3},
+      {15, 7, 0x100, true, 0, 0, 64, 3}, {1, 7, 0x100, false, 11, 2047, 1, 3},
   };
   for (const Case& c : cases) {
     setKeyScaleNumber(c.block, c.frequency);

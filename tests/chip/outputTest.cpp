@@ -9,7 +9,9 @@
 #include "chip/fmChip.h"
 
 namespace {
-std::unique_ptr<FmChip> newChip(int32_t rate = 48000) { return std::make_unique<FmChip>(rate); }
+std::unique_ptr<FmChip> newChip(int32_t rate = 48000) {
+  return std::make_unique<FmChip>(rate);
+}
 
 // A square wave at full level, held: its sign follows bit 9 of the phase index.
 void holdSquare(FmOperator& op) {
@@ -28,8 +30,8 @@ TEST(ChipChannel, ConnectionSchemes) {
     int connection, pairConnection, sum;
   };
   const std::vector<Case> cases = {
-      {false, 0, 0, -4085}, {false, 1, 0, 8168},  {true, 0, 0, -4085},
-      {true, 1, 0, 8168},   {true, 0, 1, -8170},  {true, 1, 1, 4083},
+      {false, 0, 0, -4085}, {false, 1, 0, 8168}, {true, 0, 0, -4085},
+      {true, 1, 0, 8168},   {true, 0, 1, -8170}, {true, 1, 1, 4083},
   };
   for (const Case& c : cases) {
     auto chip = newChip();
@@ -138,9 +140,8 @@ TEST(ChipFrame, ClockAndOscillators) {
   };
   // Triangle of 13440 frames peaking at 6720 (26 steps deep); vibrato moves every 1024 frames.
   const std::vector<Expect> expectations = {
-      {1, 0, 0},    {255, 0, 0},   {256, 1, 0},      {1023, 3, 0},     {1024, 4, 1},
-      {6720, 26, 6}, {6721, 26, 6}, {8192, 20, 0},   {13439, 0, 5},    {13440, 0, 5},
-      {13696, 1, 5},
+      {1, 0, 0},     {255, 0, 0},   {256, 1, 0},   {1023, 3, 0},  {1024, 4, 1},  {6720, 26, 6},
+      {6721, 26, 6}, {8192, 20, 0}, {13439, 0, 5}, {13440, 0, 5}, {13696, 1, 5},
   };
   int done = 0;
   for (const Expect& e : expectations) {
@@ -252,7 +253,8 @@ TEST(ChipSample, PitchOfRenderedNotes) {
     double multiple;
   };
   const std::vector<Case> cases = {
-      {580, 4, 1, 1.0}, {580, 5, 0, 0.5}, {0x200, 2, 2, 2.0}, {0x3FF, 6, 1, 1.0}, {100, 3, 15, 15.0},
+      {580, 4, 1, 1.0},   {580, 5, 0, 0.5},   {0x200, 2, 2, 2.0},
+      {0x3FF, 6, 1, 1.0}, {100, 3, 15, 15.0},
   };
   for (const Case& c : cases) {
     const double expected = c.frequencyNumber * std::ldexp(1.0, c.block) * c.multiple * nativeRate /

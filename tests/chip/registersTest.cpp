@@ -18,7 +18,9 @@ ChipBytes snapshot(const FmChip& chip) {
   return bytes;
 }
 
-std::unique_ptr<FmChip> newChip() { return std::make_unique<FmChip>(48000); }
+std::unique_ptr<FmChip> newChip() {
+  return std::make_unique<FmChip>(48000);
+}
 
 TEST(ChipRegisters, ConstructionState) {
   auto chip = newChip();
@@ -83,7 +85,9 @@ TEST(ChipRegisters, DecodesEachField) {
       {"0x20 multiple 0 is a half", 0x35, 0x00,
        [](const FmChip& c) { return c.operators[17].multiplier == 1; }},
       {"0x20 second bank adds 18", 0x128, 0x0B,
-       [](const FmChip& c) { return c.operators[24].multiplier == 20 && c.operators[6].multiplier == 1; }},
+       [](const FmChip& c) {
+         return c.operators[24].multiplier == 20 && c.operators[6].multiplier == 1;
+       }},
       {"0x40 total level times 4", 0x43, 0x3F,
        [](const FmChip& c) { return c.operators[3].totalLevel == 252; }},
       {"0x40 key scale field 1 is shift 2", 0x43, 0x40,
@@ -95,15 +99,21 @@ TEST(ChipRegisters, DecodesEachField) {
       {"0x40 key scale field 0 is shift 15", 0x43, 0x00,
        [](const FmChip& c) { return c.operators[3].keyScaleShift == 15; }},
       {"0x60 attack and decay", 0x75, 0xA5,
-       [](const FmChip& c) { return c.operators[17].attackRate == 10 && c.operators[17].decayRate == 5; }},
+       [](const FmChip& c) {
+         return c.operators[17].attackRate == 10 && c.operators[17].decayRate == 5;
+       }},
       {"0x80 sustain and release", 0x88, 0x37,
-       [](const FmChip& c) { return c.operators[6].sustainLevel == 48 && c.operators[6].releaseRate == 7; }},
+       [](const FmChip& c) {
+         return c.operators[6].sustainLevel == 48 && c.operators[6].releaseRate == 7;
+       }},
       {"0x80 sustain 15 is 496, not 240", 0x88, 0xF0,
        [](const FmChip& c) { return c.operators[6].sustainLevel == 496; }},
       {"0xE0 waveform uses three bits", 0x1F5, 0xFF,
        [](const FmChip& c) { return c.operators[35].waveform == 7; }},
       {"0xA0 low frequency bits and phase step", 0xA4, 0x81,
-       [](const FmChip& c) { return c.channels[4].frequencyNumber == 0x81 && c.channels[4].phaseStep == 0x81; }},
+       [](const FmChip& c) {
+         return c.channels[4].frequencyNumber == 0x81 && c.channels[4].phaseStep == 0x81;
+       }},
       {"0xB0 block and high frequency bits", 0x1B8, 0x1F,
        [](const FmChip& c) {
          const FmChannel& ch = c.channels[17];
@@ -127,10 +137,13 @@ TEST(ChipRegisters, DecodesEachField) {
       {"0x08 note select", 0x08, 0x40, [](const FmChip& c) { return c.noteSelect; }},
       {"0x104 pairs channel 0 with 3", 0x104, 0x01,
        [](const FmChip& c) {
-         return c.channels[0].pair == &c.channels[3] && !c.channels[3].enabled && c.channels[1].pair == nullptr;
+         return c.channels[0].pair == &c.channels[3] && !c.channels[3].enabled &&
+                c.channels[1].pair == nullptr;
        }},
       {"0x104 bit 5 pairs channel 11 with 14", 0x104, 0x20,
-       [](const FmChip& c) { return c.channels[11].pair == &c.channels[14] && !c.channels[14].enabled; }},
+       [](const FmChip& c) {
+         return c.channels[11].pair == &c.channels[14] && !c.channels[14].enabled;
+       }},
   };
   for (const DecodeCase& test : cases) {
     auto chip = newChip();
@@ -223,7 +236,7 @@ TEST(ChipRegisters, FrequencyLowByteDefersKeyScaling) {
   chip->writeRegister(0xB0, 0x1C | 0x1);  // block 7, high bits 01
   FmOperator& op = chip->operators[0];
   EXPECT_EQ(op.keyScaleLevel, 160);  // f = 0x100 >> 6 = 4: K 48 * 4 - 32
-  chip->writeRegister(0xA0, 0xFF);       // frequency 0x1FF: f = 7
+  chip->writeRegister(0xA0, 0xFF);   // frequency 0x1FF: f = 7
   EXPECT_EQ(chip->channels[0].phaseStep, 0x1FFu << 7);
   EXPECT_EQ(op.keyScaleLevel, 160);
   chip->writeRegister(0xB0, 0x1C | 0x1);

@@ -9,7 +9,8 @@
 namespace {
 TEST(ChipTables, LogSineFollowsItsFormula) {
   for (int i = 0; i < 256; ++i) {
-    const long double exact = -std::log2(std::sin((i + 0.5L) * 3.14159265358979323846264338L / 512)) * 256;
+    const long double exact =
+        -std::log2(std::sin((i + 0.5L) * 3.14159265358979323846264338L / 512)) * 256;
     EXPECT_EQ(logSineTable[i], static_cast<uint16_t>(std::llround(exact))) << "entry " << i;
   }
   const std::vector<uint16_t> start = {2137, 1731, 1543, 1419, 1326, 1252};
@@ -32,7 +33,8 @@ TEST(ChipTables, ExpFollowsItsFormula) {
 }
 
 TEST(ChipTables, KeyScaleRows) {
-  const uint16_t block7[16] = {0, 96, 128, 148, 160, 172, 180, 188, 192, 200, 204, 208, 212, 216, 220, 224};
+  const uint16_t block7[16] = {0,   96,  128, 148, 160, 172, 180, 188,
+                               192, 200, 204, 208, 212, 216, 220, 224};
   for (int f = 0; f < 16; ++f) {
     EXPECT_EQ(keyScaleTable[(7 << 4) | f], block7[f]) << "f " << f;
     EXPECT_EQ(keyScaleTable[f], 0) << "block 0, f " << f;

@@ -77,7 +77,8 @@ TEST(ChipScript, ParseErrorsNameTheLine) {
       {"w 1 2 3\n", "line 1: expected 'w REG VAL'"},
       {"s\n", "line 1: expected 's N'"},
       {"s 4294967296\n", "line 1: frame count '4294967296' is out of range"},
-      {"s 99999999999999999999999\n", "line 1: frame count '99999999999999999999999' is out of range"},
+      {"s 99999999999999999999999\n",
+       "line 1: frame count '99999999999999999999999' is out of range"},
       {"w 8 0\nr 48000\n", "line 2: 'r' may only be the first command"},
       {"r 48000\nr 48000\n", "line 2: 'r' may only be the first command"},
       {"r 65536\n", "line 1: rate '65536' is out of range"},
@@ -164,7 +165,8 @@ TEST(ChipCommand, WavFileHoldsTheRawFrames) {
   EXPECT_EQ(file.substr(44), raw);
   auto u32 = [&](size_t at) {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(file[at + static_cast<size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+      v = (v << 8) | static_cast<uint8_t>(file[at + static_cast<size_t>(i)]);
     return v;
   };
   EXPECT_EQ(file.substr(0, 4), "RIFF");
@@ -209,7 +211,8 @@ TEST(ChipCommand, FailuresLeaveTheOutputFileAlone) {
   EXPECT_NE(run.err.find("cannot open"), std::string::npos);
   // No temporary files are left behind.
   size_t entries = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir / "")) ++entries;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir / ""))
+    ++entries;
   EXPECT_EQ(entries, 1u);
 }
 }  // namespace
