@@ -91,7 +91,7 @@ bool parseChipScript(std::string_view text, ChipScript& script, std::string& err
         return false;
       }
       script.commands.push_back(
-          {ChipScriptCommand::write, static_cast<uint16_t>(reg), static_cast<uint8_t>(value), 0});
+          {ChipScriptCommand::registerWrite, static_cast<uint16_t>(reg), static_cast<uint8_t>(value), 0});
     } else if (command == "s" || command == "S") {
       if (!expect(2, "s N")) return false;
       uint64_t count;
@@ -111,7 +111,7 @@ void renderChipScript(const ChipScript& script, int32_t rate, const FrameSink& s
   constexpr size_t blockFrames = 4096;
   int16_t block[blockFrames * 2];
   for (const ChipScriptCommand& command : script.commands) {
-    if (command.kind == ChipScriptCommand::write) {
+    if (command.kind == ChipScriptCommand::registerWrite) {
       chip->writeRegister(command.reg, command.value);
       continue;
     }

@@ -206,6 +206,18 @@ TEST(LegacyTune, DamagedAndWrongVersions) {
             "** ERROR: Unrecognised .ZAV file version **");
 }
 
+TEST(LegacyTune, AnEmptyOrderListIsSavedWithOneEntry) {
+  Tune source;
+  source.orderList.length = 0;
+  source.orderList.entries[0] = 7;
+  const auto image = legacy(source);
+  EXPECT_EQ(image[18 + 12 + 1], 1);
+  EXPECT_EQ(image[18 + 12 + 2], 7);
+  auto loaded = std::make_unique<Tune>();
+  ASSERT_TRUE(readLegacyTune(image.data(), image.size(), *loaded).ok);
+  EXPECT_EQ(loaded->orderList.length, 1);
+}
+
 TEST(LegacyTune, AnImageOverTheLimitFails) {
   Tune source;
   for (int p = 0; p < 32; ++p) {
