@@ -65,7 +65,8 @@ BENCHMARK(readFullTune)->Unit(benchmark::kMillisecond);
 void saveAndLoadFullTuneFile(benchmark::State& state) {
   const auto full = fullTune();
   const std::string path =
-      (std::filesystem::temp_directory_path() / ("zavBench" + std::to_string(getpid()) + ".zav")).string();
+      (std::filesystem::temp_directory_path() / ("zavBench" + std::to_string(getpid()) + ".zav"))
+          .string();
   auto target = std::make_unique<Tune>();
   for (auto _ : state) {
     if (!saveTuneFile(path, *full, false).ok || !loadTuneFile(path, *target).ok) {

@@ -196,6 +196,10 @@ bool copyInstrument(const Instrument& source, Instrument& target);
 // Instrument 1 of a new tune.
 void setStartSound(Instrument& instrument);
 
+// The replayer reads the live tune on the audio thread at every tick. TODO: the lock that keeps
+// its tick apart from newTune, replaceTune, riff drops and editing comes with the replayer; until
+// then callers stop playback before replacing the tune.
+
 // The tune's own content back to a new tune: grids, order list, description, speed, BPM, timer
 // mode, and the instruments unless kept. No selection state, no hooks.
 void resetTuneContent(Tune& target, bool keepInstruments);
