@@ -162,6 +162,7 @@ TEST_F(TuneFileTest, RoundTripsAFullTune) {
   source.bpm = 200;
 
   const auto data = writeCurrentTune(source);
+  EXPECT_GT(data.size(), tuneProbeBytes);  // read whole, not just the probed part
   const FileResult result = read(data);
   ASSERT_TRUE(result.ok);
   EXPECT_EQ(result.message, "Tune loaded");
