@@ -175,6 +175,10 @@ struct TuneHooks {
   // editor item 0, name editing off, operator copy buffer empty, description cursor 0, MIDI input
   // channel state, the remembered tune path.
   void (*resetForNewTune)() = nullptr;
+  // Asks a question in the prompt box: true for y or Y, false for n, N or Esc.
+  bool (*askYesNo)(std::string_view question) = nullptr;
+  // Stops playback and every sounding note.
+  void (*stopAllSound)() = nullptr;
 };
 extern TuneHooks tuneHooks;
 
@@ -207,6 +211,14 @@ void resetTuneContent(Tune& target, bool keepInstruments);
 void newTune(bool keepInstruments);
 // A tune read into its own object replaces the live one (as after newTune, then its content).
 void replaceTune(Tune& loaded);
+
+inline constexpr std::string_view clearAllQuestion =
+    "Do you REALLY want to clear all that hard work [y/n]?";
+inline constexpr std::string_view clearKeepInstrumentsQuestion =
+    "Clear tune but leave instruments intact [y/n]?";
+// CTRL-A (everything) and CTRL-T (keep the instruments): stops playback, asks, and on yes gives
+// the pattern editor the focus and starts a new tune.
+void clearTuneCommand(bool keepInstruments);
 
 // Clamps to 46-300, stores, sets the tick rate (bpm * 2 / 5 Hz) and shows "%d.%d Hertz".
 void setBpm(int bpm);
