@@ -100,9 +100,13 @@ std::string_view nameAt(const std::vector<uint8_t>& image, size_t lengthPos, siz
   return {reinterpret_cast<const char*>(image.data() + lengthPos + 1), length};
 }
 
-std::string_view cutName(std::string_view name) { return name.substr(0, bankNameCapacity); }
+std::string_view cutName(std::string_view name) {
+  return name.substr(0, bankNameCapacity);
+}
 
-bool fits(const Bank& target, size_t growth) { return target.image.size() + growth <= maxBankBytes; }
+bool fits(const Bank& target, size_t growth) {
+  return target.image.size() + growth <= maxBankBytes;
+}
 
 int indexOf(const std::vector<Record>& records, size_t pos) {
   for (size_t i = 0; i < records.size(); ++i) {
@@ -124,7 +128,8 @@ std::vector<uint8_t> renamedRecord(const std::vector<uint8_t>& image, Record rec
   const size_t oldLength = std::min<size_t>(bytes[nameLengthPos], bytes.size() - nameLengthPos - 1);
   const auto nameBegin = bytes.begin() + static_cast<std::ptrdiff_t>(nameLengthPos + 1);
   bytes.erase(nameBegin, nameBegin + static_cast<std::ptrdiff_t>(oldLength));
-  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(nameLengthPos + 1), name.begin(), name.end());
+  bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(nameLengthPos + 1), name.begin(),
+               name.end());
   bytes[nameLengthPos] = static_cast<uint8_t>(name.size());
   setU16At(bytes, 0, bytes.size());
   return bytes;
@@ -153,7 +158,9 @@ void adjustCategory(Bank& target, size_t categoryPos, long sizeDelta, int countD
 }
 
 // The end of the list of entries, where a category's last entry would end.
-size_t entriesEnd(const Bank& source, size_t categoryPos) { return categoryEnd(source, categoryPos); }
+size_t entriesEnd(const Bank& source, size_t categoryPos) {
+  return categoryEnd(source, categoryPos);
+}
 }  // namespace
 
 void makeEmptyBank(Bank& target) {
@@ -209,7 +216,8 @@ BankValidation validateBank(const Bank& source) {
       if (body < entryBodyBytes) return corrupted;
       const size_t bodyPos = entry + 4 + instrumentNameLength;
       if (image[bodyPos] & packedRiffBit) {
-        if (body < entryBodyBytes + 2 || body != entryBodyBytes + 2 + u16At(image, bodyPos + entryBodyBytes)) {
+        if (body < entryBodyBytes + 2 ||
+            body != entryBodyBytes + 2 + u16At(image, bodyPos + entryBodyBytes)) {
           return corrupted;
         }
       } else if (body != entryBodyBytes) {
@@ -326,7 +334,8 @@ void deleteEntry(Bank& target, size_t categoryPos, size_t entryPos) {
   if (index < 0) return;
   eraseRecord(target.image, records[index]);
   adjustCategory(target, categoryPos, -static_cast<long>(records[index].size), -1);
-  clampCursor(target.instrumentCursor, static_cast<size_t>(categoryEntryCount(target, categoryPos)));
+  clampCursor(target.instrumentCursor,
+              static_cast<size_t>(categoryEntryCount(target, categoryPos)));
 }
 
 BankEdit renameEntry(Bank& target, size_t categoryPos, size_t entryPos, std::string_view name) {

@@ -131,7 +131,9 @@ bool writeLegacyTune(const Tune& source, std::vector<uint8_t>& image) {
   }
   image.push_back(0);
 
-  const uint8_t length = std::min<uint8_t>(source.orderList.length, orderCapacity);
+  // The legacy reader refuses an empty order list, which a current-form file may carry: store
+  // at least one entry, so that what is saved can be loaded again.
+  const uint8_t length = std::clamp<uint8_t>(source.orderList.length, 1, orderCapacity);
   image.push_back(length);
   image.insert(image.end(), source.orderList.entries.begin(),
                source.orderList.entries.begin() + length);

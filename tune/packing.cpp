@@ -148,12 +148,11 @@ size_t packInstrument(const Instrument& instrument, std::vector<uint8_t>& out) {
   out.push_back(static_cast<uint8_t>(name.size()));
   out.insert(out.end(), name.begin(), name.end());
 
-  std::vector<uint8_t> riff;
-  if (instrument.riff) packPattern(*instrument.riff, riff);
   const bool midi = instrument.algorithm == midiAlgorithm;
-  out.push_back(
-      static_cast<uint8_t>((riff.empty() ? 0 : packedRiffBit) | (instrument.panning[1] & 3) << 5 |
-                           (instrument.panning[0] & 3) << 3 | (instrument.algorithm & 7)));
+  const size_t byteAPos = out.size();
+  out.push_back(static_cast<uint8_t>((instrument.panning[1] & 3) << 5 |
+                                     (instrument.panning[0] & 3) << 3 |
+                                     (instrument.algorithm & 7)));
   if (midi) {
     out.push_back(
         static_cast<uint8_t>((instrument.midiPort & 0x0F) << 4 | (instrument.midiChannel & 0x0F)));
@@ -178,10 +177,19 @@ size_t packInstrument(const Instrument& instrument, std::vector<uint8_t>& out) {
       out.insert(out.end(), bytes, bytes + packedOperatorBytes);
     }
   }
-  if (!riff.empty()) {
-    out.push_back(static_cast<uint8_t>(riff.size() & 0xFF));
-    out.push_back(static_cast<uint8_t>(riff.size() >> 8));
-    out.insert(out.end(), riff.begin(), riff.end());
+  // The riff's length comes first: pack behind a placeholder, and drop it for an empty riff.
+  if (instrument.riff) {
+    const size_t lengthPos = out.size();
+    out.push_back(0);
+    out.push_back(0);
+    const size_t length = packPattern(*instrument.riff, out);
+    if (length == 0) {
+      out.resize(lengthPos);
+    } else {
+      out[lengthPos] = static_cast<uint8_t>(length & 0xFF);
+      out[lengthPos + 1] = static_cast<uint8_t>(length >> 8);
+      out[byteAPos] |= packedRiffBit;
+    }
   }
   return out.size() - start;
 }

@@ -218,6 +218,15 @@ void replaceTune(Tune& loaded) {
   setBpm(loaded.bpm);
 }
 
+void clearTuneCommand(bool keepInstruments) {
+  if (tuneHooks.stopAllSound) tuneHooks.stopAllSound();
+  const std::string_view question =
+      keepInstruments ? clearKeepInstrumentsQuestion : clearAllQuestion;
+  if (!tuneHooks.askYesNo || !tuneHooks.askYesNo(question)) return;
+  if (tuneHooks.switchEditor) tuneHooks.switchEditor(0);
+  newTune(keepInstruments);
+}
+
 int bpmTickRate(int bpm) {
   return bpm * 2 / 5;
 }

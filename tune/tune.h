@@ -175,6 +175,10 @@ struct TuneHooks {
   // editor item 0, name editing off, operator copy buffer empty, description cursor 0, MIDI input
   // channel state, the remembered tune path.
   void (*resetForNewTune)() = nullptr;
+  // Asks a question in the prompt box: true for y or Y, false for n, N or Esc.
+  bool (*askYesNo)(std::string_view question) = nullptr;
+  // Stops playback and every sounding note.
+  void (*stopAllSound)() = nullptr;
 };
 extern TuneHooks tuneHooks;
 
@@ -196,6 +200,10 @@ bool copyInstrument(const Instrument& source, Instrument& target);
 // Instrument 1 of a new tune.
 void setStartSound(Instrument& instrument);
 
+// The replayer reads the live tune on the audio thread at every tick. TODO: the lock that keeps
+// its tick apart from newTune, replaceTune, riff drops and editing comes with the replayer; until
+// then callers stop playback before replacing the tune.
+
 // The tune's own content back to a new tune: grids, order list, description, speed, BPM, timer
 // mode, and the instruments unless kept. No selection state, no hooks.
 void resetTuneContent(Tune& target, bool keepInstruments);
@@ -203,6 +211,14 @@ void resetTuneContent(Tune& target, bool keepInstruments);
 void newTune(bool keepInstruments);
 // A tune read into its own object replaces the live one (as after newTune, then its content).
 void replaceTune(Tune& loaded);
+
+inline constexpr std::string_view clearAllQuestion =
+    "Do you REALLY want to clear all that hard work [y/n]?";
+inline constexpr std::string_view clearKeepInstrumentsQuestion =
+    "Clear tune but leave instruments intact [y/n]?";
+// CTRL-A (everything) and CTRL-T (keep the instruments): stops playback, asks, and on yes gives
+// the pattern editor the focus and starts a new tune.
+void clearTuneCommand(bool keepInstruments);
 
 // Clamps to 46-300, stores, sets the tick rate (bpm * 2 / 5 Hz) and shows "%d.%d Hertz".
 void setBpm(int bpm);

@@ -30,6 +30,21 @@ void appendU16le(std::vector<uint8_t>& out, size_t value) {
   out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
 }
 
+// A record of id, 16-bit length and the packed grid; an empty grid leaves no record.
+template <typename Pack>
+void appendGridRecord(std::vector<uint8_t>& out, uint8_t id, Pack pack) {
+  const size_t start = out.size();
+  out.push_back(id);
+  appendU16le(out, 0);
+  const size_t length = pack();
+  if (length == 0) {
+    out.resize(start);
+    return;
+  }
+  out[start + 1] = static_cast<uint8_t>(length & 0xFF);
+  out[start + 2] = static_cast<uint8_t>(length >> 8);
+}
+
 // Grid records of the pattern and riff sections: until the end marker, or the end of the file
 // right after a complete record.
 template <typename ReadRecord>
@@ -187,7 +202,10 @@ FileResult readTuneImage(const uint8_t* data, size_t size, std::string_view path
 }
 
 std::vector<uint8_t> writeCurrentTune(const Tune& source) {
-  std::vector<uint8_t> out(tuneMagic.begin(), tuneMagic.end());
+  std::vector<uint8_t> out;
+  // A full tune takes about 700 KB; growing to that by doubling costs more than the packing.
+  out.reserve(1 << 20);
+  out.assign(tuneMagic.begin(), tuneMagic.end());
   out.push_back(tuneVersionWritten);
   const bool bpmField = source.bpm != defaultBpm;
   out.push_back(static_cast<uint8_t>((source.speed & 0x1F) |
@@ -211,24 +229,16 @@ std::vector<uint8_t> writeCurrentTune(const Tune& source) {
   out.insert(out.end(), source.orderList.entries.begin(),
              source.orderList.entries.begin() + length);
 
-  std::vector<uint8_t> packed;
-  packed.reserve(maxPackedGridBytes);
   for (int number = 0; number < patternCount; ++number) {
-    packed.clear();
-    if (packPattern(source.patterns[number], packed) == 0) continue;
-    out.push_back(static_cast<uint8_t>(number));
-    appendU16le(out, packed.size());
-    out.insert(out.end(), packed.begin(), packed.end());
+    appendGridRecord(out, static_cast<uint8_t>(number),
+                     [&] { return packPattern(source.patterns[number], out); });
   }
   out.push_back(sectionEnd);
 
   for (int riff = 0; riff < trackRiffCount; ++riff) {
     for (int channel = 0; channel < gridChannels; ++channel) {
-      packed.clear();
-      if (packTrack(source.trackRiffs[riff], channel, packed) == 0) continue;
-      out.push_back(static_cast<uint8_t>(riff * 16 + channel + 1));
-      appendU16le(out, packed.size());
-      out.insert(out.end(), packed.begin(), packed.end());
+      appendGridRecord(out, static_cast<uint8_t>(riff * 16 + channel + 1),
+                       [&] { return packTrack(source.trackRiffs[riff], channel, out); });
     }
   }
   out.push_back(sectionEnd);

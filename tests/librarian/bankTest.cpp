@@ -1,8 +1,8 @@
 // The instrument bank image: validation rules, sort orders, the size limit, and file round trips.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 #include "librarian/bank.h"
 #include "tests/tune/tuneTestUtil.h"
@@ -22,13 +22,15 @@ Instrument named(std::string_view name, uint8_t algorithm = 4) {
 
 std::vector<std::string> categoryNames(const Bank& source) {
   std::vector<std::string> names;
-  for (int i = 0; size_t pos = findCategory(source, i); ++i) names.emplace_back(categoryName(source, pos));
+  for (int i = 0; size_t pos = findCategory(source, i); ++i)
+    names.emplace_back(categoryName(source, pos));
   return names;
 }
 
 std::vector<std::string> entryNames(const Bank& source, size_t categoryPos) {
   std::vector<std::string> names;
-  for (int i = 0; size_t pos = findEntry(source, categoryPos, i); ++i) names.emplace_back(entryName(source, pos));
+  for (int i = 0; size_t pos = findEntry(source, categoryPos, i); ++i)
+    names.emplace_back(entryName(source, pos));
   return names;
 }
 
@@ -94,8 +96,18 @@ TEST(Bank, ValidationRules) {
       {"fewer than 12 bytes", [](auto& i) { i.resize(11); }, false},
       {"wrong magic", [](auto& i) { i[11] = '2'; }, false},
       {"one byte left after the last category", [](auto& i) { i.push_back(0); }, false},
-      {"two bytes of an empty category", [](auto& i) { i.push_back(0); i.push_back(0); }, false},
-      {"category size below 5", [&](auto& i) { i[bass] = 4; i[bass + 1] = 0; }, false},
+      {"two bytes of an empty category",
+       [](auto& i) {
+         i.push_back(0);
+         i.push_back(0);
+       },
+       false},
+      {"category size below 5",
+       [&](auto& i) {
+         i[bass] = 4;
+         i[bass + 1] = 0;
+       },
+       false},
       {"category size past the end", [&](auto& i) { i[bass + 1] = 0xFF; }, false},
       {"category name longer than its record",
        [&](auto& i) {
@@ -107,7 +119,12 @@ TEST(Bank, ValidationRules) {
       {"category name outside 0x20-0x7E", [&](auto& i) { i[bass + 5] = 0x7F; }, false},
       {"category entry count 3 for 2 entries", [&](auto& i) { i[bass + 2] = 3; }, false},
       {"entry kind not 1", [&](auto& i) { i[firstEntry + 2] = 2; }, false},
-      {"entry size below 2", [&](auto& i) { i[secondEntry] = 1; i[secondEntry + 1] = 0; }, false},
+      {"entry size below 2",
+       [&](auto& i) {
+         i[secondEntry] = 1;
+         i[secondEntry + 1] = 0;
+       },
+       false},
       {"entry size 3",
        [&](auto& i) {
          // The category's second entry replaced by three entries of 3 bytes and the rest.
@@ -117,10 +134,10 @@ TEST(Bank, ValidationRules) {
        false},
       {"entry past its category", [&](auto& i) { i[secondEntry] = 0xF0; }, false},
       {"entry name longer than the entry", [&](auto& i) { i[secondEntry + 3] = 200; }, false},
-      {"riff length that disagrees",
-       [&](auto& i) { i[firstEntry + 4 + 4 + 24] ^= 1; }, false},
+      {"riff length that disagrees", [&](auto& i) { i[firstEntry + 4 + 4 + 24] ^= 1; }, false},
       {"riff bit without a riff", [&](auto& i) { i[secondEntry + 4 + 4] |= 0x80; }, false},
-      {"riff bit cleared on an entry with a riff", [&](auto& i) { i[firstEntry + 4 + 4] &= 0x7F; }, false},
+      {"riff bit cleared on an entry with a riff", [&](auto& i) { i[firstEntry + 4 + 4] &= 0x7F; },
+       false},
   };
   for (const Case& c : cases) {
     Bank damaged = sample;
@@ -191,7 +208,8 @@ TEST(Bank, RenameResizesEntryAndCategory) {
   const size_t bass = findCategory(target, 0);
   const size_t slap = findEntry(target, bass, 1);
   const size_t oldImage = target.image.size();
-  const uint16_t oldCategory = static_cast<uint16_t>(target.image[bass] | target.image[bass + 1] << 8);
+  const uint16_t oldCategory =
+      static_cast<uint16_t>(target.image[bass] | target.image[bass + 1] << 8);
   const uint16_t oldEntry = static_cast<uint16_t>(target.image[slap] | target.image[slap + 1] << 8);
   ASSERT_TRUE(renameEntry(target, bass, slap, "Slap Bass Long").ok);
   const size_t moved = findEntry(target, bass, 1);
@@ -207,7 +225,8 @@ TEST(Bank, RenameResizesEntryAndCategory) {
 
   ASSERT_TRUE(renameCategory(target, bass, "Z").ok);  // shorter, and moves last
   EXPECT_EQ(categoryNames(target), (std::vector<std::string>{"Lead", "Pads", "Z"}));
-  EXPECT_EQ(entryNames(target, findCategory(target, 2)), (std::vector<std::string>{"Deep", "Slap Bass Long"}));
+  EXPECT_EQ(entryNames(target, findCategory(target, 2)),
+            (std::vector<std::string>{"Deep", "Slap Bass Long"}));
   EXPECT_TRUE(validateBank(target).valid);
 }
 
@@ -240,7 +259,8 @@ TEST(Bank, RefusesToGrowPast65535Bytes) {
   Instrument filler = named("F");
   ensureInstrumentRiff(filler);
   for (auto& item : filler.riff->items) item = {0x31, 1, 2, 3};
-  while (target.image.size() + 3000 < maxBankBytes) storeInstrument(target, findCategory(target, 0), filler);
+  while (target.image.size() + 3000 < maxBankBytes)
+    storeInstrument(target, findCategory(target, 0), filler);
   ASSERT_TRUE(validateBank(target).valid);
   // Then categories up to exactly 65530 bytes.
   while (65530 - target.image.size() >= 29 + 5) addCategory(target, std::string(24, 'z'));
@@ -259,7 +279,8 @@ TEST(Bank, RefusesToGrowPast65535Bytes) {
   EXPECT_EQ(refused.message, "** ERROR: No more space left in instrument bank **");
   EXPECT_EQ(target.image, before);
   EXPECT_EQ(storeInstrument(target, findCategory(target, 0), named("x")).message, bankFullMessage);
-  EXPECT_EQ(renameCategory(target, findCategory(target, 0), "A much longer name").message, bankFullMessage);
+  EXPECT_EQ(renameCategory(target, findCategory(target, 0), "A much longer name").message,
+            bankFullMessage);
   EXPECT_EQ(target.image, before);
   EXPECT_TRUE(addCategory(target, "").ok);  // 5 bytes still fit
   EXPECT_EQ(target.image.size(), 65535u);
@@ -284,7 +305,8 @@ TEST(Bank, FileRoundTripAndWriteFailures) {
     asked.push_back(question);
     return asked.size() < 2;  // retry once, then give up
   }));
-  EXPECT_EQ(asked, (std::vector<std::string_view>(2, "** ERROR: Could not write instrument bank, retry [y/n]? **")));
+  EXPECT_EQ(asked, (std::vector<std::string_view>(
+                       2, "** ERROR: Could not write instrument bank, retry [y/n]? **")));
   ASSERT_TRUE(readBank(target, path));
   EXPECT_EQ(target.image, sample.image);
   std::filesystem::remove_all(dir);

@@ -1,8 +1,8 @@
 // Instrument files: the own form, the HSC-Tracker form, and failures that keep the instrument.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 #include "tests/tune/tuneTestUtil.h"
 #include "tune/instrumentFile.h"
@@ -80,7 +80,7 @@ TEST(InstrumentFile, TwelveBytesAreHscWhateverTheyRead) {
   auto magic = tunetest::bytesOf(instrumentMagic);
   Instrument other;
   ASSERT_TRUE(load(magic, other).ok);
-  EXPECT_EQ(other.algorithm, 0);      // byte 8 is the blank before "V10"
+  EXPECT_EQ(other.algorithm, 0);  // byte 8 is the blank before "V10"
   EXPECT_EQ(other.feedback[0], 0x10);
 }
 
@@ -104,7 +104,8 @@ TEST(InstrumentFile, FailuresKeepTheInstrument) {
       {damagedRiff, "** ERROR: Instrument load error **"},
       {bytes({1, 2, 3}), "** ERROR: Instrument format not recognised **"},
       {{}, "** ERROR: Instrument format not recognised **"},
-      {tunetest::bytesOf(instrumentMagic.substr(0, 11)), "** ERROR: Instrument format not recognised **"},
+      {tunetest::bytesOf(instrumentMagic.substr(0, 11)),
+       "** ERROR: Instrument format not recognised **"},
       {tunetest::bytesOf("ZAV INST V11 and more"), "** ERROR: Instrument format not recognised **"},
   };
   for (const Case& c : cases) {
@@ -124,7 +125,8 @@ TEST(InstrumentFile, FailuresKeepTheInstrument) {
 }
 
 TEST(InstrumentFile, SavesAndLoadsThroughFiles) {
-  const auto dir = std::filesystem::temp_directory_path() / ("zavInstrumentFile" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("zavInstrumentFile" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "bass.ins").string();
   const Instrument source = fourOperatorInstrument();

@@ -16,7 +16,9 @@ std::vector<uint8_t> legacy(const Tune& source) {
 
 // Where the offset table starts in an image without description and with the given
 // instrument count and order length.
-size_t tableStart(size_t instruments, size_t orderLength) { return 18 + 12 * instruments + 1 + 1 + orderLength; }
+size_t tableStart(size_t instruments, size_t orderLength) {
+  return 18 + 12 * instruments + 1 + 1 + orderLength;
+}
 
 TEST(LegacyTune, NewTuneBytes) {
   Tune source;
@@ -74,7 +76,8 @@ TEST(LegacyTune, RoundTripsWhatTheFormHolds) {
   ASSERT_TRUE(result.ok) << result.message;
   EXPECT_EQ(result.message, "Tune loaded");
   for (int p = 0; p < 32; ++p) {
-    tunetest::expectGridsEqual(source.patterns[p], loaded->patterns[p], "pattern " + std::to_string(p));
+    tunetest::expectGridsEqual(source.patterns[p], loaded->patterns[p],
+                               "pattern " + std::to_string(p));
   }
   for (int number = 1; number <= instrumentCount; ++number) {
     tunetest::expectInstrumentsEqual(source.instrument(number), loaded->instrument(number),
@@ -145,8 +148,9 @@ TEST(LegacyTune, OffsetsAndPatternOnlyBeyond31) {
   const auto withPattern = legacy(source);
   const size_t offset = withPattern[table + 2] | withPattern[table + 3] << 8;
   EXPECT_EQ(offset, table + 64);
-  EXPECT_EQ(std::vector<uint8_t>(withPattern.begin() + static_cast<long>(offset), withPattern.end()),
-            bytes({0xBF, 0x02, 0xB1, 0x13, 0x04, 0x88, 0x0F, 0x00}));
+  EXPECT_EQ(
+      std::vector<uint8_t>(withPattern.begin() + static_cast<long>(offset), withPattern.end()),
+      bytes({0xBF, 0x02, 0xB1, 0x13, 0x04, 0x88, 0x0F, 0x00}));
 }
 
 TEST(LegacyTune, ReaderEdgeCases) {
@@ -200,6 +204,18 @@ TEST(LegacyTune, DamagedAndWrongVersions) {
   auto wrongVersion = std::make_unique<Tune>();
   EXPECT_EQ(readTuneImage(version.data(), version.size(), "a.zav", *wrongVersion).message,
             "** ERROR: Unrecognised .ZAV file version **");
+}
+
+TEST(LegacyTune, AnEmptyOrderListIsSavedWithOneEntry) {
+  Tune source;
+  source.orderList.length = 0;
+  source.orderList.entries[0] = 7;
+  const auto image = legacy(source);
+  EXPECT_EQ(image[18 + 12 + 1], 1);
+  EXPECT_EQ(image[18 + 12 + 2], 7);
+  auto loaded = std::make_unique<Tune>();
+  ASSERT_TRUE(readLegacyTune(image.data(), image.size(), *loaded).ok);
+  EXPECT_EQ(loaded->orderList.length, 1);
 }
 
 TEST(LegacyTune, AnImageOverTheLimitFails) {

@@ -49,7 +49,7 @@ TEST(PackPattern, FullGridStaysWithinTheBound) {
 TEST(PackPattern, ByteLevelCases) {
   Grid grid;
   grid.at(0, 0) = {0x31, 5, 0, 0};
-  grid.at(0, 3) = {0, 0, 0, 44};  // a lone param is not stored
+  grid.at(0, 3) = {0, 0, 0, 44};    // a lone param is not stored
   grid.at(1, 0) = {0x32, 5, 0, 0};  // same instrument: bit 7 of the note byte
   grid.at(2, 0) = {0, 5, 3, 7};     // same instrument and no note: not stored at all
   grid.at(2, 8) = {0x0F, 9, 0, 0};
@@ -96,14 +96,14 @@ TEST(UnpackPattern, LaterDataOverwriteAndLinesNeedNotAscend) {
 
 TEST(UnpackPattern, FailsOnDamage) {
   const std::vector<uint8_t> cases[] = {
-      {},                        // nothing at all
-      {0x40, 0x80},              // line byte with bit 6
-      {0x80, 0x89},              // channel 9
-      {0x80, 0x8F},              // channel 15
-      {0x00, 0x80},              // no last line
-      {0x80, 0x00},              // no last channel
-      {0x80, 0xC0},              // note byte missing
-      {0x80, 0xB0, 0x01},        // param missing
+      {},                  // nothing at all
+      {0x40, 0x80},        // line byte with bit 6
+      {0x80, 0x89},        // channel 9
+      {0x80, 0x8F},        // channel 15
+      {0x00, 0x80},        // no last line
+      {0x80, 0x00},        // no last channel
+      {0x80, 0xC0},        // note byte missing
+      {0x80, 0xB0, 0x01},  // param missing
   };
   for (const auto& data : cases) {
     Grid grid;
@@ -206,7 +206,8 @@ TEST(PackInstrument, ByteLevelCases) {
   twoOp.operators[3].attack = 9;
   const auto data = packed(twoOp);
   const auto cleared = bytes({0x00, 0x3F, 0x00, 0xF0, 0x00});
-  EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + 5), bytes({0x00, 0x31, 0x35, 0x72, 40}));
+  EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + 5),
+            bytes({0x00, 0x31, 0x35, 0x72, 40}));
   ASSERT_EQ(data.size(), 25u);
   EXPECT_EQ(std::vector<uint8_t>(data.begin() + 15, data.begin() + 20), cleared);
   EXPECT_EQ(std::vector<uint8_t>(data.begin() + 20, data.end()), cleared);
@@ -234,7 +235,8 @@ TEST(PackInstrument, ByteLevelCases) {
   withRiff.riff->at(0, 0).noteOctave = 0x31;
   const auto riffData = packed(withRiff);
   EXPECT_NE(riffData[5] & packedRiffBit, 0);
-  EXPECT_EQ(std::vector<uint8_t>(riffData.end() - 5, riffData.end()), bytes({0x03, 0x00, 0x80, 0xC0, 0x31}));
+  EXPECT_EQ(std::vector<uint8_t>(riffData.end() - 5, riffData.end()),
+            bytes({0x03, 0x00, 0x80, 0xC0, 0x31}));
 }
 
 TEST(UnpackInstrument, MidiTakesDefaultsAndKeepsItsRiff) {

@@ -49,7 +49,7 @@ TEST(DescriptionEncoding, ByteLevelCases) {
 
   description = blankDescription();
   description[0][0] = 'a';
-  description[0][2] = 'b';  // a single blank is 0x20
+  description[0][2] = 'b';   // a single blank is 0x20
   description[0][5] = 0x05;  // a control byte in the text counts as a blank
   description[0][6] = 0xE9;
   description[1][79] = 'z';
@@ -111,9 +111,9 @@ TEST_F(TuneFileTest, NewTuneWritesTheDefaultBytes) {
   append(expected, instrument);
   append(expected, bytes({0x00, 0x01, 0x00, 0xFF, 0xFF}));
   EXPECT_EQ(writeCurrentTune(fresh), expected);
-  EXPECT_EQ(instrument, bytes({4, '.', 'I', 'N', 'S', 0x00, 0x04, 0x06, 64,  //
-                               0xE2, 0x00, 0xF0, 0xF6, 0x00,                 //
-                               0xC2, 0x0D, 0x50, 0xF6, 0x01,                 //
+  EXPECT_EQ(instrument, bytes({4,    '.',  'I',  'N',  'S',  0x00, 0x04, 0x06, 64,  //
+                               0xE2, 0x00, 0xF0, 0xF6, 0x00,                        //
+                               0xC2, 0x0D, 0x50, 0xF6, 0x01,                        //
                                0x00, 0x3F, 0x00, 0xF0, 0x00, 0x00, 0x3F, 0x00, 0xF0, 0x00}));
 }
 
@@ -123,7 +123,8 @@ TEST_F(TuneFileTest, HeaderFlagsAndBpmField) {
   source.speed = 31;
   source.slowTimer = true;
   auto data = writeCurrentTune(source);
-  EXPECT_EQ(std::vector<uint8_t>(data.begin() + 16, data.begin() + 20), bytes({0x21, 0x7F, 0x2C, 0x01}));
+  EXPECT_EQ(std::vector<uint8_t>(data.begin() + 16, data.begin() + 20),
+            bytes({0x21, 0x7F, 0x2C, 0x01}));
   ASSERT_TRUE(read(data).ok);
   EXPECT_EQ(loaded->bpm, 300);
   EXPECT_EQ(loaded->speed, 31);
@@ -134,8 +135,8 @@ TEST_F(TuneFileTest, HeaderFlagsAndBpmField) {
     uint8_t low, high;
     int bpm;
   };
-  for (const Case& c : {Case{0x2C, 0x01, 300}, Case{0x2C, 0xFF, 300}, Case{0x2C, 0xFE, 46}, Case{0xFF, 0x01, 300},
-                        Case{0x10, 0x00, 46}, Case{0x64, 0x00, 100}}) {
+  for (const Case& c : {Case{0x2C, 0x01, 300}, Case{0x2C, 0xFF, 300}, Case{0x2C, 0xFE, 46},
+                        Case{0xFF, 0x01, 300}, Case{0x10, 0x00, 46}, Case{0x64, 0x00, 100}}) {
     auto file = header(0x21, 0x26);
     append(file, bytes({c.low, c.high, 0x00, 0x00, 0x01, 0x00}));
     ASSERT_TRUE(read(file).ok);
@@ -153,21 +154,25 @@ TEST_F(TuneFileTest, RoundTripsAFullTune) {
     if (number % 9 != 0) source.instrument(number).operators[0].volume = 1;  // audible, so stored
   }
   source.orderList.length = 100;
-  for (int i = 0; i < 100; ++i) source.orderList.entries[i] = static_cast<uint8_t>(i % 3 ? i : 0x80 | (i / 2));
+  for (int i = 0; i < 100; ++i)
+    source.orderList.entries[i] = static_cast<uint8_t>(i % 3 ? i : 0x80 | (i / 2));
   source.description[5].fill('#');
   source.description[21][79] = 0xFE;
   source.speed = 9;
   source.bpm = 200;
 
   const auto data = writeCurrentTune(source);
+  EXPECT_GT(data.size(), tuneProbeBytes);  // read whole, not just the probed part
   const FileResult result = read(data);
   ASSERT_TRUE(result.ok);
   EXPECT_EQ(result.message, "Tune loaded");
   for (int i = 0; i < patternCount; ++i) {
-    tunetest::expectGridsEqual(source.patterns[i], loaded->patterns[i], "pattern " + std::to_string(i));
+    tunetest::expectGridsEqual(source.patterns[i], loaded->patterns[i],
+                               "pattern " + std::to_string(i));
   }
   for (int i = 0; i < trackRiffCount; ++i) {
-    tunetest::expectGridsEqual(source.trackRiffs[i], loaded->trackRiffs[i], "riff " + std::to_string(i));
+    tunetest::expectGridsEqual(source.trackRiffs[i], loaded->trackRiffs[i],
+                               "riff " + std::to_string(i));
   }
   for (int number = 1; number <= instrumentCount; ++number) {
     tunetest::expectInstrumentsEqual(source.instrument(number), loaded->instrument(number),
@@ -189,9 +194,10 @@ TEST_F(TuneFileTest, SkipsSilentInstrumentsAndEmptyGrids) {
   source.patterns[3].at(0, 0).param = 9;           // a lone param is nothing
   source.trackRiffs[2].at(4, 6) = {0x31, 1, 0, 0};
   auto expected = header(0x21, 0x06);
-  append(expected, bytes({0x00, 0x02, 4, '.', 'I', 'N', 'S', 0x07, 0x00, 4, 0, 0, 0, 64, 0x00,  //
-                          0x01, 0x00, 0xFF,                                                    //
-                          0x27, 0x04, 0x00, 0x84, 0xE6, 0x31, 0x01, 0xFF}));
+  append(expected,
+         bytes({0x00, 0x02, 4,    '.',  'I',  'N',  'S',  0x07, 0x00, 4, 0, 0, 0, 64, 0x00,  //
+                0x01, 0x00, 0xFF,                                                            //
+                0x27, 0x04, 0x00, 0x84, 0xE6, 0x31, 0x01, 0xFF}));
   EXPECT_EQ(writeCurrentTune(source), expected);
   ASSERT_TRUE(read(expected).ok);
   EXPECT_EQ(loaded->trackRiffs[2].at(4, 6).noteOctave, 0x31);
@@ -236,22 +242,22 @@ TEST_F(TuneFileTest, SectionEndsAndVersions) {
 
 TEST_F(TuneFileTest, DamagedFilesFailWithTheReadError) {
   const std::vector<std::vector<uint8_t>> tails = {
-      {},                                                       // nothing after the header
-      {0x00, 0x80},                                             // instrument number 0x80
-      {0x00, 0x00, 0x65},                                       // order length 101
-      {0x00, 0x00, 0x01, 0x00, 150, 0x00, 0x00, 0x80, 0x80},    // pattern number 150
-      {0x00, 0x00, 0x01, 0x00, 100, 0x00, 0x00, 0x80, 0x80},    // pattern number 100
-      {0x00, 0x00, 0x01, 0x00, 210, 0x00, 0x00, 0x80, 0x80},    // block 210
-      {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x80},   // line byte with bit 6
-      {0x00, 0x00, 0x01, 0x00, 0x00, 0x00},                     // length cut off
-      {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x80},         // packed grid cut off
+      {},                                                            // nothing after the header
+      {0x00, 0x80},                                                  // instrument number 0x80
+      {0x00, 0x00, 0x65},                                            // order length 101
+      {0x00, 0x00, 0x01, 0x00, 150, 0x00, 0x00, 0x80, 0x80},         // pattern number 150
+      {0x00, 0x00, 0x01, 0x00, 100, 0x00, 0x00, 0x80, 0x80},         // pattern number 100
+      {0x00, 0x00, 0x01, 0x00, 210, 0x00, 0x00, 0x80, 0x80},         // block 210
+      {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x80},        // line byte with bit 6
+      {0x00, 0x00, 0x01, 0x00, 0x00, 0x00},                          // length cut off
+      {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x80},              // packed grid cut off
       {0x00, 0x00, 0x01, 0x00, 0xFF, 0xA1, 0x00, 0x00, 0x80, 0x80},  // riff 10
       {0x00, 0x00, 0x01, 0x00, 0xFF, 0x10, 0x00, 0x00, 0x80, 0x80},  // channel 0
       {0x00, 0x00, 0x01, 0x00, 0xFF, 0x1A, 0x00, 0x00, 0x80, 0x80},  // channel 10
-      {0x00, 0x00, 0x01},                                       // order entry missing
-      {0x00, 0x05, 0x00},                                       // instrument cut off
-      {0x00},                                                   // no instrument list end
-      {'a', 'b'},                                               // description without its end
+      {0x00, 0x00, 0x01},                                            // order entry missing
+      {0x00, 0x05, 0x00},                                            // instrument cut off
+      {0x00},                                                        // no instrument list end
+      {'a', 'b'},                                                    // description without its end
   };
   for (const auto& tail : tails) {
     auto file = header(0x21, 0x06);
@@ -265,7 +271,8 @@ TEST_F(TuneFileTest, DamagedFilesFailWithTheReadError) {
   source.description[0][0] = 'd';
   const auto data = writeCurrentTune(source);
   for (size_t cut = 0; cut + 3 < data.size(); ++cut) {
-    EXPECT_FALSE(read(std::vector<uint8_t>(data.begin(), data.begin() + static_cast<long>(cut))).ok) << cut;
+    EXPECT_FALSE(read(std::vector<uint8_t>(data.begin(), data.begin() + static_cast<long>(cut))).ok)
+        << cut;
   }
 }
 
@@ -314,7 +321,8 @@ TEST(TuneKind, TellsTheKindsApart) {
 }
 
 TEST(TuneFileIo, SaveReplacesOnlyWhenCompleteAndLoadReportsMissingFiles) {
-  const auto dir = std::filesystem::temp_directory_path() / ("zavTuneFileIo" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("zavTuneFileIo" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "song.zav").string();
   Tune source;

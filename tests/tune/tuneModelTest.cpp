@@ -82,6 +82,32 @@ TEST_F(TuneModelTest, NewTuneCanKeepInstruments) {
   EXPECT_FALSE(tune.patterns[0].hasItems());
 }
 
+std::vector<std::string> questions;
+bool answer = false;
+
+TEST_F(TuneModelTest, ClearTuneAsksFirst) {
+  questions.clear();
+  tuneHooks.askYesNo = [](std::string_view question) {
+    questions.emplace_back(question);
+    return answer;
+  };
+  tune.patterns[1].at(0, 0).noteOctave = 0x31;
+  tune.instrument(4).volume = 9;
+  answer = false;
+  clearTuneCommand(false);
+  EXPECT_TRUE(tune.patterns[1].hasItems());
+  answer = true;
+  clearTuneCommand(true);
+  EXPECT_FALSE(tune.patterns[1].hasItems());
+  EXPECT_EQ(tune.instrument(4).volume, 9);
+  clearTuneCommand(false);
+  EXPECT_EQ(tune.instrument(4).volume, 64);
+  EXPECT_EQ(questions,
+            (std::vector<std::string>{"Do you REALLY want to clear all that hard work [y/n]?",
+                                      "Clear tune but leave instruments intact [y/n]?",
+                                      "Do you REALLY want to clear all that hard work [y/n]?"}));
+}
+
 TEST_F(TuneModelTest, ClearedInstrumentDefaults) {
   Instrument instrument;
   instrument.operators[2].decay = 5;

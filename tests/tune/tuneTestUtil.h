@@ -18,7 +18,9 @@ inline std::vector<uint8_t> bytes(std::initializer_list<int> values) {
   return out;
 }
 
-inline std::vector<uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+inline std::vector<uint8_t> bytesOf(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
 // An item as the packed form keeps it: no octave without a note, no param without an effect, and
 // no instrument without a note (a repeated one would not be stored).
@@ -66,7 +68,8 @@ inline void randomInstrument(Instrument& instrument, std::mt19937& random, bool 
   auto pick = [&](int limit) { return static_cast<uint8_t>(any(random) % (limit + 1)); };
   clearInstrument(instrument);
   instrument.nameLength = pick(24);
-  for (int i = 0; i < instrument.nameLength; ++i) instrument.name[i] = static_cast<char>(any(random));
+  for (int i = 0; i < instrument.nameLength; ++i)
+    instrument.name[i] = static_cast<char>(any(random));
   instrument.panning[0] = pick(2);
   instrument.panning[1] = pick(2);
   instrument.volume = pick(64);
@@ -108,8 +111,10 @@ inline void randomInstrument(Instrument& instrument, std::mt19937& random, bool 
   }
 }
 
-inline void expectInstrumentsEqual(const Instrument& a, const Instrument& b, const std::string& what) {
-  for (int op = 0; op < 4; ++op) EXPECT_TRUE(a.operators[op] == b.operators[op]) << what << " op " << op;
+inline void expectInstrumentsEqual(const Instrument& a, const Instrument& b,
+                                   const std::string& what) {
+  for (int op = 0; op < 4; ++op)
+    EXPECT_TRUE(a.operators[op] == b.operators[op]) << what << " op " << op;
   EXPECT_EQ(a.feedback[0], b.feedback[0]) << what;
   EXPECT_EQ(a.feedback[1], b.feedback[1]) << what;
   EXPECT_EQ(a.panning[0], b.panning[0]) << what;

@@ -1,0 +1,35 @@
+// Fuzzes the instrument file reader and the grid unpackers, and that a loaded instrument writes
+// back to a fixed point.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "tune/instrumentFile.h"
+#include "tune/packing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<uint8_t> bytes(data, data + size);
+  Grid grid;
+  ByteReader in = makeByteReader(bytes.data(), bytes.size());
+  unpackPattern(in, grid);
+  in = makeByteReader(bytes.data(), bytes.size());
+  unpackTrack(in, grid, size % gridChannels);
+
+  Instrument instrument;
+  readInstrumentImage(bytes.data(), bytes.size(), instrument);
+  std::vector<uint8_t> withMagic(instrumentMagic.begin(), instrumentMagic.end());
+  withMagic.insert(withMagic.end(), data, data + size);
+  Instrument loaded;
+  if (!readInstrumentImage(withMagic.data(), withMagic.size(), loaded).ok) return 0;
+
+  // Writing normalises (a riff item with an octave but no note is read back as nothing); after
+  // two rounds, write and read must agree exactly.
+  std::vector<uint8_t> written = writeInstrumentImage(loaded);
+  Instrument again;
+  if (!readInstrumentImage(written.data(), written.size(), again).ok) std::abort();
+  written = writeInstrumentImage(again);
+  if (!readInstrumentImage(written.data(), written.size(), again).ok) std::abort();
+  if (writeInstrumentImage(again) != written) std::abort();
+  return 0;
+}

@@ -1,0 +1,328 @@
+// zavtool info, dump and convert: kinds, the JSON schema, failures and conversions.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "librarian/bank.h"
+#include "tests/tune/tuneTestUtil.h"
+#include "tool/fileCommands.h"
+#include "tune/instrumentFile.h"
+#include "tune/tuneFile.h"
+
+namespace {
+using nlohmann::json;
+using tunetest::bytes;
+
+class FileCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("zavFileCommands" + std::to_string(getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::string write(const std::string& name, const std::vector<uint8_t>& data) {
+    const std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
+    return path;
+  }
+
+  // Runs dump; on success the parsed JSON, else the message.
+  int dump(const std::string& path, json& result, std::string& error) {
+    std::ostringstream out, err;
+    const int status = runDumpCommand(path, out, err);
+    error = err.str();
+    if (status == 0) {
+      result = json::parse(out.str());
+    } else {
+      EXPECT_EQ(out.str(), "") << path;
+    }
+    return status;
+  }
+
+  json dumpOk(const std::string& path) {
+    json result;
+    std::string error;
+    EXPECT_EQ(dump(path, result, error), 0) << error;
+    return result;
+  }
+
+  std::filesystem::path dir;
+};
+
+json clearedOperator() {
+  return json::array({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+}
+
+json startSoundJson() {
+  return {{"name", ".INS"},
+          {"algorithm", 0},
+          {"feedback", {4, 0}},
+          {"panning", {0, 0}},
+          {"detune", 0},
+          {"volume", 64},
+          {"riffSpeed", 6},
+          {"midi",
+           {{"port", 0},
+            {"channel", 0},
+            {"octave", 4},
+            {"program", 0},
+            {"bankLow", 0},
+            {"bankHigh", 0}}},
+          {"operators",
+           {{1, 1, 1, 0, 2, 0, 63, 15, 0, 0, 6, 0},
+            {1, 1, 0, 0, 2, 0, 50, 5, 0, 0, 6, 1},
+            clearedOperator(),
+            clearedOperator()}},
+          {"riff", nullptr}};
+}
+
+TEST_F(FileCommandsTest, NewTuneDump) {
+  const Tune fresh;
+  const json expected = {{"speed", 6},
+                         {"bpm", 125},
+                         {"slowTimer", false},
+                         {"order", {0}},
+                         {"description", json::object()},
+                         {"instruments", {{"1", startSoundJson()}}},
+                         {"patterns", json::object()},
+                         {"trackRiffs", json::object()}};
+  EXPECT_EQ(dumpOk(write("new.zav", writeCurrentTune(fresh))), expected);
+  std::vector<uint8_t> legacyImage;
+  ASSERT_TRUE(writeLegacyTune(fresh, legacyImage));
+  json legacy = expected;
+  legacy["instruments"]["1"]["name"] = "";
+  EXPECT_EQ(dumpOk(write("old.zav", legacyImage)), legacy);
+}
+
+TEST_F(FileCommandsTest, TuneDumpContent) {
+  Tune source;
+  source.speed = 3;
+  source.bpm = 140;
+  source.slowTimer = true;
+  source.orderList.length = 3;
+  source.orderList.entries = {2, 0x81, 5};
+  source.description[0][0] = 'T';
+  source.description[0][1] = 0xE9;
+  source.description[4][10] = '!';
+  source.patterns[2].at(5, 1) = {0x31, 7, 3, 50};
+  source.patterns[2].at(0, 8) = {0x0F, 0, 0, 0};
+  source.trackRiffs[4].at(9, 0) = {0, 0, 2, 1};
+  Instrument& second = source.instrument(2);
+  second.algorithm = midiAlgorithm;
+  second.nameLength = 2;
+  second.name[0] = 'M';
+  second.name[1] = static_cast<char>(0xFF);
+  ensureInstrumentRiff(second);
+  second.riff->at(0, 0).noteOctave = 0x41;
+  source.instrument(3).operators[0].volume = 5;  // audible, but its riff is empty: not stored
+  ensureInstrumentRiff(source.instrument(3));
+  source.instrument(3).riff->at(1, 0).param = 9;
+
+  const json dumped = dumpOk(write("song.zav", writeCurrentTune(source)));
+  EXPECT_EQ(dumped["speed"], 3);
+  EXPECT_EQ(dumped["bpm"], 140);
+  EXPECT_EQ(dumped["slowTimer"], true);
+  EXPECT_EQ(dumped["order"], json({2, 129, 5}));
+  EXPECT_EQ(dumped["description"], json({{"0", "T\u00e9"}, {"4", "          !"}}));
+  EXPECT_EQ(dumped["patterns"], json({{"2", {{0, 8, 15, 0, 0, 0}, {5, 1, 0x31, 7, 3, 50}}}}));
+  EXPECT_EQ(dumped["trackRiffs"], json({{"4", {{9, 0, 0, 0, 2, 1}}}}));
+  EXPECT_EQ(dumped["instruments"].size(), 3u);
+  EXPECT_EQ(dumped["instruments"]["1"], startSoundJson());
+  EXPECT_EQ(dumped["instruments"]["2"]["name"], "M\u00ff");
+  EXPECT_EQ(dumped["instruments"]["2"]["riff"], json({{0, 0, 0x41, 0, 0, 0}}));
+  EXPECT_EQ(dumped["instruments"]["3"]["riff"], nullptr);
+
+  // Text leaves as \u00XX escapes.
+  std::ostringstream out, err;
+  ASSERT_EQ(runDumpCommand((dir / "song.zav").string(), out, err), 0);
+  EXPECT_NE(out.str().find("\\u00e9"), std::string::npos);
+
+  // An empty riff grid read from a file dumps as [].
+  // It also shows that a silent instrument that differs from a cleared one is listed.
+  auto file = tunetest::bytesOf(tuneMagic);
+  const auto head = bytes({0x21, 0x06, 0x00, 0x05, 0, 0x80, 0, 0, 0});
+  file.insert(file.end(), head.begin(), head.end());
+  for (int op = 0; op < 4; ++op) {
+    const auto silent = bytes({0x00, 0x3F, 0x00, 0xF0, 0x00});
+    file.insert(file.end(), silent.begin(), silent.end());
+  }
+  const auto tail = bytes({0x02, 0x00, 0x80, 0x80, 0x00, 0x01, 0x00, 0xFF, 0xFF});
+  file.insert(file.end(), tail.begin(), tail.end());
+  const json withEmptyRiff = dumpOk(write("emptyRiff.zav", file));
+  EXPECT_EQ(withEmptyRiff["instruments"]["5"]["riff"], json::array());
+}
+
+TEST_F(FileCommandsTest, InstrumentAndBankDumps) {
+  Instrument instrument;
+  instrument.algorithm = 3;
+  instrument.operators[3].volume = 60;
+  const json own = dumpOk(write("lead.ins", writeInstrumentImage(instrument)));
+  EXPECT_EQ(own["algorithm"], 3);
+  EXPECT_EQ(own["operators"][3][6], 60);
+  EXPECT_EQ(own["name"], ".INS");
+
+  // A 12-byte file becomes an instrument by its name, and starts from a cleared one.
+  const auto hsc = bytes({0x01, 0x02, 0x3F, 0x00, 0xF0, 0xF0, 0xF0, 0xF0, 0x0D, 0x00, 0x03, 0x00});
+  const json converted = dumpOk(write("hsc.INS", hsc));
+  EXPECT_EQ(converted["name"], "");
+  EXPECT_EQ(converted["algorithm"], 1);
+  EXPECT_EQ(converted["feedback"], json({6, 0}));
+  EXPECT_EQ(converted["operators"][0], json({0, 0, 0, 0, 1, 0, 0, 15, 0, 0, 0, 0}));
+  EXPECT_EQ(converted["operators"][1][11], 3);
+
+  Bank sample;
+  makeEmptyBank(sample);
+  addCategory(sample, "Keys");
+  addCategory(sample, "Empty");
+  Instrument piano;
+  piano.nameLength = 5;
+  std::copy_n("Piano", 5, piano.name);
+  storeInstrument(sample, findCategory(sample, 1), piano);
+  Instrument broken;
+  broken.nameLength = 6;
+  std::copy_n("Broken", 6, broken.name);
+  ensureInstrumentRiff(broken);
+  broken.riff->at(0, 0).noteOctave = 0x31;
+  storeInstrument(sample, findCategory(sample, 1), broken);
+  const size_t brokenPos = findEntry(sample, findCategory(sample, 1), 0);
+  sample.image[brokenPos + 3 + 1 + 6 + 24 + 2] = 0x40;  // its riff cannot be unpacked
+  const json bankDump = dumpOk(write("my.bnk", sample.image));
+  EXPECT_EQ(bankDump["imageSize"], sample.image.size());
+  ASSERT_EQ(bankDump["categories"].size(), 2u);
+  EXPECT_EQ(bankDump["categories"][0], json({{"name", "Empty"}, {"entries", json::array()}}));
+  EXPECT_EQ(bankDump["categories"][1]["name"], "Keys");
+  EXPECT_EQ(bankDump["categories"][1]["entries"][0]["name"], "Broken");
+  EXPECT_EQ(bankDump["categories"][1]["entries"][0]["instrument"], nullptr);
+  EXPECT_EQ(bankDump["categories"][1]["entries"][1]["instrument"]["name"], "Piano");
+}
+
+TEST_F(FileCommandsTest, KindsByMagicThenName) {
+  const auto tuneMagicBytes = tunetest::bytesOf(tuneMagic);
+  const auto bankMagicBytes = tunetest::bytesOf(bankMagic);
+  const auto instrumentMagicBytes = tunetest::bytesOf(instrumentMagic);
+  struct Case {
+    std::vector<uint8_t> data;
+    std::string path;
+    ToolFileKind kind;
+  };
+  const Case cases[] = {
+      {bankMagicBytes, "a.zav", ToolFileKind::bankFile},
+      {bankMagicBytes, "a.ins", ToolFileKind::bankFile},
+      {instrumentMagicBytes, "a.bnk", ToolFileKind::instrumentFile},
+      {tuneMagicBytes, "a.ins", ToolFileKind::tuneFile},
+      {{1, 2}, "ZAV.BNK", ToolFileKind::bankFile},
+      {{1, 2}, "x.Bnk", ToolFileKind::bankFile},
+      {{1, 2}, "x.iNs", ToolFileKind::instrumentFile},
+      {{1, 2}, "x.hsc", ToolFileKind::tuneFile},
+      {{1, 2}, "x", ToolFileKind::tuneFile},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(toolFileKind(c.path, c.data.data(), c.data.size()), c.kind) << c.path;
+}
+
+TEST_F(FileCommandsTest, FailuresPrintTheMessageAndExitWithOne) {
+  auto tuneWith = [](std::initializer_list<int> tail) {
+    auto file = tunetest::bytesOf(tuneMagic);
+    const auto more = bytes(tail);
+    file.insert(file.end(), more.begin(), more.end());
+    return file;
+  };
+  std::vector<uint8_t> scrm(64, 0);
+  scrm[28] = 0x1A;
+  scrm[29] = 16;
+  std::copy_n("SCRM", 4, scrm.begin() + 44);
+  auto instrumentExtra = writeInstrumentImage(Instrument{});
+  instrumentExtra.push_back(0);
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> data;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"cut.zav", tuneWith({0x21, 0x06, 0x00}), "** ERROR: Could not read file! **"},
+      {"order.zav", tuneWith({0x21, 0x06, 0x00, 0x00, 0x65}), "** ERROR: Could not read file! **"},
+      {"version.zav", tuneWith({0x30, 0x06}), "** ERROR: Unrecognised .ZAV file version **"},
+      {"legacy.zav", tuneWith({0x10, 0x06, 0x00, 0x00}),
+       "** ERROR: .ZAV tune file format error **"},
+      {"song.s3m", scrm,
+       "** ERROR: ScreamTracker files no longer supported. Convert them using ZAV 1.1 **"},
+      {"song.hsc", bytes({1, 2, 3}),
+       "** ERROR: HSC-Tracker files no longer supported. Convert them uisng ZAV 1.1 **"},
+      {"text.txt", tunetest::bytesOf("hello"), "** ERROR: File format not recognised **"},
+      {"extra.ins", instrumentExtra, "** ERROR: Instrument load error **"},
+      {"short.ins", bytes({1, 2, 3}), "** ERROR: Instrument format not recognised **"},
+      {"bad.bnk", tunetest::bytesOf("ZAV BANK V01x"),
+       "** ERROR: Instrument bank is corrupted. Please revert to a backup. **"},
+      {"tiny.bnk", bytes({1}),
+       "** ERROR: Instrument bank is corrupted. Please revert to a backup. **"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = write(c.name, c.data);
+    json unused;
+    std::string error;
+    EXPECT_EQ(dump(path, unused, error), 1) << c.name;
+    EXPECT_EQ(error, c.message + "\n") << c.name;
+    std::ostringstream out, err;
+    EXPECT_EQ(runInfoCommand(path, out, err), 1) << c.name;
+    EXPECT_EQ(err.str(), c.message + "\n");
+    std::ostringstream convertErr;
+    EXPECT_EQ(runConvertCommand(path, (dir / "out.zav").string(), false, convertErr), 1);
+    EXPECT_EQ(convertErr.str(), c.message + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.zav"));
+  }
+  json unused;
+  std::string error;
+  EXPECT_EQ(dump((dir / "missing.zav").string(), unused, error), 1);
+  EXPECT_EQ(error, "** ERROR: File not found or file error! **\n");
+}
+
+TEST_F(FileCommandsTest, ConvertWritesCurrentLegacyAndInstrumentForms) {
+  Tune source;
+  source.patterns[1].at(0, 0) = {0x31, 1, 0, 0};
+  source.patterns[50].at(0, 0) = {0x31, 1, 0, 0};
+  source.bpm = 99;
+  const std::string in = write("in.zav", writeCurrentTune(source));
+  std::ostringstream err;
+  ASSERT_EQ(runConvertCommand(in, (dir / "old.zav").string(), true, err), 0) << err.str();
+  const json old = dumpOk((dir / "old.zav").string());
+  EXPECT_EQ(old["bpm"], 125);
+  EXPECT_EQ(old["patterns"].size(), 1u);
+  ASSERT_EQ(runConvertCommand((dir / "old.zav").string(), (dir / "new.zav").string(), false, err),
+            0);
+  EXPECT_EQ(dumpOk((dir / "new.zav").string()), old);
+
+  const std::string hsc = write(
+      "hsc.ins", bytes({0x01, 0x02, 0x3F, 0x00, 0xF0, 0xF0, 0xF0, 0xF0, 0x0D, 0x00, 0x03, 0x00}));
+  ASSERT_EQ(runConvertCommand(hsc, (dir / "own.ins").string(), false, err), 0);
+  EXPECT_EQ(dumpOk((dir / "own.ins").string()), dumpOk(hsc));
+  std::ifstream own(dir / "own.ins", std::ios::binary);
+  std::string magic(12, '\0');
+  own.read(magic.data(), 12);
+  EXPECT_EQ(magic, "ZAV INST V10");
+
+  // A legacy image too big to write leaves the previous file as it was.
+  Tune big;
+  for (int p = 0; p < 32; ++p) {
+    for (auto& item : big.patterns[p].items) item = {0x31, 1, 2, 3};
+  }
+  const std::string bigPath = write("big.zav", writeCurrentTune(big));
+  std::ostringstream bigErr;
+  EXPECT_EQ(runConvertCommand(bigPath, (dir / "old.zav").string(), true, bigErr), 1);
+  EXPECT_EQ(bigErr.str(), "** ERROR: Could not write file! **\n");
+  EXPECT_EQ(dumpOk((dir / "old.zav").string()), old);
+
+  std::ostringstream infoOut, infoErr;
+  ASSERT_EQ(runInfoCommand(in, infoOut, infoErr), 0);
+  EXPECT_NE(infoOut.str().find("tune, version 0x21"), std::string::npos);
+  EXPECT_NE(infoOut.str().find("patterns used: 1 50"), std::string::npos);
+}
+}  // namespace

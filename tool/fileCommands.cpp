@@ -1,0 +1,260 @@
+// zavtool info, dump and convert over the tune, instrument and bank file code.
+#include "tool/fileCommands.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "librarian/bank.h"
+#include "tool/fileDump.h"
+#include "tune/instrumentFile.h"
+#include "tune/tuneFile.h"
+
+namespace {
+// Any tune the tracker reads is far below this; a larger file is read only this far.
+constexpr size_t toolFileLimit = 64u << 20;
+
+bool startsWith(const uint8_t* data, size_t size, std::string_view magic) {
+  return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
+}
+
+bool hasExtension(const std::string& path, std::string_view extension) {
+  if (path.size() < extension.size()) return false;
+  return std::equal(extension.begin(), extension.end(),
+                    path.end() - static_cast<long>(extension.size()), [](char a, char b) {
+                      return std::toupper(static_cast<unsigned char>(a)) ==
+                             std::toupper(static_cast<unsigned char>(b));
+                    });
+}
+
+// One file read and parsed into whichever kind it is.
+struct LoadedFile {
+  ToolFileKind kind = ToolFileKind::tuneFile;
+  std::vector<uint8_t> bytes;
+  std::unique_ptr<Tune> tune;
+  TuneFileKind tuneKind = TuneFileKind::unknown;
+  Instrument instrument;
+  Bank bank;
+  int categoryCount = 0;
+};
+
+bool loadFile(const std::string& path, LoadedFile& file, std::ostream& err) {
+  if (!readFileBytes(path, file.bytes, toolFileLimit)) {
+    err << fileOpenErrorMessage << "\n";
+    return false;
+  }
+  file.kind = toolFileKind(path, file.bytes.data(), file.bytes.size());
+  FileResult result{true, {}};
+  switch (file.kind) {
+    case ToolFileKind::tuneFile:
+      file.tune = std::make_unique<Tune>();
+      result =
+          readTuneImage(file.bytes.data(), file.bytes.size(), path, *file.tune, &file.tuneKind);
+      break;
+    case ToolFileKind::instrumentFile:
+      result = readInstrumentImage(
+          file.bytes.data(), std::min(file.bytes.size(), instrumentFileLimit), file.instrument);
+      break;
+    case ToolFileKind::bankFile: {
+      setBankImage(file.bank, file.bytes.data(), file.bytes.size());
+      const BankValidation validation = validateBank(file.bank);
+      result = {validation.valid, validation.valid ? std::string_view{} : bankCorruptedMessage};
+      file.categoryCount = validation.categoryCount;
+      break;
+    }
+  }
+  if (!result.ok) err << result.message << "\n";
+  return result.ok;
+}
+
+std::string printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) out.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+  return out;
+}
+
+std::string hex(int value) {
+  const char* digits = "0123456789ABCDEF";
+  return std::string("0x") + digits[(value >> 4) & 15] + digits[value & 15];
+}
+
+void describeInstrument(const Instrument& instrument, std::ostream& out) {
+  out << "\"" << printable(instrument.nameText()) << "\", ";
+  if (instrument.algorithm == midiAlgorithm) {
+    out << "MIDI port " << int{instrument.midiPort} << " channel " << int{instrument.midiChannel};
+  } else {
+    out << "FM algorithm " << int{instrument.algorithm} << ", "
+        << (instrument.algorithm <= 1 ? 2 : 4) << " operators";
+  }
+  out << ", volume " << int{instrument.volume};
+  if (instrument.riff) out << ", riff";
+  out << "\n";
+}
+
+void describeTune(const LoadedFile& file, std::ostream& out) {
+  const Tune& t = *file.tune;
+  if (file.tuneKind == TuneFileKind::legacy) {
+    out << "legacy tune (version 0x10)\n";
+  } else {
+    out << "tune, version " << hex(file.bytes[tuneMagic.size()]) << "\n";
+  }
+  std::string_view title(reinterpret_cast<const char*>(t.description[0].data()),
+                         descriptionColumns);
+  const size_t end = title.find_last_not_of(' ');
+  out << "title: " << (end == std::string_view::npos ? "" : printable(title.substr(0, end + 1)))
+      << "\n";
+  out << "speed " << int{t.speed} << ", BPM " << t.bpm << ", "
+      << (t.slowTimer ? "slow timer (18.2 Hz)" : "normal timer") << "\n";
+  out << "order list (" << int{t.orderList.length} << "):";
+  for (int i = 0; i < t.orderList.length && i < orderCapacity; ++i) {
+    const uint8_t entry = t.orderList.entries[i];
+    if (entry & jumpMarkerBit) {
+      out << " jump->" << (entry & 0x7F);
+    } else {
+      out << " " << int{entry};
+    }
+  }
+  out << "\npatterns used:";
+  int used = 0;
+  for (int i = 0; i < patternCount; ++i) {
+    if (t.patterns[i].hasItems()) out << " " << i, ++used;
+  }
+  if (used == 0) out << " none";
+  out << "\ntrack riffs used:";
+  used = 0;
+  for (int i = 0; i < trackRiffCount; ++i) {
+    if (t.trackRiffs[i].hasItems()) out << " R" << i, ++used;
+  }
+  if (used == 0) out << " none";
+  out << "\ninstruments:\n";
+  for (int number = 1; number <= instrumentCount; ++number) {
+    const Instrument& instrument = t.instrument(number);
+    if (!isAudible(instrument) && isCleared(instrument)) continue;
+    out << "  " << std::setw(3) << number << " ";
+    describeInstrument(instrument, out);
+  }
+}
+
+void describeBank(const LoadedFile& file, std::ostream& out) {
+  out << "instrument bank, " << file.bank.image.size() << " bytes, " << file.categoryCount
+      << (file.categoryCount == 1 ? " category" : " categories") << "\n";
+  for (int c = 0; size_t pos = findCategory(file.bank, c); ++c) {
+    const int entries = categoryEntryCount(file.bank, pos);
+    out << "  " << printable(categoryName(file.bank, pos)) << ": " << entries
+        << (entries == 1 ? " instrument" : " instruments") << "\n";
+    for (int e = 0; size_t entry = findEntry(file.bank, pos, e); ++e) {
+      out << "    " << printable(entryName(file.bank, entry)) << "\n";
+    }
+  }
+}
+}  // namespace
+
+ToolFileKind toolFileKind(const std::string& path, const uint8_t* data, size_t size) {
+  if (startsWith(data, size, bankMagic)) return ToolFileKind::bankFile;
+  if (startsWith(data, size, instrumentMagic)) return ToolFileKind::instrumentFile;
+  if (startsWith(data, size, tuneMagic)) return ToolFileKind::tuneFile;
+  if (hasExtension(path, ".BNK")) return ToolFileKind::bankFile;
+  if (hasExtension(path, ".INS")) return ToolFileKind::instrumentFile;
+  return ToolFileKind::tuneFile;
+}
+
+int runInfoCommand(const std::string& path, std::ostream& out, std::ostream& err) {
+  LoadedFile file;
+  if (!loadFile(path, file, err)) return 1;
+  out << path << ": ";
+  switch (file.kind) {
+    case ToolFileKind::tuneFile:
+      describeTune(file, out);
+      break;
+    case ToolFileKind::instrumentFile:
+      out << (file.bytes.size() == hscInstrumentFileBytes ? "HSC-Tracker instrument" : "instrument")
+          << "\n  ";
+      describeInstrument(file.instrument, out);
+      break;
+    case ToolFileKind::bankFile:
+      describeBank(file, out);
+      break;
+  }
+  return 0;
+}
+
+int runDumpCommand(const std::string& path, std::ostream& out, std::ostream& err) {
+  LoadedFile file;
+  if (!loadFile(path, file, err)) return 1;
+  nlohmann::json dump;
+  switch (file.kind) {
+    case ToolFileKind::tuneFile:
+      dump = tuneJson(*file.tune);
+      break;
+    case ToolFileKind::instrumentFile:
+      dump = instrumentJson(file.instrument);
+      break;
+    case ToolFileKind::bankFile:
+      dump = bankJson(file.bank);
+      break;
+  }
+  out << dump.dump(2, ' ', true) << "\n";
+  return 0;
+}
+
+int runConvertCommand(const std::string& inPath, const std::string& outPath, bool legacy,
+                      std::ostream& err) {
+  LoadedFile file;
+  if (!loadFile(inPath, file, err)) return 1;
+  FileResult result;
+  switch (file.kind) {
+    case ToolFileKind::tuneFile:
+      result = saveTuneFile(outPath, *file.tune, legacy);
+      break;
+    case ToolFileKind::instrumentFile:
+      result = saveInstrumentFile(outPath, file.instrument);
+      break;
+    case ToolFileKind::bankFile:
+      err << "zavtool convert: " << inPath << " is an instrument bank; banks have only one form\n";
+      return 1;
+  }
+  if (!result.ok) {
+    err << result.message << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+void addFileCommands(CLI::App& app, int& exitStatus) {
+  auto path = std::make_shared<std::string>();
+  CLI::App* info = app.add_subcommand(
+      "info", "Tell what a tune, instrument or bank file is and summarise its content.");
+  info->add_option("file", *path, "Tune (.ZAV), instrument (.INS) or bank (.BNK) file")->required();
+  info->callback([path, &exitStatus] { exitStatus = runInfoCommand(*path, std::cout, std::cerr); });
+
+  auto dumpPath = std::make_shared<std::string>();
+  CLI::App* dump = app.add_subcommand(
+      "dump", "Print the full content of a tune, instrument or bank file as JSON.");
+  dump->add_option("file", *dumpPath, "Tune (.ZAV), instrument (.INS) or bank (.BNK) file")
+      ->required();
+  dump->callback(
+      [dumpPath, &exitStatus] { exitStatus = runDumpCommand(*dumpPath, std::cout, std::cerr); });
+
+  struct ConvertOptions {
+    std::string in, out;
+    bool legacy = false;
+  };
+  auto options = std::make_shared<ConvertOptions>();
+  CLI::App* convert = app.add_subcommand(
+      "convert",
+      "Load any readable tune and write it in the current form (or the legacy form); "
+      "instrument files are written in the own form.");
+  convert->add_option("in", options->in, "File to read")->required();
+  convert->add_option("out", options->out, "File to write (replaced only when complete)")
+      ->required();
+  convert->add_flag("--legacy", options->legacy,
+                    "Write a tune in the legacy form (version 0x10), losing what it cannot hold");
+  convert->callback([options, &exitStatus] {
+    exitStatus = runConvertCommand(options->in, options->out, options->legacy, std::cerr);
+  });
+}
