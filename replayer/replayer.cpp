@@ -31,6 +31,7 @@ FmChip* replayerChip = nullptr;
 RegisterTap registerTap = nullptr;
 void* registerTapContext = nullptr;
 uint32_t orderLoopCount = 0;
+uint32_t lineStepCount = 0;
 
 ShellMarks shellMarks;
 bool trackDisplayMaximised = false;
@@ -144,6 +145,7 @@ void tick() {
 void stepLine() {
   if (--speedCounter != 0) return;
   speedCounter = tune.speed;
+  ++lineStepCount;
   if ((playFlags & playFlagFileCommand) == 0) {
     if ((playFlags & playFlagFullScreenView) == 0) shellMarks.redrawPatternView = true;
     shellMarks.redrawPlayPosition = true;
@@ -202,6 +204,7 @@ void startSong() {
   orderPosition = 0;
   currentLine = 0;
   orderLoopCount = 0;
+  lineStepCount = 0;
   resetForPlay();
 }
 
@@ -215,6 +218,7 @@ void startPattern() {
   speedCounter = tune.speed;
   currentLine = 0;
   orderLoopCount = 0;
+  lineStepCount = 0;
   resetForPlay();
 }
 
@@ -227,6 +231,7 @@ void startFromLine() {
   leaveRiffView();
   speedCounter = tune.speed;
   orderLoopCount = 0;
+  lineStepCount = 0;
   resetForPlay();
 }
 

@@ -106,6 +106,9 @@ extern void* registerTapContext;
 // Counts how often the order walk went back to an earlier or the same position while the song
 // kept playing (a wrap at the end or a jump marker back): offline rendering ends on it.
 extern uint32_t orderLoopCount;
+// Lines stepped since the last start: a pass of the order list ends when the line after its last
+// one is stepped.
+extern uint32_t lineStepCount;
 
 // What the replayer changed that the front end shows. The audio thread only records; the main
 // thread takes the marks (under the audio state lock) and draws.

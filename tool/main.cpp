@@ -2,12 +2,14 @@
 #include <CLI/CLI.hpp>
 
 #include "tool/chipCommand.h"
+#include "tool/renderCommand.h"
 
 int main(int argc, char** argv) {
   CLI::App app("zavtool: the command-line companion of the ZAV tracker", "zavtool");
   app.require_subcommand(1);
   int exitStatus = 0;
   addChipCommand(app, exitStatus);
+  addRenderCommand(app, exitStatus);
   CLI11_PARSE(app, argc, argv);
   return exitStatus;
 }
