@@ -65,8 +65,9 @@ void finishFrame(BassBoostFilter& filter, bool boost, int16_t& left, int16_t& ri
   right = toSample(r);
 }
 
-void produceFrame(FmChip& chip, int16_t& left, int16_t& right) {
-  chip.sample(left, right);
+void produceFrame(FmChip* chip, int16_t& left, int16_t& right) {
+  left = right = 0;
+  if (chip) chip->sample(left, right);
   finishFrame(bassBoost, bassBoostOn, left, right);
   if (speedCounter != 0 && wavRecordingArmed()) appendRecordedFrame(left, right);
 }
@@ -76,9 +77,7 @@ void audioCallback(int16_t* frames, int frameCount) {
   for (int i = 0; i < frameCount; ++i) {
     advanceClock();
     int16_t left = 0, right = 0;
-    if (replayerChip) {
-      produceFrame(*replayerChip, left, right);
-    }
+    produceFrame(replayerChip, left, right);
     frames[2 * i] = left;
     frames[2 * i + 1] = right;
   }

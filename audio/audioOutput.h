@@ -29,12 +29,11 @@ inline void computeBassBoost() { computeBassBoost(bassBoost); }
 void finishFrame(BassBoostFilter& filter, bool boost, int16_t& left, int16_t& right);
 
 // Steps 3-7 of one frame (the chip's frame through finishFrame, then the WAV append); the clock
-// must have been advanced for the frame first (advanceClock).
-void produceFrame(FmChip& chip, int16_t& left, int16_t& right);
+// must have been advanced for the frame first (advanceClock). Without a chip the frame is silence.
+void produceFrame(FmChip* chip, int16_t& left, int16_t& right);
 
 // What the audio device's callback calls: fills frameCount interleaved stereo frames (left first)
-// from the replayer's chip, holding the audio state lock for the whole block. Silence when no
-// chip is attached.
+// from the replayer's chip, holding the audio state lock for the whole block.
 void audioCallback(int16_t* frames, int frameCount);
 
 // Everything the callback touches (tune, replayer, chip, recording, interface timers, marks) is

@@ -3,6 +3,7 @@
 // Frames are gathered in a buffer: the callback appends one frame at a time.
 #include "audio/wavRecording.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -37,7 +38,9 @@ void patchU32(uint64_t offset, uint32_t value) {
 bool startWavRecording(const std::string& path) {
   auto file = std::make_unique<AtomicFileWriter>();
   if (!file->open(path)) return false;
-  const auto header = makeWavHeader(outputRate, 0);
+  // Both size fields 0 until the recording is finished: a cancelled recording keeps them so.
+  auto header = makeWavHeader(outputRate, 0);
+  std::fill(header.begin() + 4, header.begin() + 8, uint8_t{0});
   if (!file->write(header.data(), header.size())) return false;
   cancelWavRecording();
   recordingFile = std::move(file);

@@ -226,7 +226,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
       lastLineStep = lineStepCount;
     }
     int16_t left = 0, right = 0;
-    produceFrame(*chip, left, right);
+    produceFrame(chip.get(), left, right);
     summary.peak = std::max({summary.peak, std::abs(int{left}), std::abs(int{right})});
     outputs[0]->put(left, right);
     if (options.perChannel) {
