@@ -124,6 +124,7 @@ void BM_CallbackBlockShare(benchmark::State& state) {
   }
   std::sort(times.begin(), times.end());
   state.counters["median % of period"] = times[times.size() / 2] / periodMicroseconds * 100;
+  state.counters["p99 % of period"] = times[times.size() * 99 / 100] / periodMicroseconds * 100;
   state.counters["worst % of period"] = times.back() / periodMicroseconds * 100;
 }
 BENCHMARK(BM_CallbackBlockShare)->Unit(benchmark::kMicrosecond)->Iterations(2000);
