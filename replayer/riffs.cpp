@@ -103,7 +103,7 @@ void tickTrackRiff(int channel) {
     clearRunningEffects(c.effects[trackRiffSource]);
     return;
   }
-  const Grid* grid = c.trackRiffBlock < blockCount ? tune.blocks[c.trackRiffBlock] : nullptr;
+  const Grid* grid = tune.blocks[c.trackRiffBlock];
   if (!grid || c.trackRiffChannel >= gridChannels) {
     c.trackRiffCounter = 0;
     return;
