@@ -1,10 +1,11 @@
 // Playback speed: a dense tune (nine busy channels, four-operator voices, riffs and slides) through
 // the audio callback, as a multiple of real time, and the median and worst time of one 1024-frame
-// callback block as a share of its 21.3 ms period.
+// callback block as a share (in percent) of its 21.3 ms period.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,12 @@
 
 namespace {
 constexpr int blockFrames = 1024;
+
+double threadCpuMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
 
 PatternItem cell(int octave, int note, int instrument, int effect = 0, int param = 0) {
   PatternItem item;
@@ -114,18 +121,25 @@ void BM_CallbackBlockShare(benchmark::State& state) {
   Player player;
   std::vector<int16_t> block(2 * blockFrames);
   constexpr double periodMicroseconds = 1e6 * blockFrames / outputRate;  // 21333 us
-  std::vector<double> times;
+  // Wall time includes whatever else the machine runs; the thread's CPU time shows the block's own
+  // work, which is what decides whether the callback keeps up on an idle machine.
+  std::vector<double> wall, cpu;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuMicroseconds();
     audioCallback(block.data(), blockFrames);
     benchmark::DoNotOptimize(block.data());
-    times.push_back(
+    cpu.push_back(threadCpuMicroseconds() - cpuStart);
+    wall.push_back(
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
   }
-  std::sort(times.begin(), times.end());
-  state.counters["median % of period"] = times[times.size() / 2] / periodMicroseconds * 100;
-  state.counters["p99 % of period"] = times[times.size() * 99 / 100] / periodMicroseconds * 100;
-  state.counters["worst % of period"] = times.back() / periodMicroseconds * 100;
+  std::sort(wall.begin(), wall.end());
+  std::sort(cpu.begin(), cpu.end());
+  const auto share = [&](double micros) { return micros / periodMicroseconds * 100; };
+  state.counters["median %"] = share(wall[wall.size() / 2]);
+  state.counters["worst %"] = share(wall.back());
+  state.counters["median cpu %"] = share(cpu[cpu.size() / 2]);
+  state.counters["worst cpu %"] = share(cpu.back());
 }
 BENCHMARK(BM_CallbackBlockShare)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 }  // namespace
