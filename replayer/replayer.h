@@ -75,14 +75,13 @@ constexpr uint16_t playFlagEditMode = 0x01;
 constexpr uint16_t playFlagLoopPattern = 0x02;
 constexpr uint16_t playFlagFileCommand = 0x04;     // suppresses the play-position redraw
 constexpr uint16_t playFlagFullScreenView = 0x08;  // suppresses the pattern view redraw
-constexpr uint16_t playFlagSlowTimer = 0x10;       // mirrored from tune.slowTimer, see below
 constexpr uint16_t playFlagValueEntry = 0x80;
 
 extern ReplayChannel replayChannels[replayChannelCount];
 // Ticks left until the next line; non-zero means a song plays.
 extern uint16_t speedCounter;
-// Edit mode, loop pattern and the redraw suppressions. The slow timer mode itself is held by
-// tune.slowTimer (it is part of the tune); bit 4 is not consulted.
+// Edit mode, loop pattern, the redraw suppressions and value entry. The slow timer mode is held by
+// tune.slowTimer alone (it is part of the tune and its files), so bit 4 is never used.
 extern uint16_t playFlags;
 extern uint16_t channelEnableMask;  // bit n: channel n plays
 extern uint16_t masterVolume;       // 0-64

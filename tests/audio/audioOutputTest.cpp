@@ -2,9 +2,12 @@
 // and the WAV recording.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "audio/audioOutput.h"
 #include "audio/playerClock.h"
@@ -286,5 +289,25 @@ TEST_F(WavRecordingTest, ExistingFileIsReplacedOnlyWhenTheRecordingEnds) {
   EXPECT_EQ(fileBytes().size(), 3u);
   Replayer::stopAllSound();
   EXPECT_EQ(fileBytes().size(), 44u);
+}
+}  // namespace
+
+namespace {
+TEST(AudioStateLockTest, TheCallbackWaitsForTheMainThreadsLock) {
+  std::atomic<bool> called{false};
+  std::thread audio;
+  {
+    AudioStateLock lock;
+    AudioStateLock nested;  // a command holding the lock may call another that takes it
+    audio = std::thread([&] {
+      std::vector<int16_t> block(2 * 16);
+      audioCallback(block.data(), 16);
+      called = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(called);
+  }
+  audio.join();
+  EXPECT_TRUE(called);
 }
 }  // namespace
