@@ -9,7 +9,6 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -54,11 +53,12 @@ struct WavOutput {
     if (!bytes.empty()) ok = writer.write(bytes.data(), bytes.size()) && ok;
     bytes.clear();
   }
-  bool finish(uint64_t frames) {
+  // Everything but the rename: the sizes patched into the header.
+  bool complete(uint64_t frames) {
     flush();
     const auto header = makeWavHeader(outputRate, static_cast<uint32_t>(frames * wavBytesPerFrame));
     ok = ok && writer.writeAt(0, header.data(), header.size());
-    return ok && writer.commit();
+    return ok;
   }
 };
 
@@ -247,9 +247,16 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
   Replayer::stopAllSound();
   summary.frames = frames;
 
+  // Every file is complete before any replaces its target, so a failure leaves none of this run's
+  // files behind (the temporary files go with their writers).
   for (size_t i = 0; i < outputs.size(); ++i) {
-    if (!outputs[i]->finish(frames)) {
-      // The files already in place stay; none of this run's is left half-written.
+    if (!outputs[i]->complete(frames)) {
+      err << (options.progress ? "\n" : "") << fileWriteErrorMessage << " (" << paths[i] << ")\n";
+      return 1;
+    }
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (!outputs[i]->writer.commit()) {
       err << (options.progress ? "\n" : "") << fileWriteErrorMessage << " (" << paths[i] << ")\n";
       return 1;
     }
