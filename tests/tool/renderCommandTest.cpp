@@ -158,12 +158,19 @@ TEST_F(RenderCommandTest, PerChannelFilesHoldOnlyTheirChannelAndTheSongPlaysTheS
   ASSERT_EQ(render(renderOptions(tunePath, wavPath, 1, false, true), &split), 0) << err.str();
   EXPECT_EQ(split.frames, whole.frames);
   EXPECT_EQ(fileBytes(wavPath), wholeBytes);  // the mix itself does not change
+  const auto sample = [](const std::vector<uint8_t>& b, size_t i) {
+    return static_cast<int16_t>(b[44 + 2 * i] | b[45 + 2 * i] << 8);
+  };
+  std::vector<int> sum((wholeBytes.size() - 44) / 2);
   for (int n = 0; n < replayChannelCount; ++n) {
     const auto bytes = fileBytes(channelOutputPath(wavPath, n));
     ASSERT_EQ(bytes.size(), wholeBytes.size()) << n;
     const bool silent = std::all_of(bytes.begin() + 44, bytes.end(), [](uint8_t b) { return b == 0; });
     EXPECT_EQ(silent, n != 2 && n != 7) << n;
+    for (size_t i = 0; i < sum.size(); ++i) sum[i] += sample(bytes, i);
   }
+  // The voices add up to the mix, but for the rounding of each file's scaling.
+  for (size_t i = 0; i < sum.size(); ++i) ASSERT_NEAR(sum[i], sample(wholeBytes, i), 3) << i;
   EXPECT_EQ(channelOutputPath("/a/b/song.wav", 0), "/a/b/song.ch1.wav");
 }
 
