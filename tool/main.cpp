@@ -3,6 +3,7 @@
 
 #include "tool/chipCommand.h"
 #include "tool/fileCommands.h"
+#include "tool/renderCommand.h"
 
 int main(int argc, char** argv) {
   CLI::App app("zavtool: the command-line companion of the ZAV tracker", "zavtool");
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   int exitStatus = 0;
   addChipCommand(app, exitStatus);
   addFileCommands(app, exitStatus);
+  addRenderCommand(app, exitStatus);
   CLI11_PARSE(app, argc, argv);
   return exitStatus;
 }

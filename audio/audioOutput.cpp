@@ -1,0 +1,112 @@
+// The audio callback's frame loop, the bass-boost low shelf and the master volume keys.
+#include "audio/audioOutput.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/playerClock.h"
+#include "audio/wavRecording.h"
+#include "chip/fmChip.h"
+#include "replayer/replayer.h"
+#include "tune/tune.h"
+
+bool bassBoostOn = false;
+float bassGainDb = 10.0f;
+BassBoostFilter bassBoost;
+
+std::recursive_mutex& audioStateMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
+void computeBassBoost(BassBoostFilter& f) {
+  constexpr float pi = 3.14159265358979f;
+  constexpr float shelfFrequency = 600.0f;
+  constexpr float inverseSlope = 2.0f;  // 1 / slope 0.5
+  const float w0 = 2.0f * pi * shelfFrequency / static_cast<float>(outputRate);
+  const float sn = std::sin(w0);
+  const float cs = std::cos(w0);
+  const float a = std::exp(std::log(10.0f) * bassGainDb / 40.0f);
+  const float beta = std::sqrt((a * a + 1.0f) * inverseSlope - (a - 1.0f) * (a - 1.0f));
+  f.b0 = a * ((a + 1.0f) - (a - 1.0f) * cs + beta * sn);
+  f.b1 = 2.0f * a * ((a - 1.0f) - (a + 1.0f) * cs);
+  f.b2 = a * ((a + 1.0f) - (a - 1.0f) * cs - beta * sn);
+  f.a0 = (a + 1.0f) + (a - 1.0f) * cs + beta * sn;
+  f.a1 = -2.0f * ((a - 1.0f) + (a + 1.0f) * cs);
+  f.a2 = (a + 1.0f) + (a - 1.0f) * cs - beta * sn;
+  for (int c = 0; c < 2; ++c) f.x1[c] = f.x2[c] = f.y1[c] = f.y2[c] = 0.0f;
+}
+
+namespace {
+float filterSample(BassBoostFilter& f, int c, float x) {
+  const float y = (f.b0 * x + f.b1 * f.x1[c] + f.b2 * f.x2[c] - f.a1 * f.y1[c] - f.a2 * f.y2[c]) / f.a0;
+  f.x2[c] = f.x1[c];
+  f.x1[c] = x;
+  f.y2[c] = f.y1[c];
+  f.y1[c] = y;
+  return y;
+}
+
+// Truncation towards zero, then the 16-bit range (clamped first in floating point, which gives
+// the same result for every finite value and never converts an out-of-range float).
+int16_t toSample(float value) {
+  return static_cast<int16_t>(std::clamp(value, -32768.0f, 32767.0f));
+}
+}  // namespace
+
+void finishFrame(BassBoostFilter& filter, bool boost, int16_t& left, int16_t& right) {
+  float l = static_cast<float>(left) * 0.75f;
+  float r = static_cast<float>(right) * 0.75f;
+  if (boost) {
+    l = filterSample(filter, 0, l);
+    r = filterSample(filter, 1, r);
+  }
+  left = toSample(l);
+  right = toSample(r);
+}
+
+void produceFrame(FmChip* chip, int16_t& left, int16_t& right) {
+  left = right = 0;
+  if (chip) chip->sample(left, right);
+  finishFrame(bassBoost, bassBoostOn, left, right);
+  if (speedCounter != 0 && wavRecordingArmed()) appendRecordedFrame(left, right);
+}
+
+void audioCallback(int16_t* frames, int frameCount) {
+  std::lock_guard<std::recursive_mutex> lock(audioStateMutex());
+  for (int i = 0; i < frameCount; ++i) {
+    advanceClock();
+    int16_t left = 0, right = 0;
+    produceFrame(replayerChip, left, right);
+    frames[2 * i] = left;
+    frames[2 * i + 1] = right;
+  }
+}
+
+void toggleBassBoost() {
+  bassBoostOn = !bassBoostOn;
+  if (tuneHooks.showStatusMessage) {
+    tuneHooks.showStatusMessage(bassBoostOn ? "Bass-boost ON" : "Bass-boost OFF");
+  }
+}
+
+bool masterVolumeDown() {
+  if (masterVolume == 0) return false;
+  masterVolume = static_cast<uint16_t>(masterVolume >= 2 ? masterVolume - 2 : 0);
+  Replayer::applyMasterVolume();
+  return true;
+}
+
+bool masterVolumeUp() {
+  if (masterVolume >= 64) return false;
+  masterVolume = static_cast<uint16_t>(std::min(masterVolume + 2, 64));
+  Replayer::applyMasterVolume();
+  return true;
+}
+
+void startUpAudio() {
+  resetPlayerClock();
+  computeBassBoost();
+  bassBoostOn = false;
+  cancelWavRecording();
+}

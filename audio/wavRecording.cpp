@@ -1,0 +1,88 @@
+// WAV recording. The file is written beside its target and renamed over it when the recording ends,
+// so an existing file is only replaced by a complete recording (or a cancelled one, on request).
+// Frames are gathered in a buffer: the callback appends one frame at a time.
+#include "audio/wavRecording.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "audio/wavFile.h"
+#include "audio/playerClock.h"
+#include "base/atomicFile.h"
+#include "replayer/replayer.h"
+#include "tune/tune.h"
+
+uint32_t recordedBytes = 0;
+
+namespace {
+constexpr size_t bufferBytes = 1 << 16;
+
+std::unique_ptr<AtomicFileWriter> recordingFile;
+std::vector<uint8_t> pending;
+bool writeFailed = false;
+
+void flushPending() {
+  if (!pending.empty() && !recordingFile->write(pending.data(), pending.size())) writeFailed = true;
+  pending.clear();
+}
+
+void patchU32(uint64_t offset, uint32_t value) {
+  uint8_t bytes[4];
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  if (!recordingFile->writeAt(offset, bytes, 4)) writeFailed = true;
+}
+}  // namespace
+
+bool startWavRecording(const std::string& path) {
+  auto file = std::make_unique<AtomicFileWriter>();
+  if (!file->open(path)) return false;
+  // Both size fields 0 until the recording is finished: a cancelled recording keeps them so.
+  auto header = makeWavHeader(outputRate, 0);
+  std::fill(header.begin() + 4, header.begin() + 8, uint8_t{0});
+  if (!file->write(header.data(), header.size())) return false;
+  cancelWavRecording();
+  recordingFile = std::move(file);
+  recordedBytes = 0;
+  writeFailed = false;
+  pending.clear();
+  pending.reserve(bufferBytes);
+  return true;
+}
+
+bool wavRecordingArmed() {
+  return recordingFile != nullptr;
+}
+
+void appendRecordedFrame(int16_t left, int16_t right) {
+  if (!recordingFile || recordedBytes > wavMaxDataBytes - wavBytesPerFrame) return;
+  const auto l = static_cast<uint16_t>(left);
+  const auto r = static_cast<uint16_t>(right);
+  const uint8_t frame[4] = {static_cast<uint8_t>(l), static_cast<uint8_t>(l >> 8),
+                            static_cast<uint8_t>(r), static_cast<uint8_t>(r >> 8)};
+  pending.insert(pending.end(), frame, frame + 4);
+  recordedBytes += wavBytesPerFrame;
+  if (pending.size() >= bufferBytes) flushPending();
+}
+
+void finishWavRecording() {
+  if (!recordingFile) return;
+  flushPending();
+  patchU32(40, recordedBytes);
+  patchU32(4, recordedBytes + 36);
+  if (!recordingFile->commit()) writeFailed = true;
+  recordingFile.reset();
+  if (writeFailed) {
+    shellMarks.wavWriteFailed = true;
+  } else if (tuneHooks.showStatusMessage) {
+    tuneHooks.showStatusMessage(wavDoneMessage);
+  }
+}
+
+void cancelWavRecording() {
+  if (!recordingFile) return;
+  flushPending();
+  recordingFile->commit();
+  recordingFile.reset();
+}

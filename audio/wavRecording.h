@@ -1,0 +1,29 @@
+// WAV recording of the program's own output: armed with a provisional header, every frame sent to
+// the device while a song plays is appended, and the next stopAllSound patches the sizes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view wavOpenErrorMessage =
+    "** ERROR: Could not open WAV file for writing **";
+inline constexpr std::string_view wavArmedMessage = "WAV writing will begin when you start playing.";
+inline constexpr std::string_view wavCancelledMessage = "WAV recording cancelled.";
+inline constexpr std::string_view wavDoneMessage = ".WAV output done";
+
+// Bytes of sample data appended since the file was armed.
+extern uint32_t recordedBytes;
+
+// Creates the recording beside path (it replaces path when finished) and writes the provisional
+// header (both sizes 0). False when the file cannot be created; nothing changes then.
+bool startWavRecording(const std::string& path);
+bool wavRecordingArmed();
+// One frame as sent to the device. Appending stops at the largest size the header can state, so
+// the 32-bit sizes never wrap.
+void appendRecordedFrame(int16_t left, int16_t right);
+// Patches both sizes and puts the file in place; shows ".WAV output done". Nothing when no
+// recording is armed. A write failure is marked (shellMarks.wavWriteFailed) for the front end.
+void finishWavRecording();
+// Ctrl-W during a recording: the file is kept as it is, with its provisional header.
+void cancelWavRecording();

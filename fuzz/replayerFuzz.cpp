@@ -1,0 +1,88 @@
+// Fuzz target: a tune filled with arbitrary bytes (order list, patterns, track riffs, instruments
+// with riffs, MIDI settings) played for a few thousand ticks with keyboard notes in between, so
+// that no value a damaged file or an editor could leave makes the replayer read or write out of
+// bounds.
+#include <cstddef>
+#include <cstdint>
+
+#include "audio/playerClock.h"
+#include "replayer/midiOutput.h"
+#include "replayer/replayer.h"
+#include "tune/tune.h"
+
+namespace {
+struct Bytes {
+  const uint8_t* data;
+  size_t size;
+  size_t pos = 0;
+  uint8_t next() { return pos < size ? data[pos++] : 0; }
+};
+
+int fakePortCount() { return 3; }
+bool fakeOpen(int) { return true; }
+void fakeSend(int, const uint8_t*, size_t) {}
+
+void fillGrid(Grid& grid, Bytes& in, int cells) {
+  for (int i = 0; i < cells && in.pos < in.size; ++i) {
+    const int at = in.next() % (gridLines * gridChannels);
+    PatternItem& item = grid.items[static_cast<size_t>(at)];
+    item.noteOctave = in.next() & 0x7F;
+    item.instrument = in.next();
+    item.effect = in.next() & 0x1F;
+    item.param = in.next();
+  }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool started = false;
+  if (!started) {
+    midiOutputDriver.portCount = fakePortCount;
+    midiOutputDriver.openPort = fakeOpen;
+    midiOutputDriver.send = fakeSend;
+    tuneHooks.resetForNewTune = Replayer::resetForNewTune;
+    startUpReplayer(nullptr);
+    started = true;
+  }
+  newTune(false);
+  Bytes in{data, size};
+  tune.speed = in.next() & 0x1F;
+  tune.orderList.length = in.next();
+  for (auto& entry : tune.orderList.entries) entry = in.next();
+  for (int n = 1; n <= 4; ++n) {
+    Instrument& instrument = tune.instrument(n);
+    instrument.algorithm = in.next() & 7;
+    instrument.detune = in.next();
+    instrument.volume = in.next();
+    instrument.riffSpeed = in.next() & 0x0F;
+    instrument.midiPort = in.next() & 0x0F;
+    instrument.midiChannel = in.next() & 0x0F;
+    instrument.midiOctave = in.next() & 7;
+    instrument.midiProgram = in.next();
+    instrument.midiBankLow = in.next();
+    instrument.midiBankHigh = in.next();
+    for (auto& op : instrument.operators) {
+      op.volume = in.next();
+      op.multiplier = in.next();
+    }
+    if ((in.next() & 1) && ensureInstrumentRiff(instrument)) fillGrid(*instrument.riff, in, 24);
+  }
+  for (int r = 0; r < 3; ++r) fillGrid(*tune.blocks[firstTrackRiffBlock + r], in, 16);
+  for (int p = 0; p < 3; ++p) fillGrid(*tune.blocks[p], in, 64);
+
+  currentChannel = in.next() % 9;
+  currentInstrument = 1 + in.next() % 4;
+  Replayer::startSong();
+  for (int t = 0; t < 3000; ++t) {
+    Replayer::tick();
+    if (t % 97 == 0) Replayer::jamKey(in.next());
+    if (t % 500 == 499) {
+      dropInstrumentRiff(tune.instrument(1 + t % 4));
+      masterVolume = static_cast<uint16_t>(in.next() % 65);
+      Replayer::applyMasterVolume();
+    }
+    if (triggerDepth != 0) __builtin_trap();
+  }
+  Replayer::stopAllSound();
+  return 0;
+}

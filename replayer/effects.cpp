@@ -1,0 +1,182 @@
+// Effects: what each effect number does when its cell is triggered, the per-tick slides, the pitch
+// arithmetic with octave carry, and the operator effects of instrument riffs.
+#include <algorithm>
+
+#include "replayer/replayer.h"
+#include "tune/tune.h"
+
+namespace {
+// One octave step is worth 344 F-number units; the playable range is 342-686.
+constexpr int lowestFrequency = 342;
+constexpr int highestFrequency = 686;
+constexpr int octaveStep = 344;
+
+// A: 1-49 lower the volume by p per tick, 51-99 raise it by p - 50, 50 does nothing.
+int8_t volumeSlideFor(int param) {
+  return static_cast<int8_t>(param < 50 ? param : 50 - param);
+}
+
+void setUpToneSlide(int channel, EffectState& state, int param) {
+  if (param != 0) state.toneSpeed = static_cast<uint8_t>(param);
+  const int speed = state.toneSpeed;
+  if (speed == 0) {
+    state.toneStep = 0;
+    return;
+  }
+  const ReplayChannel& c = replayChannels[channel];
+  const int current = c.octave * 0x10000 + c.frequency;
+  const int target = state.toneOctave * 0x10000 + state.toneTarget;
+  if (current > target) {
+    state.toneStep = static_cast<int8_t>(-speed);
+  } else if (current == target) {
+    state.toneStep = 0;
+  } else {
+    state.toneStep = static_cast<int8_t>(speed);
+  }
+}
+
+void setSpeed(int channel, int param, int source) {
+  ReplayChannel& c = replayChannels[channel];
+  const auto p = static_cast<uint8_t>(param);
+  if (source == patternSource) {
+    // F00 stops the song: the counter that says "playing" becomes 0 with the speed.
+    tune.speed = p;
+    speedCounter = p;
+  } else if (source == trackRiffSource) {
+    c.trackRiffSpeed = c.trackRiffCounter = p;
+  } else {
+    c.instrumentRiffSpeed = c.instrumentRiffCounter = p;
+  }
+}
+}  // namespace
+
+namespace Replayer {
+
+void applyEffect(int channel, int effect, int param, int source, int operatorColumn) {
+  EffectState& state = replayChannels[channel].effects[source];
+  switch (effect) {
+    case effectSlideUp:
+      state.slide = static_cast<int8_t>(param);
+      break;
+    case effectSlideDown:
+      state.slide = static_cast<int8_t>(-param);
+      break;
+    case effectToneSlide:
+      setUpToneSlide(channel, state, param);
+      break;
+    case effectVolumeToneSlide:
+      state.volumeSlide = volumeSlideFor(param);
+      setUpToneSlide(channel, state, param);
+      break;
+    case effectVolumeSlide:
+      state.volumeSlide = volumeSlideFor(param);
+      break;
+    case effectSetVolume:
+      setChannelVolume(channel, param);
+      break;
+    case effectLineJump:
+      // In riffs D is a loop mark seen by the riff tick's look-ahead.
+      if (source == patternSource && param < gridLines) {
+        currentLine = param;
+        advanceOrder();
+      }
+      break;
+    case effectSetSpeed:
+      setSpeed(channel, param, source);
+      break;
+    case effectMultiplier:
+      if (source == instrumentRiffSource) setOperatorMultiplier(channel, operatorColumn, param);
+      break;
+    case effectFeedback:
+      if (source == instrumentRiffSource) setFeedback(channel, param / 10, param % 10);
+      break;
+    case effectOperatorVolume:
+      if (source == instrumentRiffSource) setOperatorVolume(channel, operatorColumn, param);
+      break;
+    default:
+      break;  // the other numbers do nothing when triggered
+  }
+}
+
+void tickEffects() {
+  for (int n = 0; n < replayChannelCount; ++n) {
+    for (int source = instrumentRiffSource; source >= patternSource; --source) {
+      EffectState& state = replayChannels[n].effects[source];
+      if (state.slide != 0) slidePitch(state, n, state.slide, false);
+      if (state.volumeSlide != 0) {
+        // In 8 bits, and negative as a signed byte means below 0.
+        const auto r = static_cast<uint8_t>(channelVolume[n] - state.volumeSlide);
+        setChannelVolume(n, static_cast<int8_t>(r) < 0 ? 0 : r);
+      }
+      if (state.toneStep != 0) slidePitch(state, n, state.toneStep, true);
+    }
+  }
+}
+
+void slidePitch(EffectState& state, int channel, int8_t amount, bool toneSlide) {
+  ReplayChannel& c = replayChannels[channel];
+  // Unsigned 16 bits: a channel that never played (frequency 0) sliding down sees a huge value.
+  int f = static_cast<uint16_t>(c.frequency + amount);
+  int o = c.octave;
+  if (f < lowestFrequency) {
+    if (o > 0) {
+      --o;
+      f += octaveStep;
+    } else {
+      f = lowestFrequency;
+    }
+  } else if (f > highestFrequency) {
+    if (o < 7) {
+      ++o;
+      f -= octaveStep;
+    } else {
+      f = highestFrequency;
+    }
+  }
+  if (toneSlide) {
+    const bool reached = amount >= 0
+                             ? (o > state.toneOctave || (o == state.toneOctave && f >= state.toneTarget))
+                             : (o < state.toneOctave || (o == state.toneOctave && f <= state.toneTarget));
+    if (reached) {
+      f = state.toneTarget;
+      o = state.toneOctave & 7;
+    }
+  }
+  c.frequency = static_cast<uint16_t>(f);
+  c.octave = static_cast<uint8_t>(o);
+
+  // The key bits stay as the shadows hold them: a slide never keys a note on or off.
+  const int fB = f + c.detuneUp;
+  const int fA = f - c.detuneDown;
+  const uint16_t b = chipChannelB[channel];
+  const uint16_t a = chipChannelA[channel];
+  setRegister(static_cast<uint16_t>(0xA0 + b), static_cast<uint8_t>(fB & 0xFF));
+  setRegister(static_cast<uint16_t>(0xB0 + b),
+              static_cast<uint8_t>((registerShadow[0xB0 + b] & 0xE0) | ((fB >> 8) & 3) | (o << 2)));
+  setRegister(static_cast<uint16_t>(0xA0 + a), static_cast<uint8_t>(fA & 0xFF));
+  setRegister(static_cast<uint16_t>(0xB0 + a),
+              static_cast<uint8_t>((registerShadow[0xB0 + a] & 0xE0) | ((fA >> 8) & 3) | (o << 2)));
+}
+
+void setOperatorMultiplier(int channel, int op, int value) {
+  if (op < 0 || op >= 4) return;
+  const auto reg = static_cast<uint16_t>(0x20 + operatorSlot[channel][op]);
+  setRegister(reg, static_cast<uint8_t>((registerShadow[reg] & 0xF0) | (value & 0x0F)));
+}
+
+void setOperatorVolume(int channel, int op, int value) {
+  if (op < 0 || op >= 4) return;
+  // Total level 63 - value; the channel and master volumes are not applied.
+  const auto reg = static_cast<uint16_t>(0x40 + operatorSlot[channel][op]);
+  setRegister(reg, static_cast<uint8_t>((registerShadow[reg] & 0xC0) | (~value & 0x3F)));
+}
+
+void setFeedback(int channel, int pair, int value) {
+  // Pair 0 is chip channel B (operators 0 and 1), pair 1 chip channel A (operators 2 and 3).
+  if (pair < 0 || pair > 1) return;
+  const uint16_t offset = pair == 0 ? chipChannelB[channel] : chipChannelA[channel];
+  const auto reg = static_cast<uint16_t>(0xC0 + offset);
+  setRegister(reg, static_cast<uint8_t>((registerShadow[reg] & 0x31) | ((value & 7) << 1)));
+}
+
+}  // namespace Replayer

@@ -1,0 +1,109 @@
+// Shared fixture of the replayer tests: the replayer started without a chip, every register write
+// logged, and helpers that build small tunes in the live tune.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "audio/audioOutput.h"
+#include "audio/playerClock.h"
+#include "replayer/midiOutput.h"
+#include "replayer/replayer.h"
+#include "tune/tune.h"
+
+namespace replayertest {
+
+struct RegisterWrite {
+  uint16_t reg;
+  uint8_t value;
+  bool operator==(const RegisterWrite&) const = default;
+};
+
+inline std::vector<RegisterWrite> writes;
+
+inline void recordWrite(void*, uint16_t reg, uint8_t value) {
+  writes.push_back({reg, value});
+}
+
+// "reg=val reg=val ..." in hexadecimal, the form of the per-tick logs.
+inline std::string formatWrites(const std::vector<RegisterWrite>& list) {
+  std::string text;
+  char buffer[16];
+  for (const RegisterWrite& w : list) {
+    std::snprintf(buffer, sizeof buffer, "%s%03X=%02X", text.empty() ? "" : " ", w.reg, w.value);
+    text += buffer;
+  }
+  return text;
+}
+
+inline std::string takeWrites() {
+  std::string text = formatWrites(writes);
+  writes.clear();
+  return text;
+}
+
+inline void newTuneHook() { Replayer::resetForNewTune(); }
+
+class ReplayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tuneHooks = TuneHooks{};
+    tuneHooks.resetForNewTune = newTuneHook;
+    midiOutputDriver = MidiOutputDriver{};
+    resetMidiOutput();
+    startUpAudio();
+    startUpReplayer(nullptr);
+    newTune(false);
+    registerTap = recordWrite;
+    registerTapContext = nullptr;
+    clockEnabled = true;
+    writes.clear();
+  }
+  void TearDown() override {
+    registerTap = nullptr;
+    clockEnabled = false;
+    tuneHooks = TuneHooks{};
+    newTune(false);
+  }
+};
+
+inline PatternItem item(int octave, int note, int instrument = 0, int effect = 0, int param = 0) {
+  PatternItem cell;
+  cell.noteOctave = static_cast<uint8_t>((octave << 4) | note);
+  cell.instrument = static_cast<uint8_t>(instrument);
+  cell.effect = static_cast<uint8_t>(effect);
+  cell.param = static_cast<uint8_t>(param);
+  return cell;
+}
+
+inline PatternItem effectOnly(int effect, int param) { return item(0, 0, 0, effect, param); }
+
+// A plain two-operator voice with distinct fields, so that each register shows where it came from.
+inline void setTwoOperatorVoice(Instrument& instrument) {
+  clearInstrument(instrument);
+  instrument.algorithm = 0;
+  instrument.operators[0] = {1, 0, 1, 0, 2, 1, 63, 15, 4, 10, 6, 1};
+  instrument.operators[1] = {0, 1, 0, 1, 3, 2, 40, 12, 5, 8, 7, 2};
+  instrument.operators[2] = {1, 1, 1, 1, 4, 3, 30, 9, 9, 9, 9, 3};
+  instrument.operators[3] = {0, 0, 0, 0, 5, 0, 20, 8, 8, 8, 8, 4};
+  instrument.feedback[0] = 5;
+  instrument.feedback[1] = 3;
+  instrument.panning[0] = 0;
+  instrument.panning[1] = 2;
+}
+
+// The log of a run of ticks: one line per tick that wrote, "tick N: reg=val ...".
+inline std::string tickLog(int ticks) {
+  std::string log;
+  writes.clear();
+  for (int t = 0; t < ticks; ++t) {
+    Replayer::tick();
+    if (!writes.empty()) log += "tick " + std::to_string(t) + ": " + takeWrites() + "\n";
+  }
+  return log;
+}
+
+}  // namespace replayertest

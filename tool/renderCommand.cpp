@@ -1,0 +1,300 @@
+// zavtool render: the program's state right after start-up, the load command, F5, and then the
+// audio callback's frame loop run as fast as the machine allows. Per-channel files come from one
+// extra chip per replayer channel that receives only that channel's registers (and the chip-wide
+// ones), so the song itself plays exactly as in the whole mix.
+#include "tool/renderCommand.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "audio/audioOutput.h"
+#include "audio/playerClock.h"
+#include "audio/wavFile.h"
+#include "base/atomicFile.h"
+#include "chip/fmChip.h"
+#include "replayer/midiOutput.h"
+#include "replayer/replayer.h"
+#include "tune/tuneFile.h"
+
+namespace {
+constexpr size_t framesPerFlush = 16384;
+
+// One WAV being written: its file beside the target and the frames not yet written.
+struct WavOutput {
+  AtomicFileWriter writer;
+  std::vector<uint8_t> bytes;
+  bool ok = true;
+
+  bool open(const std::string& path) {
+    if (!writer.open(path)) return false;
+    const auto header = makeWavHeader(outputRate, 0);
+    ok = writer.write(header.data(), header.size());
+    bytes.reserve(framesPerFlush * wavBytesPerFrame);
+    return ok;
+  }
+  void put(int16_t left, int16_t right) {
+    const auto l = static_cast<uint16_t>(left);
+    const auto r = static_cast<uint16_t>(right);
+    bytes.push_back(static_cast<uint8_t>(l));
+    bytes.push_back(static_cast<uint8_t>(l >> 8));
+    bytes.push_back(static_cast<uint8_t>(r));
+    bytes.push_back(static_cast<uint8_t>(r >> 8));
+  }
+  void flush() {
+    if (!bytes.empty()) ok = writer.write(bytes.data(), bytes.size()) && ok;
+    bytes.clear();
+  }
+  // Everything but the rename: the sizes patched into the header.
+  bool complete(uint64_t frames) {
+    flush();
+    const auto header = makeWavHeader(outputRate, static_cast<uint32_t>(frames * wavBytesPerFrame));
+    ok = ok && writer.writeAt(0, header.data(), header.size());
+    return ok;
+  }
+};
+
+// The extra chips of --per-channel: each gets its channel's registers and the chip-wide ones.
+struct ChannelChips {
+  std::unique_ptr<FmChip> chips[replayChannelCount];
+  BassBoostFilter filters[replayChannelCount];
+  int8_t owner[512] = {};
+};
+
+void tapChannelChips(void* context, uint16_t reg, uint8_t value) {
+  auto& split = *static_cast<ChannelChips*>(context);
+  const int owner = split.owner[reg];
+  if (owner >= 0) {
+    split.chips[owner]->writeRegister(reg, value);
+  } else {
+    for (auto& chip : split.chips) chip->writeRegister(reg, value);
+  }
+}
+
+void newTuneHook() {
+  Replayer::resetForNewTune();
+}
+
+std::string formatTime(uint64_t frames) {
+  const uint64_t millis = frames * 1000 / outputRate;
+  std::ostringstream text;
+  text << millis / 60000 << ":" << std::setw(2) << std::setfill('0') << millis / 1000 % 60 << "."
+       << std::setw(3) << millis % 1000;
+  return text.str();
+}
+
+// How far the song has come: by the cap when there is one, else by the order walk.
+double progressFraction(const RenderOptions& options, uint64_t frames) {
+  if (options.seconds) return static_cast<double>(frames) / (*options.seconds * outputRate);
+  const int length = std::max<int>(tune.orderList.length, 1);
+  const double pass =
+      (orderPosition + (currentLine & (gridLines - 1)) / double{gridLines}) / length;
+  return (orderLoopCount + std::min(pass, 1.0)) / options.loops;
+}
+
+void drawProgress(std::ostream& err, double fraction, uint64_t frames) {
+  constexpr int width = 40;
+  fraction = std::clamp(fraction, 0.0, 1.0);
+  const int filled = static_cast<int>(fraction * width);
+  err << "\r[" << std::string(filled, '#') << std::string(width - filled, ' ') << "] "
+      << std::setw(3) << static_cast<int>(fraction * 100) << "% " << formatTime(frames)
+      << std::flush;
+}
+
+const char* endText(RenderSummary::End end) {
+  switch (end) {
+    case RenderSummary::End::songStopped: return "the song stopped";
+    case RenderSummary::End::loopsDone: return "the order list looped";
+    case RenderSummary::End::secondsCap: return "the length cap";
+    case RenderSummary::End::sizeLimit: return "the WAV size limit";
+  }
+  return "";
+}
+
+bool samePath(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error);
+}
+
+// The program right after start-up, the load command on the loaded tune, and F5.
+void startSongAsTheProgramDoes(FmChip& chip, Tune& loaded, bool bassBoost) {
+  tuneHooks = TuneHooks{};
+  tuneHooks.resetForNewTune = newTuneHook;
+  resetMidiOutput();
+  startUpAudio();
+  startUpReplayer(&chip);
+  newTune(false);
+  clockEnabled = true;
+  bassBoostOn = bassBoost;
+  Replayer::stopAllSound();
+  replaceTune(loaded);
+  Replayer::startSong();
+}
+}  // namespace
+
+std::string channelOutputPath(const std::string& outPath, int channel) {
+  const std::filesystem::path path(outPath);
+  std::filesystem::path result = path.parent_path();
+  result /= path.stem().string() + ".ch" + std::to_string(channel + 1) + path.extension().string();
+  return result.string();
+}
+
+int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostream& err,
+                     RenderSummary* summaryOut) {
+  if (options.loops < 1) {
+    err << "zavtool render: --loops must be 1 or more\n";
+    return 1;
+  }
+  if (options.seconds && !(*options.seconds >= 0)) {
+    err << "zavtool render: --seconds must not be negative\n";
+    return 1;
+  }
+  auto loaded = std::make_unique<Tune>();
+  const FileResult result = loadTuneFile(options.tunePath, *loaded);
+  if (!result.ok) {
+    err << result.message << "\n";
+    return 1;
+  }
+
+  std::vector<std::string> paths{options.outPath};
+  if (options.perChannel) {
+    for (int n = 0; n < replayChannelCount; ++n) paths.push_back(channelOutputPath(options.outPath, n));
+  }
+  std::vector<std::unique_ptr<WavOutput>> outputs;
+  for (const std::string& path : paths) {
+    if (samePath(path, options.tunePath)) {
+      err << fileWriteErrorMessage << " (" << path << " is the tune itself)\n";
+      return 1;
+    }
+    outputs.push_back(std::make_unique<WavOutput>());
+    if (!outputs.back()->open(path)) {
+      err << fileWriteErrorMessage << " (" << path << ")\n";
+      return 1;
+    }
+  }
+
+  const auto started = std::chrono::steady_clock::now();
+  AudioStateLock lock;
+  auto chip = std::make_unique<FmChip>(outputRate);
+  auto split = std::make_unique<ChannelChips>();
+  registerTap = nullptr;
+  registerTapContext = nullptr;
+  if (options.perChannel) {
+    for (auto& channelChip : split->chips) channelChip = std::make_unique<FmChip>(outputRate);
+    for (int reg = 0; reg < 512; ++reg) {
+      split->owner[reg] = static_cast<int8_t>(registerOwner(static_cast<uint16_t>(reg)));
+    }
+    for (auto& filter : split->filters) computeBassBoost(filter);
+    registerTap = tapChannelChips;
+    registerTapContext = split.get();
+  }
+  startSongAsTheProgramDoes(*chip, *loaded, options.bassBoost);
+
+  constexpr uint64_t sizeLimitFrames = wavMaxDataBytes / wavBytesPerFrame;
+  uint64_t capFrames = sizeLimitFrames;
+  if (options.seconds) {
+    capFrames = std::min<uint64_t>(capFrames, static_cast<uint64_t>(std::llround(*options.seconds * outputRate)));
+  }
+  RenderSummary summary;
+  summary.end = capFrames < sizeLimitFrames ? RenderSummary::End::secondsCap
+                                            : RenderSummary::End::sizeLimit;
+  uint64_t frames = 0;
+  // The pass that wraps the order list for the last time still plays its last line whole: the
+  // render ends where the line after it would start.
+  bool lastPassEnding = false;
+  uint32_t lastLineStep = 0;
+  while (frames < capFrames) {
+    advanceClock();
+    if (speedCounter == 0) {
+      summary.end = RenderSummary::End::songStopped;
+      break;
+    }
+    if (lastPassEnding && lineStepCount != lastLineStep) {
+      summary.end = RenderSummary::End::loopsDone;
+      break;
+    }
+    if (!lastPassEnding && orderLoopCount >= static_cast<uint32_t>(options.loops)) {
+      lastPassEnding = true;
+      lastLineStep = lineStepCount;
+    }
+    int16_t left = 0, right = 0;
+    produceFrame(chip.get(), left, right);
+    summary.peak = std::max({summary.peak, std::abs(int{left}), std::abs(int{right})});
+    outputs[0]->put(left, right);
+    if (options.perChannel) {
+      for (int n = 0; n < replayChannelCount; ++n) {
+        split->chips[n]->sample(left, right);
+        finishFrame(split->filters[n], bassBoostOn, left, right);
+        outputs[1 + n]->put(left, right);
+      }
+    }
+    ++frames;
+    if (frames % framesPerFlush == 0) {
+      for (auto& output : outputs) output->flush();
+      if (options.progress) drawProgress(err, progressFraction(options, frames), frames);
+    }
+  }
+  registerTap = nullptr;
+  registerTapContext = nullptr;
+  Replayer::stopAllSound();
+  summary.frames = frames;
+
+  // Every file is complete before any replaces its target, so a failure leaves none of this run's
+  // files behind (the temporary files go with their writers).
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (!outputs[i]->complete(frames)) {
+      err << (options.progress ? "\n" : "") << fileWriteErrorMessage << " (" << paths[i] << ")\n";
+      return 1;
+    }
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (!outputs[i]->writer.commit()) {
+      err << (options.progress ? "\n" : "") << fileWriteErrorMessage << " (" << paths[i] << ")\n";
+      return 1;
+    }
+  }
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (options.progress) {
+    drawProgress(err, 1.0, frames);
+    err << "\n";
+  }
+  const double seconds = static_cast<double>(frames) / outputRate;
+  const double peakDb = summary.peak > 0 ? 20.0 * std::log10(summary.peak / 32768.0) : -INFINITY;
+  out << options.outPath << ": " << formatTime(frames) << " (" << frames << " frames), peak "
+      << summary.peak << " (" << std::fixed << std::setprecision(1) << peakDb << " dBFS), ended by "
+      << endText(summary.end) << ", rendered in " << std::setprecision(2) << elapsed << " s ("
+      << std::setprecision(0) << (elapsed > 0 ? seconds / elapsed : 0.0) << "x real time)\n";
+  if (summaryOut) *summaryOut = summary;
+  return 0;
+}
+
+void addRenderCommand(CLI::App& app, int& exitStatus) {
+  auto options = std::make_shared<RenderOptions>();
+  CLI::App* command = app.add_subcommand(
+      "render",
+      "Play a tune (current or legacy form) from its start, as F5 does, into a 48000 Hz 16-bit "
+      "stereo WAV file. The song ends where it stops by itself or after the order list has "
+      "looped --loops times.");
+  command->add_option("tune", options->tunePath, "Tune file")->required();
+  command->add_option("out", options->outPath, "WAV file to write")->required();
+  command->add_option("--seconds", options->seconds, "Cap the length at S seconds")
+      ->check(CLI::Range(0.0, 1.0e7));
+  command->add_option("--loops", options->loops, "Passes of the order list for a looping song")
+      ->check(CLI::Range(1, 1000000));
+  command->add_flag("--bass-boost", options->bassBoost, "Apply the bass-boost filter");
+  command->add_flag("--per-channel", options->perChannel,
+                    "Also write one WAV per replayer channel beside OUT (OUT.ch1.wav ...)");
+  command->callback([options, &exitStatus] {
+    options->progress = isatty(STDERR_FILENO) != 0;
+    exitStatus = runRenderCommand(*options, std::cout, std::cerr);
+  });
+}
