@@ -1,0 +1,78 @@
+// The main loop.
+#include "app/mainLoop.h"
+
+#include <algorithm>
+
+#include "app/hooks.h"
+#include "app/input.h"
+#include "app/keyTable.h"
+#include "app/screenTemplates.h"
+#include "app/shellCommands.h"
+#include "app/sidePanels.h"
+#include "app/textScreen.h"
+
+bool keepRunning = true;
+char startupDirectory[512] = {};
+std::vector<uint8_t> scratchBuffer;
+
+bool setUpMainLoop() {
+  // TODO: the file requester's directory starts at the working directory.
+  if (!initialiseTuneAndChip()) return false;
+  scratchBuffer.assign(scratchBufferSize, 0);
+  decodeScreenTemplate(mainScreenCopy.cells, mainScreenTemplate(), mainScreenRows);
+  buildSidePanels();
+  cursorUnderline = false;
+  textScreen = mainScreenCopy;
+  resetPlayerClock();
+  setClockEnabled(true);
+  trackDisplayMaximised = false;
+  cursorX = 0;
+  cursorY = hiddenCursorRow;
+  showSplash();
+  drawStatusFields();
+  drawOrderList();
+  drawInstrumentEditor();
+  drawChannelHeaders();
+  waitForKey();  // the splash stays until a key; the key itself is dropped
+  masterVolume = 64;
+  return true;
+}
+
+void mainLoopPass() {
+  bool playing = songPlaying();
+  if (!playing) {
+    drawPatternView();
+    drawStatusFields();
+    drawOrderList();
+  }
+  drawInstrumentEditor();
+  drawChannelHeaders();
+  if (focusedEditor == patternEditor && !playing && sidePanelHold == 0) {
+    showSidePanel(patternCursorInEffectColumn() ? effectsPanel : logoPanel);
+  }
+  KeyCode code = pollInput();
+  processMidiInput();
+  if (code != noKey) dispatchMainKey(code);
+}
+
+void dispatchMainKey(KeyCode code) {
+  if (nameEditingKey(code)) return;
+  uint8_t character = keyCharacter(code);
+  if (character < 0x80 && dispatchKey(code)) return;
+  if (character == '!') {
+    toggleCrtEffect();
+  } else if (character == '$') {
+    toggleBassBoost();
+  } else if (focusedEditor != patternEditor || character >= 0x80) {
+    jamKey(character);
+  } else {
+    patternNoteEntry(code);
+  }
+}
+
+void runMainLoop() {
+  if (!setUpMainLoop()) return;
+  while (keepRunning) mainLoopPass();
+  setClockEnabled(false);
+  stopAllSound();
+}
