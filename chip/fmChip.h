@@ -58,6 +58,7 @@ struct FmOperator {
   void setKey(bool on);
   void updateRates();
   void updateKeyScaleLevel();
+  inline bool stepEnvelope(uint16_t clock);
   // One native frame of this operator. Defined in chip/operatorOutput.h so that the channel loop
   // can inline it.
   inline int16_t computeOutput(uint32_t phaseStep, int16_t vibratoOffset, int16_t modulation,
@@ -77,10 +78,15 @@ struct FmChannel {
   bool enabled = true;           // false while this is the second half of a four-operator channel
   bool leftEnable = false;
   bool rightEnable = false;
+  // This frame's vibrato offset to the phase step; follows the frequency, the block, the vibrato
+  // depth and the vibrato position, and is recomputed whenever one of them changes.
+  int16_t vibratoOffset = 0;
 
   void setKey(bool on);
   void updateFrequency();
-  void computeChannel(int16_t& left, int16_t& right);
+  void updateVibrato();
+  // One native frame of this channel; in chip/channelOutput.h so that the frame loop inlines it.
+  inline void computeChannel(int16_t& left, int16_t& right);
 };
 
 struct FmChip {
@@ -112,6 +118,7 @@ struct FmChip {
   void generateFrame();
 
  private:
+  void updateVibratoOffsets();
   void writeConnectionSelect(uint8_t value);
   void writeNoteSelect(uint8_t value);
   void writeChannelRegister(uint16_t reg, uint8_t value);
@@ -119,3 +126,4 @@ struct FmChip {
 };
 
 #include "chip/operatorOutput.h"
+#include "chip/channelOutput.h"

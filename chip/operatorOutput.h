@@ -14,17 +14,9 @@ inline int envelopeStep(const EnvelopeTiming& timing, uint16_t clock) {
 }
 }  // namespace chipdetail
 
-inline int16_t FmOperator::computeOutput(uint32_t phaseStep, int16_t vibratoOffset,
-                                         int16_t modulation, uint16_t feedbackShift) {
-  // Phase: 2^20 per period; the multiplier table holds twice the multiple.
-  const uint32_t step = phaseStep + static_cast<uint32_t>(vibratoEnable ? vibratoOffset : 0);
-  phase += (step * multiplier) >> 1;
-
-  // Attenuation in log steps (8 per envelope step), from the level before this frame's step.
-  const uint16_t tremolo = tremoloEnable ? chip->tremoloLevel : 0;
-  const int attenuation = (keyScaleLevel + totalLevel + envelopeLevel + tremolo) << 3;
-
-  const uint16_t clock = chip->clock;
+// Moves the envelope on by one native frame. False once the operator is off: then both stored
+// outputs are 0 and so is its sample.
+[[gnu::always_inline]] inline bool FmOperator::stepEnvelope(uint16_t clock) {
   switch (envelopeState) {
     case envelopeAttack:
       if (attackRate != 0) {
@@ -38,7 +30,7 @@ inline int16_t FmOperator::computeOutput(uint32_t phaseStep, int16_t vibratoOffs
           }
         }
       }
-      break;
+      return true;
     case envelopeDecay:
       if (decayRate != 0) {
         const int add = chipdetail::envelopeStep(decayTiming, clock);
@@ -50,12 +42,12 @@ inline int16_t FmOperator::computeOutput(uint32_t phaseStep, int16_t vibratoOffs
           }
         }
       }
-      break;
+      return true;
     case envelopeSustain:
     case envelopeRelease:
       // Without sustain mode a held note keeps fading at the release rate; the state still reads
       // sustain until the key goes up.
-      if (envelopeState == envelopeSustain && sustainMode) break;
+      if (envelopeState == envelopeSustain && sustainMode) return true;
       if (releaseRate != 0) {
         const int add = chipdetail::envelopeStep(releaseTiming, clock);
         if (add >= 0) {
@@ -65,71 +57,47 @@ inline int16_t FmOperator::computeOutput(uint32_t phaseStep, int16_t vibratoOffs
             envelopeLevel = 511;
             envelopeState = envelopeOff;
             output = previousOutput = 0;
-            return 0;
+            return false;
           }
         }
       }
-      break;
+      return true;
     default:
       output = previousOutput = 0;
-      return 0;
+      return false;
   }
+}
 
-  // Phase index in ten bits; modulation is added unscaled (1024 shifts a full period).
+[[gnu::always_inline]] inline int16_t FmOperator::computeOutput(uint32_t phaseStep,
+                                                                int16_t vibratoOffset,
+                                                                int16_t modulation,
+                                                                uint16_t feedbackShift) {
+  // Phase: 2^20 per period; the multiplier table holds twice the multiple.
+  const uint32_t step = phaseStep + static_cast<uint32_t>(vibratoEnable ? vibratoOffset : 0);
+  phase += (step * multiplier) >> 1;
+
+  // A note held in sustain mode has nothing to step, the commonest case by far. The attenuation
+  // uses the level from before this frame's step.
+  const int level = envelopeLevel;
+  if (envelopeState != envelopeSustain || !sustainMode) {
+    if (!stepEnvelope(chip->clock)) return 0;
+  }
+  // Attenuation in log steps, 8 per envelope step.
+  const uint16_t tremolo = tremoloEnable ? chip->tremoloLevel : 0;
+  const int attenuation = (keyScaleLevel + totalLevel + level + tremolo) << 3;
+
+  // Phase index in ten bits; modulation is added unscaled (1024 shifts a full period). The
+  // waveform and its sign come from the table built from the waveform rules.
   int x = static_cast<int>(phase >> 10) + modulation;
   if (feedbackShift != 0) x += (output + previousOutput) >> feedbackShift;
-  const int i = x & 0xFF;
-  const bool b7 = (x & 0x80) != 0;
-  const bool b8 = (x & 0x100) != 0;
-  const bool b9 = (x & 0x200) != 0;
+  const uint16_t wave = waveformTable[waveform][x & 0x3FF];
+  int m = wave & (waveformNegative - 1);
 
-  // The silent halves of waveforms 1, 3, 4 and 5 read logSineTable[0]: a small value, not zero.
-  int m;
-  bool negative = false;
-  switch (waveform) {
-    case 0:  // sine
-      m = logSineTable[b8 ? i ^ 0xFF : i];
-      negative = b9;
-      break;
-    case 1:  // half sine
-      m = b9 ? logSineTable[0] : logSineTable[b8 ? i ^ 0xFF : i];
-      break;
-    case 2:  // absolute sine
-      m = logSineTable[b8 ? i ^ 0xFF : i];
-      break;
-    case 3:  // quarter sine
-      m = logSineTable[b8 ? 0 : i];
-      break;
-    case 4:  // alternating sine
-      if (b9) {
-        m = logSineTable[0];
-      } else {
-        m = logSineTable[((b7 ? i ^ 0xFF : i) * 2) & 0xFF];
-        negative = b8;
-      }
-      break;
-    case 5:  // alternating absolute sine
-      m = b9 ? logSineTable[0] : logSineTable[((i * 2) & 0xFF) ^ (b7 ? 0xFF : 0)];
-      break;
-    case 6:  // square
-      m = 0;
-      negative = b9;
-      break;
-    default: {  // logarithmic sawtooth
-      int j = x & 0x1FF;
-      if (b9) {
-        j ^= 0x1FF;
-        negative = true;
-      }
-      m = j << 3;
-      break;
-    }
-  }
-
-  m += attenuation;
-  if (m > 8191) m = 8191;
-  int v = ((expTable[m & 0xFF] + 1024) >> (m >> 8)) * 2;
-  if (negative) v = ~v;
+  // The sum is 16 bits wide (only an attack that wrapped its level carries it that far), then
+  // clamped to 8191, which like every attenuation from linearTableSilent on is silent.
+  m = (m + attenuation) & 0xFFFF;
+  int v = linearTable[m < linearTableSilent ? m : linearTableSilent];
+  v ^= static_cast<int16_t>(wave) >> 15;  // bitwise NOT for the negative half
   previousOutput = output;
   output = static_cast<int16_t>(v);
   return output;

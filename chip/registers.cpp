@@ -31,6 +31,7 @@ void FmChip::reset(int32_t rate) {
     }
   }
   for (FmOperator& op : operators) op.updateRates();
+  updateVibratoOffsets();
 
   outputRate = rate == 0 ? nativeRate : rate;
   rateAccumulator = 0;
@@ -45,6 +46,7 @@ void FmChip::writeRegister(uint16_t reg, uint8_t value) {
   if (reg == 0x0BD) {
     tremoloDeep = (value & 0x80) != 0;
     vibratoDeep = (value & 0x40) != 0;
+    updateVibratoOffsets();
     return;
   }
   const uint16_t group = reg & 0xE0;
@@ -90,6 +92,7 @@ void FmChip::writeChannelRegister(uint16_t reg, uint8_t value) {
       // scaling waits for the next 0xB0 write, as on the chip.
       channel.frequencyNumber = static_cast<uint16_t>((channel.frequencyNumber & 0x300) | value);
       channel.phaseStep = static_cast<uint32_t>(channel.frequencyNumber) << channel.block;
+      channel.updateVibrato();
       break;
     case 0xB0:
       // 0xB0-0xB8  --x-----  key on
@@ -104,6 +107,7 @@ void FmChip::writeChannelRegister(uint16_t reg, uint8_t value) {
           static_cast<uint16_t>((channel.frequencyNumber & 0xFF) | ((value & 3) << 8));
       channel.phaseStep = static_cast<uint32_t>(channel.frequencyNumber) << channel.block;
       channel.updateFrequency();
+      channel.updateVibrato();
       break;
     case 0xC0: {
       // 0xC0-0xC8  --x-----  right output
@@ -188,4 +192,23 @@ void FmChannel::updateFrequency() {
     op->updateRates();
     op->updateKeyScaleLevel();
   }
+}
+
+// Vibrato: the top three frequency bits over the eight positions 0, v/2, v, v/2, 0, -v/2, -v,
+// -v/2, halved again when shallow, scaled by the block.
+void FmChannel::updateVibrato() {
+  int v = (frequencyNumber >> 7) & 7;
+  if (!chip->vibratoDeep) v >>= 1;
+  const int p = chip->vibratoPosition;
+  if ((p & 3) == 0) {
+    v = 0;
+  } else {
+    if (p & 1) v >>= 1;
+    if (p & 4) v = -v;
+  }
+  vibratoOffset = static_cast<int16_t>(v * (1 << block));
+}
+
+void FmChip::updateVibratoOffsets() {
+  for (FmChannel& channel : channels) channel.updateVibrato();
 }

@@ -5,7 +5,7 @@
 // Entry i = round(-log2(sin((i + 0.5) * pi / 512)) * 256): a quarter sine period as attenuation,
 // 256 steps per factor of two.
 // clang-format off
-const uint16_t logSineTable[256] = {
+constexpr uint16_t logSineTable[256] = {
     2137, 1731, 1543, 1419, 1326, 1252, 1190, 1137, 1091, 1050, 1013,  979,  949,  920,  894,  869,
      846,  825,  804,  785,  767,  749,  732,  717,  701,  687,  672,  659,  646,  633,  621,  609,
      598,  587,  576,  566,  556,  546,  536,  527,  518,  509,  501,  492,  484,  476,  468,  461,
@@ -26,7 +26,7 @@ const uint16_t logSineTable[256] = {
 
 // Entry i = round(1024 * 2^((255 - i) / 256)) - 1024: the mantissa of 2^-x for the low byte of an
 // attenuation, with the implicit 1024 left out.
-const uint16_t expTable[256] = {
+constexpr uint16_t expTable[256] = {
     1018, 1013, 1007, 1002,  996,  991,  986,  980,  975,  969,  964,  959,  953,  948,  942,  937,
      932,  927,  921,  916,  911,  906,  900,  895,  890,  885,  880,  874,  869,  864,  859,  854,
      849,  844,  839,  834,  829,  824,  819,  814,  809,  804,  799,  794,  789,  784,  779,  774,
@@ -63,6 +63,82 @@ constexpr KeyScaleTable buildKeyScaleTable() {
 }  // namespace
 
 const KeyScaleTable keyScaleTable = buildKeyScaleTable();
+
+namespace {
+// One waveform at phase index x (ten bits used): a log attenuation, and whether the sample is
+// negative. The silent halves of waveforms 1, 3, 4 and 5 read logSineTable[0], a small value
+// rather than zero.
+constexpr uint16_t waveformEntry(int waveform, int x) {
+  const int i = x & 0xFF;
+  const bool b7 = (x & 0x80) != 0;
+  const bool b8 = (x & 0x100) != 0;
+  const bool b9 = (x & 0x200) != 0;
+  int m = 0;
+  bool negative = false;
+  switch (waveform) {
+    case 0:  // sine
+      m = logSineTable[b8 ? i ^ 0xFF : i];
+      negative = b9;
+      break;
+    case 1:  // half sine
+      m = b9 ? logSineTable[0] : logSineTable[b8 ? i ^ 0xFF : i];
+      break;
+    case 2:  // absolute sine
+      m = logSineTable[b8 ? i ^ 0xFF : i];
+      break;
+    case 3:  // quarter sine: bit 9 plays no part
+      m = logSineTable[b8 ? 0 : i];
+      break;
+    case 4:  // alternating sine: mirrored before doubling
+      if (b9) {
+        m = logSineTable[0];
+      } else {
+        m = logSineTable[((b7 ? i ^ 0xFF : i) * 2) & 0xFF];
+        negative = b8;
+      }
+      break;
+    case 5:  // alternating absolute sine: doubled before mirroring
+      m = b9 ? logSineTable[0] : logSineTable[((i * 2) & 0xFF) ^ (b7 ? 0xFF : 0)];
+      break;
+    case 6:  // square
+      m = 0;
+      negative = b9;
+      break;
+    default: {  // logarithmic sawtooth
+      int j = x & 0x1FF;
+      if (b9) {
+        j ^= 0x1FF;
+        negative = true;
+      }
+      m = j << 3;
+      break;
+    }
+  }
+  return static_cast<uint16_t>(m | (negative ? waveformNegative : 0));
+}
+
+constexpr WaveformTable buildWaveformTable() {
+  WaveformTable table{};
+  for (int waveform = 0; waveform < 8; ++waveform) {
+    for (int x = 0; x < 1024; ++x) table[waveform][x] = waveformEntry(waveform, x);
+  }
+  return table;
+}
+}  // namespace
+
+constinit const WaveformTable waveformTable = buildWaveformTable();
+
+namespace {
+constexpr LinearTable buildLinearTable() {
+  LinearTable table{};
+  for (int m = 0; m <= linearTableSilent; ++m) {
+    table[m] = static_cast<uint16_t>(((expTable[m & 0xFF] + 1024) >> (m >> 8)) * 2);
+  }
+  return table;
+}
+}  // namespace
+
+constinit const LinearTable linearTable = buildLinearTable();
 
 const uint16_t envelopePatterns[4][8] = {
     {1, 0, 1, 0, 1, 0, 1, 0},

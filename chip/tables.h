@@ -8,6 +8,19 @@
 extern const uint16_t logSineTable[256];
 extern const uint16_t expTable[256];
 
+// Every waveform over one period of phase index (ten bits): the log attenuation in bits 0-14 and
+// the sign in bit 15, so the operator step reads its waveform with one load.
+inline constexpr uint16_t waveformNegative = 0x8000;
+using WaveformTable = std::array<std::array<uint16_t, 1024>, 8>;
+extern const WaveformTable waveformTable;
+
+// A log attenuation m (256 steps per factor of two) as a linear magnitude:
+// ((expTable[m & 0xFF] + 1024) >> (m >> 8)) * 2. From 11 * 256 on the shift leaves nothing, so
+// the table stops there with one silent entry that every larger attenuation reads.
+inline constexpr int linearTableSilent = 11 * 256;
+using LinearTable = std::array<uint16_t, linearTableSilent + 1>;
+extern const LinearTable linearTable;
+
 // Indexed by (block << 4) | (frequencyNumber >> 6); in envelope steps before the key scale shift.
 using KeyScaleTable = std::array<uint16_t, 128>;
 extern const KeyScaleTable keyScaleTable;

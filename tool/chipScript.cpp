@@ -25,24 +25,40 @@ int hexDigit(char c) {
   return -1;
 }
 
+// Splits "0x1F" into base 16 and "1F"; anything else is decimal.
+std::string_view numberDigits(std::string_view token, unsigned& base) {
+  base = 10;
+  if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) {
+    base = 16;
+    token.remove_prefix(2);
+  }
+  return token;
+}
+
+bool isWellFormedNumber(std::string_view token) {
+  unsigned base;
+  const std::string_view digits = numberDigits(token, base);
+  if (digits.empty()) return false;
+  for (char c : digits) {
+    const int digit = hexDigit(c);
+    if (digit < 0 || static_cast<unsigned>(digit) >= base) return false;
+  }
+  return true;
+}
+
 std::string lineMessage(size_t lineNumber, const std::string& text) {
   return "line " + std::to_string(lineNumber) + ": " + text;
 }
 }  // namespace
 
 bool parseScriptNumber(std::string_view token, uint64_t maxValue, uint64_t& value) {
-  unsigned base = 10;
-  if (token.size() > 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) {
-    base = 16;
-    token.remove_prefix(2);
-  }
-  if (token.empty()) return false;
+  if (!isWellFormedNumber(token)) return false;
+  unsigned base;
   value = 0;
-  for (char c : token) {
-    const int digit = hexDigit(c);
-    if (digit < 0 || static_cast<unsigned>(digit) >= base) return false;
-    if (value > (maxValue - static_cast<unsigned>(digit)) / base) return false;
-    value = value * base + static_cast<unsigned>(digit);
+  for (char c : numberDigits(token, base)) {
+    const auto digit = static_cast<unsigned>(hexDigit(c));
+    if (digit > maxValue || value > (maxValue - digit) / base) return false;
+    value = value * base + digit;
   }
   return true;
 }
@@ -68,10 +84,9 @@ bool parseChipScript(std::string_view text, ChipScript& script, std::string& err
     const auto number = [&](std::string_view token, uint64_t maxValue, const char* what,
                             uint64_t& value) {
       if (parseScriptNumber(token, maxValue, value)) return true;
-      uint64_t ignored;
-      const bool wellFormed = parseScriptNumber(token, UINT64_MAX, ignored);
       error = lineMessage(lineNumber, std::string(what) + " '" + std::string(token) + "' " +
-                                          (wellFormed ? "is out of range" : "is not a number"));
+                                          (isWellFormedNumber(token) ? "is out of range"
+                                                                     : "is not a number"));
       return false;
     };
 
@@ -91,12 +106,12 @@ bool parseChipScript(std::string_view text, ChipScript& script, std::string& err
         return false;
       }
       script.commands.push_back(
-          {ChipScriptCommand::write, static_cast<uint16_t>(reg), static_cast<uint8_t>(value), 0});
+          {ChipScriptCommand::Kind::write, static_cast<uint16_t>(reg), static_cast<uint8_t>(value), 0});
     } else if (command == "s" || command == "S") {
       if (!expect(2, "s N")) return false;
       uint64_t count;
       if (!number(words[1], UINT32_MAX, "frame count", count)) return false;
-      script.commands.push_back({ChipScriptCommand::samples, 0, 0, count});
+      script.commands.push_back({ChipScriptCommand::Kind::samples, 0, 0, count});
       script.totalFrames += count;
     } else {
       error = lineMessage(lineNumber, "unknown command '" + std::string(command) + "'");
@@ -111,7 +126,7 @@ void renderChipScript(const ChipScript& script, int32_t rate, const FrameSink& s
   constexpr size_t blockFrames = 4096;
   int16_t block[blockFrames * 2];
   for (const ChipScriptCommand& command : script.commands) {
-    if (command.kind == ChipScriptCommand::write) {
+    if (command.kind == ChipScriptCommand::Kind::write) {
       chip->writeRegister(command.reg, command.value);
       continue;
     }

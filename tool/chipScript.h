@@ -16,7 +16,7 @@
 #include <vector>
 
 struct ChipScriptCommand {
-  enum Kind { write, samples } kind;
+  enum class Kind { write, samples } kind;
   uint16_t reg = 0;
   uint8_t value = 0;
   uint64_t count = 0;

@@ -1,0 +1,89 @@
+// The instrument bank: the file "ZAV.BNK" held whole in memory as one byte image (the file is
+// exactly the image), its validation, and the edits the librarian makes in place.
+//
+// Image:     "ZAV BANK V01", then category records back to back, sorted by name.
+// Category:  u16 categorySize (whole record), u16 entryCount, u8 nameLength (1-24), name
+//            (0x20-0x7E), then entryCount entries sorted by instrument name.
+// Entry:     u16 entrySize (whole entry), u8 kind (1), one FM instrument in the packed form whose
+//            name is the entry's name: after the name exactly 24 bytes, or 26 + the riff length.
+// Positions are byte offsets into the image; 0 means none, since the magic lies there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tune/tune.h"
+
+inline constexpr std::string_view bankMagic = "ZAV BANK V01";
+inline constexpr std::string_view bankFileName = "ZAV.BNK";
+constexpr size_t maxBankBytes = 65535;
+constexpr size_t bankNameCapacity = 24;
+
+inline constexpr std::string_view bankCorruptedMessage =
+    "** ERROR: Instrument bank is corrupted. Please revert to a backup. **";
+inline constexpr std::string_view bankFullMessage =
+    "** ERROR: No more space left in instrument bank **";
+inline constexpr std::string_view bankCreateQuestion = "No instrument bank found, create [y/n]?";
+inline constexpr std::string_view bankOpenRetryQuestion =
+    "** ERROR: Could not write instrument bank, retry [y/n]? **";
+inline constexpr std::string_view bankWriteRetryQuestion =
+    "** ERROR: Instrument bank write error, retry [y/n]? **";
+
+struct Bank {
+  std::vector<uint8_t> image;  // never more than maxBankBytes
+  int categoryCursor = 0;
+  int instrumentCursor = 0;
+};
+
+// The librarian's bank.
+extern Bank bank;
+
+// The magic alone.
+void makeEmptyBank(Bank& target);
+// Reads at most maxBankBytes of the file into the image; false when it cannot be opened.
+bool readBank(Bank& target, const std::string& path);
+void setBankImage(Bank& target, const uint8_t* data, size_t size);
+
+struct BankValidation {
+  bool valid = false;
+  int categoryCount = 0;
+};
+// Every structural rule; the packed operator and riff data inside entries are not checked.
+BankValidation validateBank(const Bank& source);
+
+// The functions below expect a validated image, but never read or write outside it.
+size_t findCategory(const Bank& source, int index);
+size_t findEntry(const Bank& source, size_t categoryPos, int index);
+int categoryEntryCount(const Bank& source, size_t categoryPos);
+std::string_view categoryName(const Bank& source, size_t categoryPos);
+// The name stored in the entry's packed instrument.
+std::string_view entryName(const Bank& source, size_t entryPos);
+// The stored form of the entry's instrument (its algorithm is bits 0-2 of the byte after the name).
+std::string_view entryInstrumentBytes(const Bank& source, size_t entryPos);
+
+struct BankEdit {
+  bool ok = false;
+  int index = 0;             // the new index of the record (also left in the cursor)
+  std::string_view message;  // bankFullMessage when the image would pass 65535 bytes
+};
+
+BankEdit addCategory(Bank& target, std::string_view name);
+void deleteCategory(Bank& target, size_t categoryPos);
+BankEdit renameCategory(Bank& target, size_t categoryPos, std::string_view name);
+// FM instruments only: a MIDI instrument is refused without a message (the librarian says why).
+BankEdit storeInstrument(Bank& target, size_t categoryPos, const Instrument& instrument);
+void deleteEntry(Bank& target, size_t categoryPos, size_t entryPos);
+BankEdit renameEntry(Bank& target, size_t categoryPos, size_t entryPos, std::string_view name);
+
+// Unpacks the entry's instrument into target; a failure leaves target unchanged.
+bool loadEntry(const Bank& source, size_t entryPos, Instrument& target);
+
+// Asked with bankOpenRetryQuestion or bankWriteRetryQuestion; true tries again.
+using BankRetryQuestion = std::function<bool(std::string_view question)>;
+// Writes the image beside the file and renames it over the file when complete, so a failed save
+// keeps the previous bank. False when the user gave up.
+bool writeBank(const Bank& source, const std::string& path, const BankRetryQuestion& askRetry);

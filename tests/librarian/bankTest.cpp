@@ -1,0 +1,305 @@
+// The instrument bank image: validation rules, sort orders, the size limit, and file round trips.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "librarian/bank.h"
+#include "tests/tune/tuneTestUtil.h"
+#include "tune/packing.h"
+
+namespace {
+using tunetest::bytes;
+
+Instrument named(std::string_view name, uint8_t algorithm = 4) {
+  Instrument instrument;
+  instrument.nameLength = static_cast<uint8_t>(name.size());
+  std::copy(name.begin(), name.end(), instrument.name);
+  instrument.algorithm = algorithm;
+  instrument.operators[0].volume = 40;
+  return instrument;
+}
+
+std::vector<std::string> categoryNames(const Bank& source) {
+  std::vector<std::string> names;
+  for (int i = 0; size_t pos = findCategory(source, i); ++i) names.emplace_back(categoryName(source, pos));
+  return names;
+}
+
+std::vector<std::string> entryNames(const Bank& source, size_t categoryPos) {
+  std::vector<std::string> names;
+  for (int i = 0; size_t pos = findEntry(source, categoryPos, i); ++i) names.emplace_back(entryName(source, pos));
+  return names;
+}
+
+// Bass (two entries, one with a riff), Lead (one entry), Pads (empty).
+Bank sampleBank() {
+  Bank result;
+  makeEmptyBank(result);
+  addCategory(result, "Lead");
+  addCategory(result, "Bass");
+  addCategory(result, "Pads");
+  storeInstrument(result, findCategory(result, 0), named("Slap"));
+  Instrument withRiff = named("Deep");
+  ensureInstrumentRiff(withRiff);
+  withRiff.riff->at(0, 0).noteOctave = 0x31;
+  storeInstrument(result, findCategory(result, 0), withRiff);
+  storeInstrument(result, findCategory(result, 1), named("Saw"));
+  return result;
+}
+
+TEST(Bank, BuildsASortedValidImage) {
+  const Bank sample = sampleBank();
+  const BankValidation validation = validateBank(sample);
+  EXPECT_TRUE(validation.valid);
+  EXPECT_EQ(validation.categoryCount, 3);
+  EXPECT_EQ(categoryNames(sample), (std::vector<std::string>{"Bass", "Lead", "Pads"}));
+  const size_t bass = findCategory(sample, 0);
+  EXPECT_EQ(entryNames(sample, bass), (std::vector<std::string>{"Deep", "Slap"}));
+  EXPECT_EQ(categoryEntryCount(sample, bass), 2);
+  EXPECT_EQ(findCategory(sample, 3), 0u);
+  EXPECT_EQ(findEntry(sample, bass, 2), 0u);
+  EXPECT_EQ(findEntry(sample, findCategory(sample, 2), 0), 0u);
+  // The first category sits right after the magic: size, count, name, then its entries.
+  EXPECT_EQ(std::vector<uint8_t>(sample.image.begin() + 12, sample.image.begin() + 21),
+            bytes({78, 0, 2, 0, 4, 'B', 'a', 's', 's'}));
+  // 9 bytes of header and name, Deep with a 3-byte riff (3 + 5 + 24 + 2 + 3), Slap (3 + 5 + 24).
+  EXPECT_EQ(findEntry(sample, bass, 1) - findEntry(sample, bass, 0), 37u);
+
+  Instrument loaded;
+  ASSERT_TRUE(loadEntry(sample, findEntry(sample, bass, 0), loaded));
+  EXPECT_EQ(loaded.nameText(), "Deep");
+  ASSERT_TRUE(loaded.riff);
+  EXPECT_EQ(loaded.riff->at(0, 0).noteOctave, 0x31);
+  ASSERT_TRUE(loadEntry(sample, findEntry(sample, bass, 1), loaded));
+  EXPECT_EQ(loaded.nameText(), "Slap");
+  EXPECT_FALSE(loaded.riff);
+  EXPECT_EQ(loaded.algorithm, 4);
+}
+
+TEST(Bank, ValidationRules) {
+  const Bank sample = sampleBank();
+  const size_t bass = findCategory(sample, 0);
+  const size_t firstEntry = findEntry(sample, bass, 0);
+  const size_t secondEntry = findEntry(sample, bass, 1);
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"untouched", [](auto&) {}, true},
+      {"magic alone", [](auto& i) { i.resize(12); }, true},
+      {"magic plus one byte", [](auto& i) { i.resize(13); }, false},
+      {"fewer than 12 bytes", [](auto& i) { i.resize(11); }, false},
+      {"wrong magic", [](auto& i) { i[11] = '2'; }, false},
+      {"one byte left after the last category", [](auto& i) { i.push_back(0); }, false},
+      {"two bytes of an empty category", [](auto& i) { i.push_back(0); i.push_back(0); }, false},
+      {"category size below 5", [&](auto& i) { i[bass] = 4; i[bass + 1] = 0; }, false},
+      {"category size past the end", [&](auto& i) { i[bass + 1] = 0xFF; }, false},
+      {"category name longer than its record",
+       [&](auto& i) {
+         i.resize(12);
+         const auto record = bytes({7, 0, 0, 0, 3, 'a', 'b'});
+         i.insert(i.end(), record.begin(), record.end());
+       },
+       false},
+      {"category name outside 0x20-0x7E", [&](auto& i) { i[bass + 5] = 0x7F; }, false},
+      {"category entry count 3 for 2 entries", [&](auto& i) { i[bass + 2] = 3; }, false},
+      {"entry kind not 1", [&](auto& i) { i[firstEntry + 2] = 2; }, false},
+      {"entry size below 2", [&](auto& i) { i[secondEntry] = 1; i[secondEntry + 1] = 0; }, false},
+      {"entry size 3",
+       [&](auto& i) {
+         // The category's second entry replaced by three entries of 3 bytes and the rest.
+         i[secondEntry] = 3;
+         i[secondEntry + 1] = 0;
+       },
+       false},
+      {"entry past its category", [&](auto& i) { i[secondEntry] = 0xF0; }, false},
+      {"entry name longer than the entry", [&](auto& i) { i[secondEntry + 3] = 200; }, false},
+      {"riff length that disagrees",
+       [&](auto& i) { i[firstEntry + 4 + 4 + 24] ^= 1; }, false},
+      {"riff bit without a riff", [&](auto& i) { i[secondEntry + 4 + 4] |= 0x80; }, false},
+      {"riff bit cleared on an entry with a riff", [&](auto& i) { i[firstEntry + 4 + 4] &= 0x7F; }, false},
+  };
+  for (const Case& c : cases) {
+    Bank damaged = sample;
+    c.damage(damaged.image);
+    EXPECT_EQ(validateBank(damaged).valid, c.valid) << c.what;
+  }
+}
+
+TEST(Bank, MidiEntriesAreRefusedAndCorrupt) {
+  Bank target;
+  makeEmptyBank(target);
+  addCategory(target, "Keys");
+  const size_t keys = findCategory(target, 0);
+  EXPECT_FALSE(storeInstrument(target, keys, named("Midi", midiAlgorithm)).ok);
+  // Written by hand, a MIDI entry holds 7 bytes after its name.
+  std::vector<uint8_t> entry = {0, 0, 1};
+  packInstrument(named("Midi", midiAlgorithm), entry);
+  entry[0] = static_cast<uint8_t>(entry.size());
+  target.image.insert(target.image.end(), entry.begin(), entry.end());
+  target.image[keys] = static_cast<uint8_t>(target.image[keys] + entry.size());
+  target.image[keys + 2] = 1;
+  EXPECT_EQ(entry.size(), 3u + 1 + 4 + 7);
+  EXPECT_FALSE(validateBank(target).valid);
+}
+
+TEST(Bank, InsertAndRenameSortRules) {
+  Bank target;
+  makeEmptyBank(target);
+  addCategory(target, "ABC");
+  EXPECT_EQ(addCategory(target, "AB").index, 0);  // AB goes before an existing ABC
+  EXPECT_EQ(categoryNames(target), (std::vector<std::string>{"AB", "ABC"}));
+  makeEmptyBank(target);
+  addCategory(target, "AB");
+  EXPECT_EQ(addCategory(target, "ABC").index, 0);  // and ABC before an existing AB
+  EXPECT_EQ(categoryNames(target), (std::vector<std::string>{"ABC", "AB"}));
+  addCategory(target, "Zz");
+  addCategory(target, "a");  // byte order: lower case after upper case
+  EXPECT_EQ(categoryNames(target), (std::vector<std::string>{"ABC", "AB", "Zz", "a"}));
+  EXPECT_EQ(target.categoryCursor, 3);
+
+  // A record renamed to ABC goes after an existing AB.
+  makeEmptyBank(target);
+  addCategory(target, "AB");
+  addCategory(target, "X");
+  const BankEdit renamed = renameCategory(target, findCategory(target, 1), "ABC");
+  EXPECT_TRUE(renamed.ok);
+  EXPECT_EQ(renamed.index, 1);
+  EXPECT_EQ(categoryNames(target), (std::vector<std::string>{"AB", "ABC"}));
+  EXPECT_EQ(renameCategory(target, findCategory(target, 0), "B").index, 1);
+  EXPECT_EQ(categoryNames(target), (std::vector<std::string>{"ABC", "B"}));
+  EXPECT_TRUE(validateBank(target).valid);
+
+  // Entries follow the same two rules inside their category.
+  addCategory(target, "C");
+  const auto cat = [&] { return findCategory(target, 2); };
+  storeInstrument(target, cat(), named("AB"));
+  EXPECT_EQ(storeInstrument(target, cat(), named("ABC")).index, 0);
+  storeInstrument(target, cat(), named("M"));
+  EXPECT_EQ(entryNames(target, cat()), (std::vector<std::string>{"ABC", "AB", "M"}));
+  EXPECT_EQ(renameEntry(target, cat(), findEntry(target, cat(), 0), "ABC").index, 1);
+  EXPECT_EQ(entryNames(target, cat()), (std::vector<std::string>{"AB", "ABC", "M"}));
+  EXPECT_EQ(target.instrumentCursor, 1);
+  EXPECT_TRUE(validateBank(target).valid);
+}
+
+TEST(Bank, RenameResizesEntryAndCategory) {
+  Bank target = sampleBank();
+  const size_t bass = findCategory(target, 0);
+  const size_t slap = findEntry(target, bass, 1);
+  const size_t oldImage = target.image.size();
+  const uint16_t oldCategory = static_cast<uint16_t>(target.image[bass] | target.image[bass + 1] << 8);
+  const uint16_t oldEntry = static_cast<uint16_t>(target.image[slap] | target.image[slap + 1] << 8);
+  ASSERT_TRUE(renameEntry(target, bass, slap, "Slap Bass Long").ok);
+  const size_t moved = findEntry(target, bass, 1);
+  EXPECT_EQ(entryName(target, moved), "Slap Bass Long");
+  EXPECT_EQ(target.image.size(), oldImage + 10);
+  EXPECT_EQ(target.image[bass] | target.image[bass + 1] << 8, oldCategory + 10);
+  EXPECT_EQ(target.image[moved] | target.image[moved + 1] << 8, oldEntry + 10);
+  EXPECT_TRUE(validateBank(target).valid);
+  Instrument loaded;
+  ASSERT_TRUE(loadEntry(target, moved, loaded));
+  EXPECT_EQ(loaded.nameText(), "Slap Bass Long");
+  EXPECT_EQ(loaded.operators[0].volume, 40);
+
+  ASSERT_TRUE(renameCategory(target, bass, "Z").ok);  // shorter, and moves last
+  EXPECT_EQ(categoryNames(target), (std::vector<std::string>{"Lead", "Pads", "Z"}));
+  EXPECT_EQ(entryNames(target, findCategory(target, 2)), (std::vector<std::string>{"Deep", "Slap Bass Long"}));
+  EXPECT_TRUE(validateBank(target).valid);
+}
+
+TEST(Bank, DeletesMoveTheCursors) {
+  Bank target = sampleBank();
+  target.categoryCursor = 2;
+  deleteCategory(target, findCategory(target, 2));
+  EXPECT_EQ(target.categoryCursor, 1);
+  EXPECT_EQ(categoryNames(target), (std::vector<std::string>{"Bass", "Lead"}));
+  const size_t bass = findCategory(target, 0);
+  target.instrumentCursor = 1;
+  deleteEntry(target, bass, findEntry(target, bass, 1));
+  EXPECT_EQ(target.instrumentCursor, 0);
+  EXPECT_EQ(entryNames(target, bass), (std::vector<std::string>{"Deep"}));
+  deleteEntry(target, bass, findEntry(target, bass, 0));
+  EXPECT_EQ(categoryEntryCount(target, bass), 0);
+  EXPECT_TRUE(validateBank(target).valid);
+  deleteCategory(target, findCategory(target, 1));
+  deleteCategory(target, findCategory(target, 0));
+  EXPECT_EQ(target.categoryCursor, 0);
+  EXPECT_EQ(target.image.size(), 12u);
+  EXPECT_TRUE(validateBank(target).valid);
+}
+
+TEST(Bank, RefusesToGrowPast65535Bytes) {
+  Bank target;
+  makeEmptyBank(target);
+  // One category padded to a 65530-byte image by entries with riffs.
+  addCategory(target, "Big");
+  Instrument filler = named("F");
+  ensureInstrumentRiff(filler);
+  for (auto& item : filler.riff->items) item = {0x31, 1, 2, 3};
+  while (target.image.size() + 3000 < maxBankBytes) storeInstrument(target, findCategory(target, 0), filler);
+  ASSERT_TRUE(validateBank(target).valid);
+  // Then categories up to exactly 65530 bytes.
+  while (65530 - target.image.size() >= 29 + 5) addCategory(target, std::string(24, 'z'));
+  size_t missing = 65530 - target.image.size();
+  if (missing > 29) {
+    addCategory(target, std::string(missing - 10, 'y'));
+    missing = 5;
+  }
+  addCategory(target, std::string(missing - 5, 'y'));
+  ASSERT_EQ(target.image.size(), 65530u);
+  ASSERT_TRUE(validateBank(target).valid);
+
+  const auto before = target.image;
+  const BankEdit refused = addCategory(target, "q");  // needs 6
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.message, "** ERROR: No more space left in instrument bank **");
+  EXPECT_EQ(target.image, before);
+  EXPECT_EQ(storeInstrument(target, findCategory(target, 0), named("x")).message, bankFullMessage);
+  EXPECT_EQ(renameCategory(target, findCategory(target, 0), "A much longer name").message, bankFullMessage);
+  EXPECT_EQ(target.image, before);
+  EXPECT_TRUE(addCategory(target, "").ok);  // 5 bytes still fit
+  EXPECT_EQ(target.image.size(), 65535u);
+}
+
+TEST(Bank, FileRoundTripAndWriteFailures) {
+  const auto dir = std::filesystem::temp_directory_path() / ("zavBank" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "ZAV.BNK").string();
+  Bank target;
+  EXPECT_FALSE(readBank(target, path));
+  const Bank sample = sampleBank();
+  int questions = 0;
+  EXPECT_TRUE(writeBank(sample, path, [&](std::string_view) { return ++questions, false; }));
+  EXPECT_EQ(questions, 0);
+  ASSERT_TRUE(readBank(target, path));
+  EXPECT_EQ(target.image, sample.image);
+
+  std::vector<std::string_view> asked;
+  const std::string badPath = (dir / "missing" / "ZAV.BNK").string();
+  EXPECT_FALSE(writeBank(sample, badPath, [&](std::string_view question) {
+    asked.push_back(question);
+    return asked.size() < 2;  // retry once, then give up
+  }));
+  EXPECT_EQ(asked, (std::vector<std::string_view>(2, "** ERROR: Could not write instrument bank, retry [y/n]? **")));
+  ASSERT_TRUE(readBank(target, path));
+  EXPECT_EQ(target.image, sample.image);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Bank, LoadEntryFailureKeepsTheInstrument) {
+  Bank damaged = sampleBank();
+  const size_t bass = findCategory(damaged, 0);
+  const size_t deep = findEntry(damaged, bass, 0);
+  // The riff's packed data is not validated; spoil its first line byte.
+  damaged.image[deep + 4 + 4 + 24 + 2] = 0x40;
+  ASSERT_TRUE(validateBank(damaged).valid);
+  Instrument target = named("Keep");
+  EXPECT_FALSE(loadEntry(damaged, deep, target));
+  EXPECT_EQ(target.nameText(), "Keep");
+  EXPECT_FALSE(target.riff);
+}
+}  // namespace

@@ -1,0 +1,141 @@
+// Instrument files: the own form, the HSC-Tracker form, and failures that keep the instrument.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "tests/tune/tuneTestUtil.h"
+#include "tune/instrumentFile.h"
+#include "tune/packing.h"
+
+namespace {
+using tunetest::bytes;
+
+Instrument fourOperatorInstrument() {
+  Instrument instrument;
+  std::mt19937 random(9);
+  tunetest::randomInstrument(instrument, random, false, true);
+  instrument.algorithm = 5;
+  instrument.operators[2].volume = 33;
+  instrument.operators[3].attack = 7;
+  return instrument;
+}
+
+FileResult load(const std::vector<uint8_t>& data, Instrument& target) {
+  return readInstrumentImage(data.data(), data.size(), target);
+}
+
+TEST(InstrumentFile, RoundTripsTheOwnForm) {
+  std::mt19937 random(10);
+  for (int round = 0; round < 30; ++round) {
+    Instrument source, target;
+    tunetest::randomInstrument(source, random, round % 4 == 0, round % 2 == 0);
+    const auto image = writeInstrumentImage(source);
+    EXPECT_EQ(std::string(image.begin(), image.begin() + 12), "ZAV INST V10");
+    const FileResult result = load(image, target);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.message, "Instrument loaded");
+    tunetest::expectInstrumentsEqual(source, target, "round " + std::to_string(round));
+  }
+}
+
+TEST(InstrumentFile, EmptyNameAndMidi) {
+  Instrument unnamed;
+  unnamed.nameLength = 0;
+  EXPECT_EQ(writeInstrumentImage(unnamed)[12], 0);
+
+  Instrument midi;
+  midi.algorithm = midiAlgorithm;
+  midi.midiProgram = 5;
+  const auto image = writeInstrumentImage(midi);
+  EXPECT_EQ(image.size(), 12u + 5 + 1 + 5 + 1);
+  Instrument target = fourOperatorInstrument();
+  ASSERT_TRUE(load(image, target).ok);
+  EXPECT_EQ(target.algorithm, midiAlgorithm);
+  EXPECT_EQ(target.midiProgram, 5);
+  EXPECT_FALSE(target.riff);
+}
+
+TEST(InstrumentFile, TwelveBytesAreHscWhateverTheyRead) {
+  Instrument target = fourOperatorInstrument();
+  const OperatorSettings third = target.operators[2], fourth = target.operators[3];
+  const uint8_t panning = target.panning[1];
+  const auto hsc = bytes({0xA3, 0x51, 0x8A, 0x05, 0xF1, 0x72, 0x23, 0xE4, 0x0B, 0x02, 0x07, 0x99});
+  ASSERT_TRUE(load(hsc, target).ok);
+  EXPECT_TRUE(target.operators[0] == (OperatorSettings{1, 0, 1, 0, 3, 2, 53, 15, 1, 13, 3, 2}));
+  EXPECT_TRUE(target.operators[1] == (OperatorSettings{0, 1, 0, 1, 1, 0, 58, 7, 2, 1, 4, 7}));
+  EXPECT_EQ(target.feedback[0], 5);
+  EXPECT_EQ(target.algorithm, 1);
+  EXPECT_EQ(target.feedback[1], 0);
+  EXPECT_EQ(target.detune, 0);
+  EXPECT_EQ(target.volume, 64);
+  EXPECT_EQ(target.riffSpeed, 6);
+  EXPECT_EQ(target.nameLength, 0);
+  EXPECT_FALSE(target.riff);
+  EXPECT_TRUE(target.operators[2] == third);
+  EXPECT_TRUE(target.operators[3] == fourth);
+  EXPECT_EQ(target.panning[1], panning);
+
+  // The length test comes first.
+  auto magic = tunetest::bytesOf(instrumentMagic);
+  Instrument other;
+  ASSERT_TRUE(load(magic, other).ok);
+  EXPECT_EQ(other.algorithm, 0);      // byte 8 is the blank before "V10"
+  EXPECT_EQ(other.feedback[0], 0x10);
+}
+
+TEST(InstrumentFile, FailuresKeepTheInstrument) {
+  const auto good = writeInstrumentImage(fourOperatorInstrument());
+  auto extra = good;
+  extra.push_back(0);
+  auto magicOnlyPlusOne = tunetest::bytesOf(instrumentMagic);
+  magicOnlyPlusOne.push_back(3);
+  Instrument plain;
+  auto damagedRiff = writeInstrumentImage(plain);
+  damagedRiff[12 + 1 + plain.nameLength] |= packedRiffBit;  // announces a riff that is not there
+  struct Case {
+    std::vector<uint8_t> data;
+    const char* message;
+  };
+  const Case cases[] = {
+      {extra, "** ERROR: Instrument load error **"},
+      {magicOnlyPlusOne, "** ERROR: Instrument load error **"},
+      {std::vector<uint8_t>(good.begin(), good.end() - 1), "** ERROR: Instrument load error **"},
+      {damagedRiff, "** ERROR: Instrument load error **"},
+      {bytes({1, 2, 3}), "** ERROR: Instrument format not recognised **"},
+      {{}, "** ERROR: Instrument format not recognised **"},
+      {tunetest::bytesOf(instrumentMagic.substr(0, 11)), "** ERROR: Instrument format not recognised **"},
+      {tunetest::bytesOf("ZAV INST V11 and more"), "** ERROR: Instrument format not recognised **"},
+  };
+  for (const Case& c : cases) {
+    Instrument target;
+    setStartSound(target);
+    ensureInstrumentRiff(target);
+    target.riff->at(1, 0).effect = 4;
+    const FileResult result = load(c.data, target);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, c.message);
+    Instrument expected;
+    setStartSound(expected);
+    ensureInstrumentRiff(expected);
+    expected.riff->at(1, 0).effect = 4;
+    tunetest::expectInstrumentsEqual(target, expected, c.message);
+  }
+}
+
+TEST(InstrumentFile, SavesAndLoadsThroughFiles) {
+  const auto dir = std::filesystem::temp_directory_path() / ("zavInstrumentFile" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "bass.ins").string();
+  const Instrument source = fourOperatorInstrument();
+  EXPECT_EQ(saveInstrumentFile(path, source).message, "Instrument saved");
+  Instrument target;
+  EXPECT_EQ(loadInstrumentFile(path, target).message, "Instrument loaded");
+  tunetest::expectInstrumentsEqual(source, target, "file");
+  EXPECT_EQ(loadInstrumentFile((dir / "none.ins").string(), target).message,
+            "** ERROR: File not found or file error! **");
+  EXPECT_EQ(saveInstrumentFile((dir / "x" / "y.ins").string(), source).message,
+            "** ERROR: Could not write file! **");
+  std::filesystem::remove_all(dir);
+}
+}  // namespace

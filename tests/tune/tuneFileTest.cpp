@@ -1,0 +1,352 @@
+// Current tune files: the description encoding, exact bytes of the writer, the reader's checks,
+// round trips and the kind check.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/tune/tuneTestUtil.h"
+#include "tune/packing.h"
+#include "tune/tuneFile.h"
+
+namespace {
+using tunetest::bytes;
+
+std::vector<uint8_t> header(uint8_t version, uint8_t flags) {
+  auto out = tunetest::bytesOf(tuneMagic);
+  out.push_back(version);
+  out.push_back(flags);
+  return out;
+}
+
+void append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) {
+  out.insert(out.end(), more.begin(), more.end());
+}
+
+Description blankDescription() {
+  Description description;
+  for (auto& line : description) line.fill(' ');
+  return description;
+}
+
+std::vector<uint8_t> encoded(const Description& description) {
+  std::vector<uint8_t> out;
+  encodeDescription(description, out);
+  return out;
+}
+
+TEST(DescriptionEncoding, ByteLevelCases) {
+  Description description = blankDescription();
+  EXPECT_EQ(encoded(description), bytes({0x00}));
+
+  description[0][40] = 'X';  // 40 blanks: a run of 31 and one of 9
+  EXPECT_EQ(encoded(description), bytes({0x1F, 0x09, 0x58, 0x00}));
+
+  description = blankDescription();
+  description[2][0] = 'H';
+  description[2][1] = 'i';
+  EXPECT_EQ(encoded(description), bytes({0x01, 0x01, 'H', 'i', 0x00}));
+
+  description = blankDescription();
+  description[0][0] = 'a';
+  description[0][2] = 'b';  // a single blank is 0x20
+  description[0][5] = 0x05;  // a control byte in the text counts as a blank
+  description[0][6] = 0xE9;
+  description[1][79] = 'z';
+  EXPECT_EQ(encoded(description),
+            bytes({'a', 0x20, 'b', 0x03, 0xE9, 0x01, 0x1F, 0x1F, 0x11, 'z', 0x00}));
+}
+
+TEST(DescriptionEncoding, RoundTripsAndDecodesOddData) {
+  std::mt19937 random(6);
+  for (int round = 0; round < 50; ++round) {
+    Description description = blankDescription();
+    for (auto& line : description) {
+      for (auto& c : line) {
+        if (random() % 3 == 0) c = static_cast<uint8_t>(0x21 + random() % 0xDF);
+      }
+    }
+    const auto data = encoded(description);
+    Description back;
+    ByteReader in = makeByteReader(data.data(), data.size());
+    ASSERT_TRUE(decodeDescription(in, back));
+    EXPECT_TRUE(atEnd(in));
+    EXPECT_EQ(back, description);
+  }
+  // 22 line breaks come back to line 0; characters past column 80 are dropped.
+  std::vector<uint8_t> data(22, 0x01);
+  data.push_back('Q');
+  data.push_back(0x01);
+  for (int i = 0; i < 85; ++i) data.push_back('w');
+  data.push_back('!');
+  data.push_back(0x00);
+  Description back;
+  ByteReader in = makeByteReader(data.data(), data.size());
+  ASSERT_TRUE(decodeDescription(in, back));
+  EXPECT_EQ(back[0][0], 'Q');
+  EXPECT_EQ(back[1][79], 'w');
+  EXPECT_EQ(std::count(back[1].begin(), back[1].end(), '!'), 0);
+
+  const auto unterminated = bytes({'a', 0x01, 'b'});
+  in = makeByteReader(unterminated.data(), unterminated.size());
+  EXPECT_FALSE(decodeDescription(in, back));
+}
+
+class TuneFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { loaded = std::make_unique<Tune>(); }
+  FileResult read(const std::vector<uint8_t>& data, std::string_view path = "x.zav") {
+    return readTuneImage(data.data(), data.size(), path, *loaded);
+  }
+  std::unique_ptr<Tune> loaded;
+};
+
+TEST_F(TuneFileTest, NewTuneWritesTheDefaultBytes) {
+  Tune fresh;
+  auto expected = header(0x21, 0x06);
+  expected.push_back(0x00);  // description
+  expected.push_back(0x01);  // instrument 1, the start sound
+  std::vector<uint8_t> instrument;
+  packInstrument(fresh.instrument(1), instrument);
+  append(expected, instrument);
+  append(expected, bytes({0x00, 0x01, 0x00, 0xFF, 0xFF}));
+  EXPECT_EQ(writeCurrentTune(fresh), expected);
+  EXPECT_EQ(instrument, bytes({4, '.', 'I', 'N', 'S', 0x00, 0x04, 0x06, 64,  //
+                               0xE2, 0x00, 0xF0, 0xF6, 0x00,                 //
+                               0xC2, 0x0D, 0x50, 0xF6, 0x01,                 //
+                               0x00, 0x3F, 0x00, 0xF0, 0x00, 0x00, 0x3F, 0x00, 0xF0, 0x00}));
+}
+
+TEST_F(TuneFileTest, HeaderFlagsAndBpmField) {
+  Tune source;
+  source.bpm = 300;
+  source.speed = 31;
+  source.slowTimer = true;
+  auto data = writeCurrentTune(source);
+  EXPECT_EQ(std::vector<uint8_t>(data.begin() + 16, data.begin() + 20), bytes({0x21, 0x7F, 0x2C, 0x01}));
+  ASSERT_TRUE(read(data).ok);
+  EXPECT_EQ(loaded->bpm, 300);
+  EXPECT_EQ(loaded->speed, 31);
+  EXPECT_TRUE(loaded->slowTimer);
+
+  // Only bits 0-8 count, and the value is clamped.
+  struct Case {
+    uint8_t low, high;
+    int bpm;
+  };
+  for (const Case& c : {Case{0x2C, 0x01, 300}, Case{0x2C, 0xFF, 300}, Case{0x2C, 0xFE, 46}, Case{0xFF, 0x01, 300},
+                        Case{0x10, 0x00, 46}, Case{0x64, 0x00, 100}}) {
+    auto file = header(0x21, 0x26);
+    append(file, bytes({c.low, c.high, 0x00, 0x00, 0x01, 0x00}));
+    ASSERT_TRUE(read(file).ok);
+    EXPECT_EQ(loaded->bpm, c.bpm);
+  }
+}
+
+TEST_F(TuneFileTest, RoundTripsAFullTune) {
+  std::mt19937 random(7);
+  Tune source;
+  for (auto& pattern : source.patterns) tunetest::fillGrid(pattern, random, 30);
+  for (auto& riff : source.trackRiffs) tunetest::fillGrid(riff, random, 10);
+  for (int number = 1; number <= instrumentCount; ++number) {
+    tunetest::randomInstrument(source.instrument(number), random, number % 9 == 0, number % 2 == 0);
+    if (number % 9 != 0) source.instrument(number).operators[0].volume = 1;  // audible, so stored
+  }
+  source.orderList.length = 100;
+  for (int i = 0; i < 100; ++i) source.orderList.entries[i] = static_cast<uint8_t>(i % 3 ? i : 0x80 | (i / 2));
+  source.description[5].fill('#');
+  source.description[21][79] = 0xFE;
+  source.speed = 9;
+  source.bpm = 200;
+
+  const auto data = writeCurrentTune(source);
+  const FileResult result = read(data);
+  ASSERT_TRUE(result.ok);
+  EXPECT_EQ(result.message, "Tune loaded");
+  for (int i = 0; i < patternCount; ++i) {
+    tunetest::expectGridsEqual(source.patterns[i], loaded->patterns[i], "pattern " + std::to_string(i));
+  }
+  for (int i = 0; i < trackRiffCount; ++i) {
+    tunetest::expectGridsEqual(source.trackRiffs[i], loaded->trackRiffs[i], "riff " + std::to_string(i));
+  }
+  for (int number = 1; number <= instrumentCount; ++number) {
+    tunetest::expectInstrumentsEqual(source.instrument(number), loaded->instrument(number),
+                                     "instrument " + std::to_string(number));
+  }
+  EXPECT_EQ(loaded->orderList.length, 100);
+  EXPECT_EQ(loaded->orderList.entries, source.orderList.entries);
+  EXPECT_EQ(loaded->description, source.description);
+  EXPECT_EQ(loaded->speed, 9);
+  EXPECT_EQ(loaded->bpm, 200);
+  EXPECT_EQ(writeCurrentTune(*loaded), data);
+}
+
+TEST_F(TuneFileTest, SkipsSilentInstrumentsAndEmptyGrids) {
+  Tune source;
+  source.instrument(1).operators[0].volume = 0;  // algorithm 0: operator 0 is the only carrier
+  source.instrument(1).operators[1].volume = 50;
+  source.instrument(2).algorithm = midiAlgorithm;  // MIDI is always stored
+  source.patterns[3].at(0, 0).param = 9;           // a lone param is nothing
+  source.trackRiffs[2].at(4, 6) = {0x31, 1, 0, 0};
+  auto expected = header(0x21, 0x06);
+  append(expected, bytes({0x00, 0x02, 4, '.', 'I', 'N', 'S', 0x07, 0x00, 4, 0, 0, 0, 64, 0x00,  //
+                          0x01, 0x00, 0xFF,                                                    //
+                          0x27, 0x04, 0x00, 0x84, 0xE6, 0x31, 0x01, 0xFF}));
+  EXPECT_EQ(writeCurrentTune(source), expected);
+  ASSERT_TRUE(read(expected).ok);
+  EXPECT_EQ(loaded->trackRiffs[2].at(4, 6).noteOctave, 0x31);
+}
+
+TEST_F(TuneFileTest, SectionEndsAndVersions) {
+  // A pattern record that ends the file without its 0xFF, and the same for a riff record.
+  auto base = header(0x21, 0x06);
+  append(base, bytes({0x00, 0x00, 0x01, 0x00, 0x05, 0x04, 0x00, 0x80, 0xC0, 0x31}));
+  ASSERT_TRUE(read(base).ok);
+  EXPECT_EQ(loaded->patterns[5].at(0, 0).noteOctave, 0x31);
+
+  auto withRiff = base;
+  append(withRiff, bytes({0xFF, 0x92, 0x03, 0x00, 0x81, 0xC0, 0x45}));  // riff 9, channel 1
+  ASSERT_TRUE(read(withRiff).ok);
+  EXPECT_EQ(loaded->trackRiffs[9].at(1, 1).noteOctave, 0x45);
+
+  // Pattern numbers 200-209 fill a whole track riff grid; stored lengths are not checked.
+  auto riffAsPattern = header(0x20, 0x06);
+  append(riffAsPattern, bytes({0x00, 0x00, 0x01, 0x00, 203, 0x99, 0x99, 0x85, 0xC7, 0x22, 0xFF}));
+  ASSERT_TRUE(read(riffAsPattern).ok);
+  EXPECT_EQ(loaded->trackRiffs[3].at(5, 7).noteOctave, 0x22);
+
+  // Version 0x20 and 0x15 have no riff section: what follows the patterns is never read.
+  for (int version : {0x15, 0x20}) {
+    auto old = header(static_cast<uint8_t>(version), 0x06);
+    append(old, bytes({0x00, 0x00, 0x01, 0x00, 0xFF, 0x13, 0x00, 0x00, 0xC0}));
+    ASSERT_TRUE(read(old).ok) << version;
+    EXPECT_FALSE(loaded->trackRiffs[1].hasItems());
+  }
+  // The same bytes in 0x21 are a damaged riff record.
+  auto current = header(0x21, 0x06);
+  append(current, bytes({0x00, 0x00, 0x01, 0x00, 0xFF, 0x13, 0x00, 0x00, 0xC0}));
+  EXPECT_FALSE(read(current).ok);
+
+  // An order list of length 0 is taken as it stands.
+  auto emptyOrder = header(0x21, 0x06);
+  append(emptyOrder, bytes({0x00, 0x00, 0x00}));
+  ASSERT_TRUE(read(emptyOrder).ok);
+  EXPECT_EQ(loaded->orderList.length, 0);
+}
+
+TEST_F(TuneFileTest, DamagedFilesFailWithTheReadError) {
+  const std::vector<std::vector<uint8_t>> tails = {
+      {},                                                       // nothing after the header
+      {0x00, 0x80},                                             // instrument number 0x80
+      {0x00, 0x00, 0x65},                                       // order length 101
+      {0x00, 0x00, 0x01, 0x00, 150, 0x00, 0x00, 0x80, 0x80},    // pattern number 150
+      {0x00, 0x00, 0x01, 0x00, 100, 0x00, 0x00, 0x80, 0x80},    // pattern number 100
+      {0x00, 0x00, 0x01, 0x00, 210, 0x00, 0x00, 0x80, 0x80},    // block 210
+      {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x80},   // line byte with bit 6
+      {0x00, 0x00, 0x01, 0x00, 0x00, 0x00},                     // length cut off
+      {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x80},         // packed grid cut off
+      {0x00, 0x00, 0x01, 0x00, 0xFF, 0xA1, 0x00, 0x00, 0x80, 0x80},  // riff 10
+      {0x00, 0x00, 0x01, 0x00, 0xFF, 0x10, 0x00, 0x00, 0x80, 0x80},  // channel 0
+      {0x00, 0x00, 0x01, 0x00, 0xFF, 0x1A, 0x00, 0x00, 0x80, 0x80},  // channel 10
+      {0x00, 0x00, 0x01},                                       // order entry missing
+      {0x00, 0x05, 0x00},                                       // instrument cut off
+      {0x00},                                                   // no instrument list end
+      {'a', 'b'},                                               // description without its end
+  };
+  for (const auto& tail : tails) {
+    auto file = header(0x21, 0x06);
+    append(file, tail);
+    const FileResult result = read(file);
+    EXPECT_FALSE(result.ok) << testing::PrintToString(tail);
+    EXPECT_EQ(result.message, "** ERROR: Could not read file! **");
+  }
+  // Every cut of a real file before its pattern section fails too.
+  Tune source;
+  source.description[0][0] = 'd';
+  const auto data = writeCurrentTune(source);
+  for (size_t cut = 0; cut + 3 < data.size(); ++cut) {
+    EXPECT_FALSE(read(std::vector<uint8_t>(data.begin(), data.begin() + static_cast<long>(cut))).ok) << cut;
+  }
+}
+
+TEST(TuneKind, TellsTheKindsApart) {
+  auto magic = [](int version) {
+    auto out = tunetest::bytesOf(tuneMagic);
+    if (version >= 0) out.push_back(static_cast<uint8_t>(version));
+    return out;
+  };
+  std::vector<uint8_t> scrm(48, 0);
+  scrm[28] = 0x1A;
+  scrm[29] = 16;
+  std::copy_n("SCRM", 4, scrm.begin() + 44);
+  auto scrmWrongType = scrm;
+  scrmWrongType[29] = 17;
+  struct Case {
+    std::vector<uint8_t> data;
+    std::string path;
+    TuneFileKind kind;
+  };
+  const Case cases[] = {
+      {magic(0x21), "a.zav", TuneFileKind::current},
+      {magic(0x20), "a.zav", TuneFileKind::current},
+      {magic(0x15), "a.zav", TuneFileKind::current},
+      {magic(0x10), "a.zav", TuneFileKind::legacy},
+      {magic(0x22), "a.zav", TuneFileKind::legacy},
+      {magic(-1), "a.zav", TuneFileKind::legacy},
+      {magic(0x21), "tune.HSC", TuneFileKind::current},  // the magic wins over the name
+      {tunetest::bytesOf("ZAV by VOLKARA!"), "a.zav", TuneFileKind::unknown},
+      {scrm, "a.s3m", TuneFileKind::screamTracker},
+      {scrm, "a.hsc", TuneFileKind::screamTracker},
+      {scrmWrongType, "a.zav", TuneFileKind::unknown},
+      {{1, 2, 3}, "song.hsc", TuneFileKind::hscTracker},
+      {{1, 2, 3}, "song.HsC", TuneFileKind::hscTracker},
+      {{1, 2, 3}, ".hsc", TuneFileKind::unknown},  // the name must be longer than the extension
+      {{}, "x.zav", TuneFileKind::unknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(checkTuneKind(c.data.data(), c.data.size(), c.path), c.kind) << c.path;
+  }
+  EXPECT_EQ(tuneKindMessage(TuneFileKind::screamTracker),
+            "** ERROR: ScreamTracker files no longer supported. Convert them using ZAV 1.1 **");
+  EXPECT_EQ(tuneKindMessage(TuneFileKind::hscTracker),
+            "** ERROR: HSC-Tracker files no longer supported. Convert them uisng ZAV 1.1 **");
+  EXPECT_EQ(tuneKindMessage(TuneFileKind::unknown), "** ERROR: File format not recognised **");
+}
+
+TEST(TuneFileIo, SaveReplacesOnlyWhenCompleteAndLoadReportsMissingFiles) {
+  const auto dir = std::filesystem::temp_directory_path() / ("zavTuneFileIo" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "song.zav").string();
+  Tune source;
+  source.speed = 3;
+  EXPECT_EQ(saveTuneFile(path, source, false).message, "Tune file saved");
+  auto target = std::make_unique<Tune>();
+  const FileResult loaded = loadTuneFile(path, *target);
+  EXPECT_TRUE(loaded.ok);
+  EXPECT_EQ(target->speed, 3);
+  EXPECT_EQ(loadTuneFile((dir / "missing.zav").string(), *target).message,
+            "** ERROR: File not found or file error! **");
+  // A target that cannot be written keeps what was there and leaves no temporary file.
+  const FileResult failed = saveTuneFile((dir / "no" / "such.zav").string(), source, false);
+  EXPECT_FALSE(failed.ok);
+  EXPECT_EQ(failed.message, "** ERROR: Could not write file! **");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TuneReplace, LoadedTuneBecomesTheLiveOne) {
+  auto loaded = std::make_unique<Tune>();
+  loaded->patterns[4].at(1, 1).noteOctave = 0x21;
+  loaded->bpm = 180;
+  ensureInstrumentRiff(loaded->instrument(3));
+  loaded->instrument(3).riff->at(0, 0).effect = 1;
+  currentPattern = 44;
+  replaceTune(*loaded);
+  EXPECT_EQ(tune.patterns[4].at(1, 1).noteOctave, 0x21);
+  EXPECT_EQ(tune.bpm, 180);
+  ASSERT_TRUE(tune.instrument(3).riff);
+  EXPECT_EQ(tune.instrument(3).riff->at(0, 0).effect, 1);
+  EXPECT_EQ(currentPattern, 0);
+  newTune(false);
+}
+}  // namespace

@@ -1,0 +1,57 @@
+// Packed forms of grids, operators and instruments, as stored in tune files, instrument files and
+// the instrument bank. Packers append to a byte vector; unpackers read through a ByteReader,
+// advance it past what they consumed and return false when the data is damaged or runs out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "base/byteReader.h"
+#include "tune/tune.h"
+
+// 64 lines of a line byte and nine items of at most six bytes.
+constexpr size_t maxPackedGridBytes = 64 * (1 + 9 * 6);
+constexpr size_t packedOperatorBytes = 5;
+// Name, byte A, five MIDI bytes, volume, the operators and the longest riff.
+constexpr size_t maxPackedInstrumentBytes = 1 + 24 + 1 + 5 + 1 + 4 * 5 + 2 + maxPackedGridBytes;
+
+// Line byte:    x-------  last line written   --xxxxxx  line 0-63 (bit 6 set is damage)
+// Channel byte: x-------  last item of line   -x------  a note byte follows
+//               --x-----  an instrument byte follows  ---x----  effect and param follow
+//               ----xxxx  channel 0-8
+// Note byte:    x-------  instrument = the channel's last one   -xxxxxxx  noteOctave
+constexpr uint8_t packedLastBit = 0x80;
+constexpr uint8_t packedBadLineBit = 0x40;
+constexpr uint8_t packedNoteFlag = 0x40;
+constexpr uint8_t packedInstrumentFlag = 0x20;
+constexpr uint8_t packedEffectFlag = 0x10;
+constexpr uint8_t packedSameInstrumentBit = 0x80;
+
+// All nine channels; an empty grid packs to nothing. Returns the bytes appended.
+size_t packPattern(const Grid& grid, std::vector<uint8_t>& out);
+// Sets only what the data names; the caller clears the grid first.
+bool unpackPattern(ByteReader& in, Grid& grid);
+
+// One channel, one item per line byte.
+size_t packTrack(const Grid& grid, int channel, std::vector<uint8_t>& out);
+// Writes into the given channel whatever channel the data names.
+bool unpackTrack(ByteReader& in, Grid& grid, int channel);
+
+// Byte 0: tremolo, vibrato, sustaining, scale rate in bits 7-4, multiplier in bits 3-0.
+// Byte 1: scale level in bits 7-6, 63 - volume in bits 5-0.
+// Byte 2: attack, decay.  Byte 3: 15 - sustain, release.  Byte 4: wave type.
+void packOperator(const OperatorSettings& op, uint8_t out[packedOperatorBytes]);
+OperatorSettings unpackOperator(const uint8_t in[packedOperatorBytes]);
+
+// Byte A after the name: x------- a riff follows   -xx----- panning[1]
+//                        ---xx--- panning[0]       -----xxx algorithm
+constexpr uint8_t packedRiffBit = 0x80;
+
+size_t packInstrument(const Instrument& instrument, std::vector<uint8_t>& out);
+// Works on the given instrument in place, so a failure may leave it half written: callers that
+// must keep an instrument intact unpack into a copy (see unpackInstrumentInto).
+bool unpackInstrument(ByteReader& in, Instrument& instrument);
+// Unpacks into a copy of target and replaces target only when the unpack succeeded; with
+// exactEnd the data must end right after the instrument.
+bool unpackInstrumentInto(ByteReader& in, Instrument& target, bool exactEnd);

@@ -1,0 +1,234 @@
+// The tune model: new tune, instrument clearing, instrument riff memory and the BPM.
+#include "tune/tune.h"
+
+#include <algorithm>
+#include <new>
+
+Tune tune;
+TuneHooks tuneHooks;
+
+int currentPattern = 0;
+int currentLine = 0, currentChannel = 0, currentColumn = 0;
+int otherPattern = firstTrackRiffBlock, otherLine = 0, otherChannel = 0, otherColumn = 0;
+int savedPattern = 0, savedLine = 0, savedChannel = 0, savedColumn = 0;
+int currentInstrument = 1;
+int orderPosition = 0;
+
+const bool carrierTable[7][4] = {
+    {true, false, false, false},  // 0
+    {true, true, false, false},   // 1
+    {true, false, false, false},  // 2
+    {true, false, false, true},   // 3
+    {true, false, true, false},   // 4
+    {true, false, true, true},    // 5
+    {true, true, true, true},     // 6
+};
+
+bool Grid::hasItems() const {
+  return std::any_of(items.begin(), items.end(),
+                     [](const PatternItem& item) { return !item.empty(); });
+}
+
+bool operator==(const OperatorSettings& a, const OperatorSettings& b) {
+  return a.tremolo == b.tremolo && a.vibrato == b.vibrato && a.sustaining == b.sustaining &&
+         a.scaleRate == b.scaleRate && a.multiplier == b.multiplier &&
+         a.scaleLevel == b.scaleLevel && a.volume == b.volume && a.attack == b.attack &&
+         a.decay == b.decay && a.sustain == b.sustain && a.release == b.release &&
+         a.waveType == b.waveType;
+}
+
+bool isAudible(const Instrument& instrument) {
+  if (instrument.algorithm >= midiAlgorithm) return true;
+  for (int op = 0; op < 4; ++op) {
+    if (carrierTable[instrument.algorithm][op] && instrument.operators[op].volume > 0) return true;
+  }
+  return false;
+}
+
+bool isCleared(const Instrument& instrument) {
+  const Instrument cleared;
+  for (int op = 0; op < 4; ++op) {
+    if (!(instrument.operators[op] == cleared.operators[op])) return false;
+  }
+  return instrument.feedback[0] == 0 && instrument.feedback[1] == 0 && instrument.panning[0] == 0 &&
+         instrument.panning[1] == 0 && instrument.algorithm == 0 && instrument.detune == 0 &&
+         instrument.volume == cleared.volume && instrument.nameText() == cleared.nameText() &&
+         instrument.riffSpeed == cleared.riffSpeed && !instrument.riff &&
+         instrument.midiPort == 0 && instrument.midiChannel == 0 &&
+         instrument.midiOctave == cleared.midiOctave && instrument.midiProgram == 0 &&
+         instrument.midiBankLow == 0 && instrument.midiBankHigh == 0;
+}
+
+void dropInstrumentRiff(Instrument& instrument) {
+  if (!instrument.riff) return;
+  // A keyboard-played note may still run this riff on the audio thread; stop it before freeing.
+  if (tuneHooks.releaseInstrumentRiff) tuneHooks.releaseInstrumentRiff(instrument);
+  if (tune.blocks[instrumentRiffSlot] == instrument.riff.get())
+    tune.blocks[instrumentRiffSlot] = nullptr;
+  instrument.riff.reset();
+}
+
+bool ensureInstrumentRiff(Instrument& instrument) {
+  if (instrument.riff) return true;
+  instrument.riff.reset(new (std::nothrow) Riff());
+  if (instrument.riff) return true;
+  if (tuneHooks.showPrompt) tuneHooks.showPrompt(riffMemoryMessage);
+  return false;
+}
+
+void clearInstrument(Instrument& instrument) {
+  dropInstrumentRiff(instrument);
+  instrument.operators.fill(OperatorSettings{});
+  instrument.feedback[0] = instrument.feedback[1] = 0;
+  instrument.panning[0] = instrument.panning[1] = 0;
+  instrument.algorithm = 0;
+  instrument.detune = 0;
+  instrument.volume = 64;
+  std::fill(std::begin(instrument.name), std::end(instrument.name), '\0');
+  std::copy_n(".INS", 4, instrument.name);
+  instrument.nameLength = 4;
+  instrument.riffSpeed = 6;
+  instrument.midiPort = 0;
+  instrument.midiChannel = 0;
+  instrument.midiOctave = 4;
+  instrument.midiProgram = 0;
+  instrument.midiBankLow = 0;
+  instrument.midiBankHigh = 0;
+}
+
+void replaceInstrument(Instrument& target, Instrument& source) {
+  if (&target == &source) return;
+  dropInstrumentRiff(target);
+  copyInstrumentSettings(source, target);
+  target.riff = std::move(source.riff);
+  clearInstrument(source);
+}
+
+void copyInstrumentSettings(const Instrument& source, Instrument& target) {
+  if (&target == &source) return;
+  target.operators = source.operators;
+  std::copy_n(source.feedback, 2, target.feedback);
+  std::copy_n(source.panning, 2, target.panning);
+  target.algorithm = source.algorithm;
+  target.detune = source.detune;
+  target.volume = source.volume;
+  target.nameLength = source.nameLength;
+  std::copy(std::begin(source.name), std::end(source.name), target.name);
+  target.riffSpeed = source.riffSpeed;
+  target.midiPort = source.midiPort;
+  target.midiChannel = source.midiChannel;
+  target.midiOctave = source.midiOctave;
+  target.midiProgram = source.midiProgram;
+  target.midiBankLow = source.midiBankLow;
+  target.midiBankHigh = source.midiBankHigh;
+}
+
+bool copyInstrument(const Instrument& source, Instrument& target) {
+  if (&target == &source) return true;
+  Instrument copy;
+  if (source.riff) {
+    if (!ensureInstrumentRiff(copy)) return false;
+    *copy.riff = *source.riff;
+  }
+  copyInstrumentSettings(source, copy);
+  replaceInstrument(target, copy);
+  return true;
+}
+
+void setStartSound(Instrument& instrument) {
+  clearInstrument(instrument);
+  OperatorSettings& modulator = instrument.operators[0];
+  modulator.tremolo = 1;
+  modulator.vibrato = 1;
+  modulator.sustaining = 1;
+  modulator.multiplier = 2;
+  modulator.volume = 63;
+  modulator.attack = 15;
+  modulator.release = 6;
+  OperatorSettings& second = instrument.operators[1];
+  second.tremolo = 1;
+  second.vibrato = 1;
+  second.multiplier = 2;
+  second.volume = 50;
+  second.attack = 5;
+  second.release = 6;
+  second.waveType = 1;
+  instrument.feedback[0] = 4;
+  instrument.algorithm = 0;
+}
+
+Tune::Tune() {
+  for (int i = 0; i < patternCount; ++i) blocks[i] = &patterns[i];
+  for (int i = 0; i < trackRiffCount; ++i) blocks[firstTrackRiffBlock + i] = &trackRiffs[i];
+  setStartSound(instrument(1));
+  for (auto& line : description) line.fill(' ');
+}
+
+void resetTuneContent(Tune& target, bool keepInstruments) {
+  target.blocks[instrumentRiffSlot] = nullptr;
+  for (auto& pattern : target.patterns) pattern.clear();
+  for (auto& riff : target.trackRiffs) riff.clear();
+  target.orderList.entries.fill(0);
+  target.orderList.length = 1;
+  if (!keepInstruments) {
+    for (auto& instrument : target.instruments) clearInstrument(instrument);
+    clearInstrument(target.instrumentBuffer);
+    setStartSound(target.instrument(1));
+  }
+  for (auto& line : target.description) line.fill(' ');
+  target.speed = defaultSpeed;
+  target.bpm = defaultBpm;
+  target.slowTimer = false;
+}
+
+namespace {
+void resetSelection() {
+  currentPattern = 0;
+  currentLine = currentChannel = currentColumn = 0;
+  otherPattern = firstTrackRiffBlock;
+  otherLine = otherChannel = otherColumn = 0;
+  savedPattern = savedLine = savedChannel = savedColumn = 0;
+  currentInstrument = 1;
+  orderPosition = 0;
+}
+}  // namespace
+
+void newTune(bool keepInstruments) {
+  // Instrument riff editing ends whatever the focus: block 255 goes before any riff is freed.
+  if (tuneHooks.switchEditor) tuneHooks.switchEditor(0);
+  tune.blocks[instrumentRiffSlot] = nullptr;
+  resetTuneContent(tune, keepInstruments);
+  resetSelection();
+  if (tuneHooks.resetForNewTune) tuneHooks.resetForNewTune();
+  setBpm(defaultBpm);
+}
+
+void replaceTune(Tune& loaded) {
+  if (&loaded == &tune) return;
+  newTune(false);
+  tune.patterns = loaded.patterns;
+  tune.trackRiffs = loaded.trackRiffs;
+  for (int i = 0; i < instrumentCount; ++i)
+    replaceInstrument(tune.instruments[i], loaded.instruments[i]);
+  replaceInstrument(tune.instrumentBuffer, loaded.instrumentBuffer);
+  tune.orderList = loaded.orderList;
+  tune.description = loaded.description;
+  tune.speed = loaded.speed;
+  tune.slowTimer = loaded.slowTimer;
+  setBpm(loaded.bpm);
+}
+
+int bpmTickRate(int bpm) {
+  return bpm * 2 / 5;
+}
+
+std::string bpmHertzText(int bpm) {
+  // bpm * 2 / 5 = bpm * 4 / 10: the tenth digit is (4 * bpm) mod 10.
+  return std::to_string(bpmTickRate(bpm)) + "." + std::to_string(4 * bpm % 10) + " Hertz";
+}
+
+void setBpm(int bpm) {
+  tune.bpm = static_cast<uint16_t>(std::clamp(bpm, minBpm, maxBpm));
+  if (tuneHooks.setTickRate) tuneHooks.setTickRate(bpmTickRate(tune.bpm));
+  if (tuneHooks.showStatusMessage) tuneHooks.showStatusMessage(bpmHertzText(tune.bpm));
+}

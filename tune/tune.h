@@ -1,0 +1,210 @@
+// The one tune in memory: grids, instruments, order list, description and the selection state
+// that the editors move and the replayer plays from.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+constexpr int gridLines = 64;
+constexpr int gridChannels = 9;
+constexpr int patternCount = 100;
+constexpr int trackRiffCount = 10;
+constexpr int instrumentCount = 127;  // numbered 1-127
+constexpr int orderCapacity = 100;
+constexpr int descriptionLines = 22;
+constexpr int descriptionColumns = 80;
+constexpr int instrumentNameCapacity = 24;
+
+// Block numbers: one number space for every grid the pattern editor and the replayer reach.
+constexpr int firstTrackRiffBlock = 200;  // 200-209 are the track riffs R0-R9
+constexpr int instrumentRiffSlot = 255;   // the riff of the instrument being edited, "IR"
+constexpr int blockCount = 256;
+
+constexpr int defaultSpeed = 6;
+constexpr int defaultBpm = 125;
+constexpr int minBpm = 46;
+constexpr int maxBpm = 300;
+
+// Note values in the low nibble of noteOctave: 1-12 are C# .. C (12 is the C above B, shown with
+// octave + 1); 13-15 all sound as key off, 15 is the one the editor writes.
+constexpr uint8_t noteOff = 15;
+
+struct PatternItem {
+  uint8_t noteOctave = 0;  // bits 0-3 note, bits 4-6 octave; bit 7 stays 0 in memory
+  uint8_t instrument = 0;  // 0 none, 1-127
+  uint8_t effect = 0;      // 0 none, 1-31
+  uint8_t param = 0;       // 0-99
+
+  // A lone param does not count: such an item is neither drawn as used nor stored.
+  bool empty() const { return noteOctave == 0 && instrument == 0 && effect == 0; }
+  uint8_t note() const { return noteOctave & 0x0F; }
+  uint8_t octave() const { return (noteOctave >> 4) & 0x07; }
+};
+static_assert(sizeof(PatternItem) == 4);
+
+// 64 lines x 9 channels, line-major: the item of line L, channel C is byte L * 36 + C * 4.
+struct Grid {
+  std::array<PatternItem, gridLines * gridChannels> items{};
+
+  PatternItem& at(int line, int channel) { return items[line * gridChannels + channel]; }
+  const PatternItem& at(int line, int channel) const {
+    return items[line * gridChannels + channel];
+  }
+  void clear() { items.fill(PatternItem{}); }
+  bool hasItems() const;  // some item is non-empty, i.e. the grid packs to at least one byte
+};
+static_assert(sizeof(Grid) == 2304);
+using Pattern = Grid;
+using Riff = Grid;
+
+// volume and sustain are held bigger-is-louder; the chip and the file forms take the complement.
+struct OperatorSettings {
+  uint8_t tremolo = 0;     // 0-1
+  uint8_t vibrato = 0;     // 0-1
+  uint8_t sustaining = 0;  // 0-1
+  uint8_t scaleRate = 0;   // 0-1
+  uint8_t multiplier = 0;  // 0-15
+  uint8_t scaleLevel = 0;  // 0-3
+  uint8_t volume = 0;      // 0-63, 63 loudest
+  uint8_t attack = 0;      // 0-15
+  uint8_t decay = 0;       // 0-15
+  uint8_t sustain = 0;     // 0-15, 15 highest level
+  uint8_t release = 0;     // 0-15
+  uint8_t waveType = 0;    // 0-7
+};
+static_assert(sizeof(OperatorSettings) == 12);
+bool operator==(const OperatorSettings& a, const OperatorSettings& b);
+
+constexpr uint8_t midiAlgorithm = 7;
+
+struct Instrument {
+  std::array<OperatorSettings, 4> operators{};
+  uint8_t feedback[2] = {0, 0};  // 0-7, operator pair 0 (operators 0-1) and pair 1 (2-3)
+  uint8_t panning[2] = {0, 0};   // 0-2 per pair
+  uint8_t algorithm = 0;         // 0-6 FM, 7 MIDI output
+  uint8_t detune = 0;            // 0-15
+  uint8_t volume = 64;           // 0-64
+  uint8_t nameLength = 4;        // 0-24 valid characters of name
+  char name[instrumentNameCapacity + 1] = {'.', 'I', 'N', 'S'};  // not terminated
+  uint8_t riffSpeed = 6;                                         // 0-15
+  std::unique_ptr<Riff> riff;  // owned; null when the instrument has no riff
+  uint8_t midiPort = 0;        // 0-15
+  uint8_t midiChannel = 0;     // 0-15
+  uint8_t midiOctave = 4;      // 0-7
+  uint8_t midiProgram = 0;     // 0 none, else program + 1
+  uint8_t midiBankLow = 0;     // 0 none, else bank select value + 1
+  uint8_t midiBankHigh = 0;    // 0 none, else bank select value + 1
+
+  std::string_view nameText() const {
+    return {name,
+            nameLength <= instrumentNameCapacity ? nameLength : size_t{instrumentNameCapacity}};
+  }
+};
+
+// Which operators are carriers (their volume is heard) for FM algorithms 0-6.
+extern const bool carrierTable[7][4];
+
+// An FM instrument with a carrier of non-zero volume, or any MIDI instrument.
+bool isAudible(const Instrument& instrument);
+// Every field equal to those of a cleared instrument (riff: none).
+bool isCleared(const Instrument& instrument);
+
+// Entry with bit 7 set: jump marker to the order index in the low 7 bits.
+struct OrderList {
+  uint8_t length = 1;  // 1-100 (a tune file may say 0)
+  std::array<uint8_t, orderCapacity> entries{};
+};
+constexpr uint8_t jumpMarkerBit = 0x80;
+
+using Description = std::array<std::array<uint8_t, descriptionColumns>, descriptionLines>;
+
+// Not copyable: blocks points into the object itself. A loader builds a second Tune and hands it
+// to replaceTune.
+struct Tune {
+  Tune();
+  Tune(const Tune&) = delete;
+  Tune& operator=(const Tune&) = delete;
+
+  // Indexed by block number: 0-99 patterns, 200-209 track riffs, 255 the edited instrument riff
+  // (not owned), null elsewhere.
+  std::array<Grid*, blockCount> blocks{};
+  std::array<Pattern, patternCount> patterns;
+  std::array<Riff, trackRiffCount> trackRiffs;
+  std::array<Instrument, instrumentCount> instruments;  // instruments[n - 1] is instrument n
+  Instrument instrumentBuffer;                          // the instrument editor's copy buffer
+  OrderList orderList;
+  Description description;
+  uint8_t speed = defaultSpeed;  // ticks per line, 1-31 from the editor
+  uint16_t bpm = defaultBpm;     // 46-300
+  bool slowTimer = false;        // play at about 18.2 Hz instead of the BPM rate
+
+  Instrument& instrument(int number) { return instruments[number - 1]; }
+  const Instrument& instrument(int number) const { return instruments[number - 1]; }
+  Riff& trackRiff(int index) { return trackRiffs[index]; }
+};
+
+// The live tune.
+extern Tune tune;
+
+// Selection state: the edit cursor is also the play position.
+extern int currentPattern;  // block number shown and edited: 0-99, 200-209 or 255
+extern int currentLine, currentChannel, currentColumn;
+extern int otherPattern, otherLine, otherChannel, otherColumn;  // partner of the riff toggle
+extern int savedPattern, savedLine, savedChannel,
+    savedColumn;               // where instrument riff editing returns
+extern int currentInstrument;  // 1-127
+extern int orderPosition;
+
+// What the tune model needs from subsystems above it. Each hook may stay null (zavtool, tests);
+// the replayer, the player clock and the shell install theirs at start-up.
+struct TuneHooks {
+  // Before an instrument's riff is freed: every replay channel playing it must stop using it.
+  void (*releaseInstrumentRiff)(const Instrument& instrument) = nullptr;
+  // The player clock's tick rate in whole hertz.
+  void (*setTickRate)(int hertz) = nullptr;
+  void (*showStatusMessage)(std::string_view text) = nullptr;
+  // Shows an error in the prompt box and waits for a key.
+  void (*showPrompt)(std::string_view text) = nullptr;
+  // Gives the focus to an editor window (0 pattern, 1 instrument, 2 order).
+  void (*switchEditor)(int window) = nullptr;
+  // The resets a new tune makes outside the tune: pattern editor focus, octave 3, no marked range,
+  // all channels enabled, not playing, edit mode on and loop off, block text cursor, instrument
+  // editor item 0, name editing off, operator copy buffer empty, description cursor 0, MIDI input
+  // channel state, the remembered tune path.
+  void (*resetForNewTune)() = nullptr;
+};
+extern TuneHooks tuneHooks;
+
+inline constexpr std::string_view riffMemoryMessage =
+    "** ERROR: Not enough memory to add riff to instrument **";
+
+// Every field 0 except volume 64, riffSpeed 6, midiOctave 4 and the name ".INS"; releases the riff.
+void clearInstrument(Instrument& instrument);
+// Allocates a zeroed riff if there is none. False (with the prompt) when memory runs out.
+bool ensureInstrumentRiff(Instrument& instrument);
+// Stops every replay channel using the riff, then frees it.
+void dropInstrumentRiff(Instrument& instrument);
+// Replaces target by source, releasing target's old riff properly first; source ends cleared.
+void replaceInstrument(Instrument& target, Instrument& source);
+// Every field but the riff.
+void copyInstrumentSettings(const Instrument& source, Instrument& target);
+// A full copy, riff included; false when the riff cannot be allocated (target unchanged then).
+bool copyInstrument(const Instrument& source, Instrument& target);
+// Instrument 1 of a new tune.
+void setStartSound(Instrument& instrument);
+
+// The tune's own content back to a new tune: grids, order list, description, speed, BPM, timer
+// mode, and the instruments unless kept. No selection state, no hooks.
+void resetTuneContent(Tune& target, bool keepInstruments);
+// The live tune becomes new: content, selection state and every reset of newTune's hooks.
+void newTune(bool keepInstruments);
+// A tune read into its own object replaces the live one (as after newTune, then its content).
+void replaceTune(Tune& loaded);
+
+// Clamps to 46-300, stores, sets the tick rate (bpm * 2 / 5 Hz) and shows "%d.%d Hertz".
+void setBpm(int bpm);
+int bpmTickRate(int bpm);
+std::string bpmHertzText(int bpm);  // 125 gives "50.0 Hertz"

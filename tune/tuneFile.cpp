@@ -1,0 +1,274 @@
+// The current tune file form, the description encoding, the kind check and whole-file load/save.
+#include "tune/tuneFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "base/atomicFile.h"
+#include "tune/packing.h"
+
+namespace {
+constexpr size_t tuneHeaderBytes = 18;  // magic, version, flags
+constexpr uint8_t sectionEnd = 0xFF;
+constexpr uint8_t descriptionEnd = 0x00;
+constexpr uint8_t descriptionNewLine = 0x01;
+constexpr uint8_t descriptionMaxRun = 0x1F;
+
+bool hasTuneMagic(const uint8_t* data, size_t size) {
+  return size >= tuneMagic.size() && std::memcmp(data, tuneMagic.data(), tuneMagic.size()) == 0;
+}
+
+bool isCurrentVersion(uint8_t version) {
+  return version == 0x15 || version == 0x20 || version == 0x21;
+}
+
+void appendU16le(std::vector<uint8_t>& out, size_t value) {
+  out.push_back(static_cast<uint8_t>(value & 0xFF));
+  out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+}
+
+// Grid records of the pattern and riff sections: until the end marker, or the end of the file
+// right after a complete record.
+template <typename ReadRecord>
+bool readSection(ByteReader& in, ReadRecord readRecord) {
+  while (!atEnd(in)) {
+    const uint8_t id = readU8(in);
+    if (id == sectionEnd) return true;
+    // The stored length is skipped: the packed data ends itself.
+    if (!skipBytes(in, 2) || !readRecord(id)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+size_t encodeDescription(const Description& description, std::vector<uint8_t>& out) {
+  const size_t start = out.size();
+  for (const auto& line : description) {
+    const size_t lineStart = out.size();
+    for (size_t column = 0; column < line.size();) {
+      if (line[column] > ' ') {
+        out.push_back(line[column++]);
+        continue;
+      }
+      uint8_t run = 0;
+      while (column < line.size() && line[column] <= ' ' && run < descriptionMaxRun) {
+        ++run;
+        ++column;
+      }
+      out.push_back(run == 1 ? uint8_t{' '} : run);
+    }
+    while (out.size() > lineStart && out.back() <= ' ') out.pop_back();
+    out.push_back(descriptionNewLine);
+  }
+  while (out.size() > start && out.back() == descriptionNewLine) out.pop_back();
+  out.push_back(descriptionEnd);
+  return out.size() - start;
+}
+
+bool decodeDescription(ByteReader& in, Description& description) {
+  for (auto& line : description) line.fill(' ');
+  size_t line = 0, column = 0;
+  for (;;) {
+    const uint8_t byte = readU8(in);
+    if (!in.ok) return false;
+    if (byte == descriptionEnd) return true;
+    if (byte == descriptionNewLine) {
+      // After the last line the text continues at the first again.
+      line = (line + 1) % descriptionLines;
+      column = 0;
+    } else if (byte <= descriptionMaxRun) {
+      for (int i = 0; i < byte; ++i, ++column) {
+        if (column < descriptionColumns) description[line][column] = ' ';
+      }
+    } else {
+      // Characters past the end of a line are dropped, but still move the column.
+      if (column < descriptionColumns) description[line][column] = byte;
+      ++column;
+    }
+  }
+}
+
+TuneFileKind checkTuneKind(const uint8_t* data, size_t size, std::string_view path) {
+  size = std::min(size, tuneProbeBytes);
+  if (hasTuneMagic(data, size)) {
+    const bool current = size > tuneMagic.size() && isCurrentVersion(data[tuneMagic.size()]);
+    return current ? TuneFileKind::current : TuneFileKind::legacy;
+  }
+  // A ScreamTracker 3 module header: "SCRM" at 44, 0x1A at 28, type 16 at 29.
+  if (size >= 48 && std::memcmp(data + 44, "SCRM", 4) == 0 && data[28] == 0x1A && data[29] == 16) {
+    return TuneFileKind::screamTracker;
+  }
+  if (path.size() > 4) {
+    std::string extension(path.substr(path.size() - 4));
+    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (extension == ".HSC") return TuneFileKind::hscTracker;
+  }
+  return TuneFileKind::unknown;
+}
+
+std::string_view tuneKindMessage(TuneFileKind kind) {
+  switch (kind) {
+    case TuneFileKind::screamTracker:
+      return screamTrackerMessage;
+    case TuneFileKind::hscTracker:
+      return hscTrackerMessage;
+    case TuneFileKind::unknown:
+      return formatNotRecognisedMessage;
+    default:
+      return {};
+  }
+}
+
+FileResult readCurrentTune(const uint8_t* data, size_t size, Tune& target) {
+  const FileResult failed{false, fileReadErrorMessage};
+  resetTuneContent(target, false);
+  if (size < tuneHeaderBytes || !hasTuneMagic(data, size) || !isCurrentVersion(data[16]))
+    return failed;
+  const uint8_t version = data[16];
+  const uint8_t flags = data[17];
+  ByteReader in = makeByteReader(data, size, tuneHeaderBytes);
+  target.speed = flags & 0x1F;
+  target.slowTimer = (flags & tuneFlagSlowTimer) != 0;
+  // Without its two bytes the BPM field is skipped; only bits 0-8 of it count.
+  if ((flags & tuneFlagBpm) && canRead(in, 2)) {
+    target.bpm = static_cast<uint16_t>(std::clamp(readU16le(in) & 0x1FF, minBpm, maxBpm));
+  }
+  if (!decodeDescription(in, target.description)) return failed;
+
+  for (;;) {
+    const uint8_t number = readU8(in);
+    if (!in.ok || number > instrumentCount) return failed;
+    if (number == 0) break;
+    if (!unpackInstrument(in, target.instrument(number))) return failed;
+  }
+
+  const uint8_t length = readU8(in);
+  if (!in.ok || length > orderCapacity) return failed;
+  if (!readBytes(in, target.orderList.entries.data(), length)) return failed;
+  target.orderList.length = length;
+
+  const bool patternsRead = readSection(in, [&](uint8_t number) {
+    Grid* grid = nullptr;
+    if (number < patternCount) grid = &target.patterns[number];
+    if (number >= firstTrackRiffBlock && number < firstTrackRiffBlock + trackRiffCount) {
+      grid = &target.trackRiffs[number - firstTrackRiffBlock];
+    }
+    return grid && unpackPattern(in, *grid);
+  });
+  if (!patternsRead) return failed;
+  if (version < 0x21) return {true, tuneLoadedMessage};
+
+  // Riff records: bits 7-4 the riff 0-9, bits 3-0 the channel + 1.
+  const bool riffsRead = readSection(in, [&](uint8_t id) {
+    const int riff = id >> 4, channel = id & 0x0F;
+    if (riff >= trackRiffCount || channel < 1 || channel > gridChannels) return false;
+    return unpackTrack(in, target.trackRiffs[riff], channel - 1);
+  });
+  if (!riffsRead) return failed;
+  return {true, tuneLoadedMessage};
+}
+
+FileResult readTuneImage(const uint8_t* data, size_t size, std::string_view path, Tune& target,
+                         TuneFileKind* kind) {
+  const TuneFileKind found = checkTuneKind(data, size, path);
+  if (kind) *kind = found;
+  switch (found) {
+    case TuneFileKind::current:
+      return readCurrentTune(data, size, target);
+    // The legacy reader only ever saw the probed bytes.
+    case TuneFileKind::legacy:
+      return readLegacyTune(data, std::min(size, tuneProbeBytes), target);
+    default:
+      return {false, tuneKindMessage(found)};
+  }
+}
+
+std::vector<uint8_t> writeCurrentTune(const Tune& source) {
+  std::vector<uint8_t> out(tuneMagic.begin(), tuneMagic.end());
+  out.push_back(tuneVersionWritten);
+  const bool bpmField = source.bpm != defaultBpm;
+  out.push_back(static_cast<uint8_t>((source.speed & 0x1F) |
+                                     (source.slowTimer ? tuneFlagSlowTimer : 0) |
+                                     (bpmField ? tuneFlagBpm : 0)));
+  if (bpmField) {
+    out.push_back(static_cast<uint8_t>(source.bpm & 0xFF));
+    out.push_back(static_cast<uint8_t>((source.bpm >> 8) & 1));
+  }
+  encodeDescription(source.description, out);
+
+  for (int number = 1; number <= instrumentCount; ++number) {
+    if (!isAudible(source.instrument(number))) continue;
+    out.push_back(static_cast<uint8_t>(number));
+    packInstrument(source.instrument(number), out);
+  }
+  out.push_back(0);
+
+  const uint8_t length = std::min<uint8_t>(source.orderList.length, orderCapacity);
+  out.push_back(length);
+  out.insert(out.end(), source.orderList.entries.begin(),
+             source.orderList.entries.begin() + length);
+
+  std::vector<uint8_t> packed;
+  packed.reserve(maxPackedGridBytes);
+  for (int number = 0; number < patternCount; ++number) {
+    packed.clear();
+    if (packPattern(source.patterns[number], packed) == 0) continue;
+    out.push_back(static_cast<uint8_t>(number));
+    appendU16le(out, packed.size());
+    out.insert(out.end(), packed.begin(), packed.end());
+  }
+  out.push_back(sectionEnd);
+
+  for (int riff = 0; riff < trackRiffCount; ++riff) {
+    for (int channel = 0; channel < gridChannels; ++channel) {
+      packed.clear();
+      if (packTrack(source.trackRiffs[riff], channel, packed) == 0) continue;
+      out.push_back(static_cast<uint8_t>(riff * 16 + channel + 1));
+      appendU16le(out, packed.size());
+      out.insert(out.end(), packed.begin(), packed.end());
+    }
+  }
+  out.push_back(sectionEnd);
+  return out;
+}
+
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, size_t limit) {
+  bytes.clear();
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  uint8_t chunk[16384];
+  bool ok = true;
+  while (bytes.size() < limit) {
+    const size_t wanted = std::min(sizeof chunk, limit - bytes.size());
+    const size_t got = std::fread(chunk, 1, wanted, file);
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (got < wanted) {
+      ok = !std::ferror(file);
+      break;
+    }
+  }
+  std::fclose(file);
+  return ok;
+}
+
+FileResult loadTuneFile(const std::string& path, Tune& target, TuneFileKind* kind) {
+  // The current form may be far longer than the probe; nothing real comes near this limit.
+  constexpr size_t tuneFileLimit = 64u << 20;
+  std::vector<uint8_t> bytes;
+  if (!readFileBytes(path, bytes, tuneFileLimit)) return {false, fileOpenErrorMessage};
+  return readTuneImage(bytes.data(), bytes.size(), path, target, kind);
+}
+
+FileResult saveTuneFile(const std::string& path, const Tune& source, bool legacy) {
+  std::vector<uint8_t> image;
+  if (legacy) {
+    if (!writeLegacyTune(source, image)) return {false, fileWriteErrorMessage};
+  } else {
+    image = writeCurrentTune(source);
+  }
+  if (!writeFileAtomically(path, image.data(), image.size())) return {false, fileWriteErrorMessage};
+  return {true, tuneSavedMessage};
+}

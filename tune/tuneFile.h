@@ -1,0 +1,56 @@
+// Tune files: the description encoding, the current form (version 0x21 written; 0x15, 0x20 and
+// 0x21 read), the kind check that sends a file to its reader, and whole-file load and save.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/byteReader.h"
+#include "tune/fileMessages.h"
+#include "tune/tune.h"
+
+inline constexpr std::string_view tuneMagic = "ZAV by VOLKARA!!";
+constexpr uint8_t tuneVersionWritten = 0x21;
+constexpr uint8_t legacyTuneVersion = 0x10;
+// The kind check and the legacy reader see no more than this of a file.
+constexpr size_t tuneProbeBytes = 65535;
+// The legacy image must fit its 16-bit offsets and the work buffer.
+constexpr size_t maxLegacyImageBytes = 65535;
+
+// Flags byte: -x------ slow timer   --x----- BPM field follows (current form)
+//             x------- description follows (legacy form)   ---xxxxx speed
+constexpr uint8_t tuneFlagSlowTimer = 0x40;
+constexpr uint8_t tuneFlagBpm = 0x20;
+constexpr uint8_t legacyFlagDescription = 0x80;
+
+// Appends the encoded description, final 0 included; returns its length.
+size_t encodeDescription(const Description& description, std::vector<uint8_t>& out);
+// False when the data ends before the final 0.
+bool decodeDescription(ByteReader& in, Description& description);
+
+enum class TuneFileKind { current, legacy, screamTracker, hscTracker, unknown };
+// Looks at the first bytes of a file (up to tuneProbeBytes) and, for the ".HSC" rule, its path.
+TuneFileKind checkTuneKind(const uint8_t* data, size_t size, std::string_view path);
+// The refusal for a kind no reader takes (empty for current and legacy).
+std::string_view tuneKindMessage(TuneFileKind kind);
+
+// The readers parse into target, which the caller gives as a new tune and adopts (replaceTune)
+// only when the result is ok; on failure target holds what was read before the damage.
+FileResult readCurrentTune(const uint8_t* data, size_t size, Tune& target);
+FileResult readLegacyTune(const uint8_t* data, size_t size, Tune& target);
+// Kind check and reader in one: the whole file image and its path.
+FileResult readTuneImage(const uint8_t* data, size_t size, std::string_view path, Tune& target,
+                         TuneFileKind* kind = nullptr);
+
+std::vector<uint8_t> writeCurrentTune(const Tune& source);
+// False when the image would pass maxLegacyImageBytes; the image is then incomplete.
+bool writeLegacyTune(const Tune& source, std::vector<uint8_t>& image);
+
+// Reads a file whole (at most limit bytes); false when it cannot be opened or read.
+bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, size_t limit);
+FileResult loadTuneFile(const std::string& path, Tune& target, TuneFileKind* kind = nullptr);
+// Written beside the target and renamed over it when complete: a failed save keeps the old file.
+FileResult saveTuneFile(const std::string& path, const Tune& source, bool legacy);
