@@ -4,19 +4,18 @@
 #include <algorithm>
 
 #include "app/textScreen.h"
+#include "tune/tune.h"
 
 std::atomic<uint16_t> masterVolume{64};
 std::atomic<bool> bassBoostOn{false};
 
-namespace {
-bool slowTimerStandIn = false;
-}
 
 void createChip() {}
 void openAudioDevice() {}
 void pauseAudioDevice() {}
 void computeBassBoost() {}
 bool initialiseTuneAndChip() { return true; }
+void programChipForNewRun() {}
 void setClockEnabled(bool) {}
 void resetPlayerClock() {}
 bool songPlaying() { return false; }
@@ -24,7 +23,8 @@ void stopAllSound() {}
 void jamKey(uint8_t) {}
 void toggleChannel(uint16_t) {}
 void applyMasterVolume() {}
-bool toggleSlowTimer() { return slowTimerStandIn = !slowTimerStandIn; }
+// TODO: the player clock follows tune.slowTimer from its next call.
+bool toggleSlowTimer() { return tune.slowTimer = !tune.slowTimer; }
 bool fileCommandActive() { return false; }
 void drawPatternView() {
   // Until the pattern view draws it, the track area stays as blank as the main screen has it.

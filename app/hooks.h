@@ -15,9 +15,12 @@ void openAudioDevice();      // TODO: 48000 Hz, S16LE, 2 channels, 1024 frames, 
 void pauseAudioDevice();     // TODO: pause the device before the window goes.
 void computeBassBoost();     // TODO: the low shelf coefficients, state zeroed.
 
-// The main loop's set-up: block grids, replay channels, newTune, register shadow, stopAllSound,
-// the chip's global registers. False when an allocation failed (the program then closes).
-bool initialiseTuneAndChip();  // TODO: Tune grids, ReplayChannel records, newTune, registers.
+// The main loop's set-up around newTune. Before: the replay channels (records zeroed, channel
+// numbers 0-8); false when an allocation failed (the program then closes). After: the register
+// shadow filled with 0xFF, stopAllSound, then the chip's global registers 0x01 = 0x20,
+// 0x08 = 0, 0xBD = 0, 0x104 = 0, 0x105 = 1 through setRegister.
+bool initialiseTuneAndChip();  // TODO: ReplayChannel records.
+void programChipForNewRun();   // TODO: register shadow, stopAllSound, global registers.
 void setClockEnabled(bool enabled);  // TODO: the player clock's clockEnabled.
 void resetPlayerClock();             // TODO: accumulators 0, divisor 23863.
 
@@ -27,7 +30,7 @@ void stopAllSound();               // TODO: Replayer::stopAllSound.
 void jamKey(uint8_t character);    // TODO: Replayer::jamKey (notes from the computer keyboard).
 void toggleChannel(uint16_t channel);  // TODO: flip the channel's bit of channelEnableMask.
 void applyMasterVolume();          // TODO: Replayer::applyMasterVolume.
-bool toggleSlowTimer();            // TODO: flip slowTimer (playFlags bit 4); returns the new state.
+bool toggleSlowTimer();            // Flips the tune's slowTimer; returns the new state.
 bool fileCommandActive();          // TODO: playFlags bit 2.
 // Master volume 0-64 in steps of 2. TODO: the replayer owns it.
 extern std::atomic<uint16_t> masterVolume;

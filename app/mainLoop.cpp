@@ -15,14 +15,35 @@ bool keepRunning = true;
 char startupDirectory[512] = {};
 std::vector<uint8_t> scratchBuffer;
 
+PatternItem& cursorItem(int channel) {
+  static PatternItem spare;
+  if (channel < 0) channel = currentChannel;
+  Grid* grid = currentPattern == instrumentRiffSlot
+                   ? tune.instrument(currentInstrument).riff.get()
+                   : tune.blocks[static_cast<size_t>(currentPattern)];
+  if (grid == nullptr) {
+    spare = PatternItem{};
+    return spare;
+  }
+  return grid->at(currentLine, channel);
+}
+
+void installShellTuneHooks() {
+  tuneHooks.showStatusMessage = showStatusMessage;
+  tuneHooks.showPrompt = [](std::string_view text) { showPrompt(false, text); };
+}
+
 bool setUpMainLoop() {
   // TODO: the file requester's directory starts at the working directory.
+  installShellTuneHooks();
   if (!initialiseTuneAndChip()) return false;
   scratchBuffer.assign(scratchBufferSize, 0);
   decodeScreenTemplate(mainScreenCopy.cells, mainScreenTemplate(), mainScreenRows);
   buildSidePanels();
   cursorUnderline = false;
   textScreen = mainScreenCopy;
+  newTune(false);
+  programChipForNewRun();
   resetPlayerClock();
   setClockEnabled(true);
   trackDisplayMaximised = false;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/keyboard.h"
+#include "tune/tune.h"
 
 extern bool keepRunning;  // cleared only by the exit question
 extern char startupDirectory[512];
@@ -18,5 +19,11 @@ void runMainLoop();
 // The set-up up to and including the splash's key.
 bool setUpMainLoop();
 void mainLoopPass();
+// The item under the pattern cursor on its line, in the given channel or, when channel is
+// negative, in the cursor's channel. In the instrument riff slot the grid is the riff of the
+// current instrument; an instrument without a riff yields a spare item that nothing reads.
+PatternItem& cursorItem(int channel);
+// Gives the tune model the shell's status line and prompt.
+void installShellTuneHooks();
 // Offers a key code to the name editor, the key table, '!' and '$', then the notes.
 void dispatchMainKey(KeyCode code);

@@ -107,4 +107,26 @@ TEST_F(MainLoop, ClosingTheWindowAsksTheSameQuestion) {
   EXPECT_FALSE(keepRunning);
 }
 
+TEST_F(MainLoop, CursorItemFollowsTheCursor) {
+  currentPattern = 3;
+  currentLine = 5;
+  currentChannel = 2;
+  cursorItem(-1).effect = 7;
+  cursorItem(8).param = 9;
+  EXPECT_EQ(tune.blocks[3]->at(5, 2).effect, 7);
+  EXPECT_EQ(tune.blocks[3]->at(5, 8).param, 9);
+  currentPattern = 201;
+  cursorItem(0).instrument = 4;
+  EXPECT_EQ(tune.trackRiff(1).at(5, 0).instrument, 4);
+  currentPattern = instrumentRiffSlot;
+  currentInstrument = 2;
+  tune.instrument(2).riff.reset();
+  cursorItem(0).noteOctave = 0x31;  // no riff: a spare item takes the write
+  EXPECT_EQ(cursorItem(0).noteOctave, 0);
+  ASSERT_TRUE(ensureInstrumentRiff(tune.instrument(2)));
+  cursorItem(1).effect = 3;
+  EXPECT_EQ(tune.instrument(2).riff->at(5, 1).effect, 3);
+  newTune(false);
+}
+
 }  // namespace
