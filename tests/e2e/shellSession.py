@@ -68,6 +68,10 @@ class Session:
         env = dict(os.environ)
         env.update({"DISPLAY": self.display, "ZAV_SCREEN_DUMP": self.dump_path,
                     "SDL_AUDIODRIVER": "dummy"})
+        # Under AddressSanitizer: the platform's libraries (SDL, Mesa, D-Bus) keep allocations
+        # to the end of the process, so leaks are checked by the unit tests, not here.
+        asan = env.get("ASAN_OPTIONS", "")
+        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
         if self.software:
             # Mesa then refuses the 3.3 core context, and the software path takes over.
             env["MESA_GL_VERSION_OVERRIDE"] = "3.0"
