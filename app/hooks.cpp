@@ -34,7 +34,7 @@ void drawStatusFields() {}
 void drawOrderList() {}
 void drawInstrumentEditor() {}
 void drawChannelHeaders() {}
-bool patternCursorInEffectColumn() { return false; }
+bool patternCursorInEffectColumn() { return currentColumn == 4; }
 bool nameEditingKey(KeyCode) { return false; }
 void patternNoteEntry(KeyCode) {}
 bool pollMidiMessage(std::vector<uint8_t>&) { return false; }

@@ -43,7 +43,7 @@ void drawStatusFields();      // TODO: Line, Pattern, Octave, Speed fields.
 void drawOrderList();         // TODO: the order list box.
 void drawInstrumentEditor();  // TODO: the instrument box.
 void drawChannelHeaders();    // TODO: the nine channel headers.
-bool patternCursorInEffectColumn();  // TODO: currentColumn == 4.
+bool patternCursorInEffectColumn();  // The cursor is on an effect (column 4).
 bool nameEditingKey(KeyCode code);   // TODO: instrument name typing; true when it took the key.
 void patternNoteEntry(KeyCode code); // TODO: the pattern editor's note and value entry.
 

@@ -107,6 +107,22 @@ TEST_F(MainLoop, ClosingTheWindowAsksTheSameQuestion) {
   EXPECT_FALSE(keepRunning);
 }
 
+TEST_F(MainLoop, EffectListShowsWhileTheCursorIsOnAnEffect) {
+  currentColumn = 4;
+  pass({0});
+  EXPECT_EQ(row(4, 64, 10), "1-slide up");
+  EXPECT_EQ(row(18, 64, 8), "V-volume");
+  currentColumn = 0;
+  pass({0});
+  EXPECT_EQ(row(16, 65, 11), "FM  TRACKER");
+  showMasterVolumePanel(40);
+  currentColumn = 4;
+  pass({0});
+  EXPECT_EQ(row(6, 65, 3), "64-") << "the volume panel holds its place";
+  sidePanelHold = 0;
+  currentColumn = 0;
+}
+
 TEST_F(MainLoop, CursorItemFollowsTheCursor) {
   currentPattern = 3;
   currentLine = 5;
