@@ -1,0 +1,7 @@
+// The display state shared with the rest of the shell.
+#include "app/displayState.h"
+
+int windowWidth = 640;
+int windowHeight = 400;
+bool softwareRenderer = false;
+bool crtEffectOn = true;

@@ -1,0 +1,289 @@
+// The OpenGL path: the screen drawn by a shader from a font strip, three palettes and a cell
+// texture, the cursor as a white quad, and above 600 pixels of height the CRT pass over the
+// picture rendered into a texture.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/display.h"
+#include "app/displayState.h"
+#include "app/font.h"
+#include "app/glFunctions.h"
+#include "app/shaders.h"
+#include "app/textScreen.h"
+
+namespace {
+
+SDL_GLContext context = nullptr;
+GLuint quadBuffer = 0, quadArray = 0, cursorBuffer = 0, cursorArray = 0;
+GLuint fontTexture = 0, foregroundPalette = 0, backgroundPalette = 0, blinkPalette = 0;
+GLuint cellTexture = 0, crtTexture = 0, crtFramebuffer = 0;
+GLuint textProgram = 0, crtProgram = 0, cursorProgram = 0;
+GLint fontLocation = -1, foregroundLocation = -1, backgroundLocation = -1, charLocation = -1;
+GLint fboLocation = -1;
+
+// A triangle strip over the unit square.
+constexpr float unitSquare[8] = {1, 0, 1, 1, 0, 0, 0, 1};
+
+void makeQuad(GLuint& buffer, GLuint& array, GLenum usage) {
+  gl.GenBuffers(1, &buffer);
+  gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+  gl.BufferData(GL_ARRAY_BUFFER, sizeof unitSquare, unitSquare, usage);
+  gl.GenVertexArrays(1, &array);
+  gl.BindVertexArray(array);
+  gl.EnableVertexAttribArray(0);
+  gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+}
+
+GLuint makeTexture(GLint internalFormat, int width, int height, GLenum format, const void* data,
+                   GLint wrap, bool mipmaps) {
+  GLuint texture = 0;
+  gl.GenTextures(1, &texture);
+  gl.BindTexture(GL_TEXTURE_2D, texture);
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE,
+                data);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  if (mipmaps) gl.GenerateMipmap(GL_TEXTURE_2D);
+  return texture;
+}
+
+void putRgb(uint8_t* entry, uint32_t rgb) {
+  entry[0] = static_cast<uint8_t>(rgb >> 16);
+  entry[1] = static_cast<uint8_t>(rgb >> 8);
+  entry[2] = static_cast<uint8_t>(rgb);
+}
+
+void buildGlObjects() {
+  makeQuad(quadBuffer, quadArray, GL_STATIC_DRAW);
+  makeQuad(cursorBuffer, cursorArray, GL_DYNAMIC_DRAW);
+
+  // All glyphs side by side: texel (g * 8 + i, r) is pixel i of row r of glyph g.
+  static uint8_t fontStrip[8][2048];
+  for (int glyph = 0; glyph < 256; ++glyph) {
+    for (int row = 0; row < 8; ++row) {
+      for (int i = 0; i < 8; ++i) {
+        fontStrip[row][glyph * 8 + i] = glyphPixel(static_cast<uint8_t>(glyph), i, row) ? 255 : 0;
+      }
+    }
+  }
+  fontTexture = makeTexture(GL_R8, 2048, 8, GL_RED, fontStrip, GL_REPEAT, true);
+
+  // Indexed by the whole attribute byte; blinking attributes take their background colour in
+  // the blink palette.
+  uint8_t foreground[256][3], background[256][3], blink[256][3];
+  for (int a = 0; a < 256; ++a) {
+    putRgb(foreground[a], textPalette[a & 15]);
+    putRgb(background[a], textPalette[(a >> 4) & 7]);
+    putRgb(blink[a], textPalette[a < 128 ? a & 15 : (a >> 4) & 7]);
+  }
+  foregroundPalette = makeTexture(GL_RGB8, 256, 1, GL_RGB, foreground, GL_REPEAT, true);
+  backgroundPalette = makeTexture(GL_RGB8, 256, 1, GL_RGB, background, GL_REPEAT, true);
+  blinkPalette = makeTexture(GL_RGB8, 256, 1, GL_RGB, blink, GL_REPEAT, true);
+
+  cellTexture = makeTexture(GL_RG8, screenColumns, screenRows, GL_RG, textScreen.cells, GL_REPEAT,
+                            false);
+
+  crtTexture = makeTexture(GL_RGBA8, windowWidth, windowHeight, GL_RGBA, nullptr,
+                           GL_CLAMP_TO_EDGE, false);
+  gl.GenFramebuffers(1, &crtFramebuffer);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, crtFramebuffer);
+  gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, crtTexture, 0);
+  gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// A shader source deliberately broken for the tests of the rebuild after a resize:
+// ZAV_TEST_SHADER_FAULT=crt or text.
+bool faultInjected(const char* which, bool afterResize) {
+  static const char* fault = std::getenv("ZAV_TEST_SHADER_FAULT");
+  return afterResize && fault != nullptr && std::string(fault) == which;
+}
+
+GLuint compileStage(GLenum kind, const char* define, const char* source) {
+  std::string text = std::string("#version 330\n#define ") + define + "\n#line 1\n" + source;
+  const char* pieces[] = {text.c_str()};
+  GLuint shader = gl.CreateShader(kind);
+  gl.ShaderSource(shader, 1, pieces, nullptr);
+  gl.CompileShader(shader);
+  GLint ok = GL_FALSE;
+  gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    // The log is fetched for a debugger's eyes; nothing is shown.
+    char log[1024];
+    gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+  }
+  return shader;
+}
+
+// Both stages from one source; 0 when either stage or the link fails.
+GLuint buildProgram(const char* source) {
+  GLuint vertex = compileStage(GL_VERTEX_SHADER, "VP", source);
+  GLuint fragment = compileStage(GL_FRAGMENT_SHADER, "FP", source);
+  GLuint program = gl.CreateProgram();
+  gl.AttachShader(program, vertex);
+  gl.AttachShader(program, fragment);
+  gl.LinkProgram(program);
+  gl.DeleteShader(vertex);
+  gl.DeleteShader(fragment);
+  GLint ok = GL_FALSE;
+  gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    char log[1024];
+    gl.GetProgramInfoLog(program, sizeof log, nullptr, log);
+    gl.DeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+constexpr const char* brokenSource = "#if defined(VP)\nvoid main() { broken }\n#endif\n";
+
+bool buildPrograms(bool afterResize) {
+  textProgram = buildProgram(faultInjected("text", afterResize) ? brokenSource : textShaderSource);
+  crtProgram = buildProgram(faultInjected("crt", afterResize) ? brokenSource : crtShaderSource);
+  cursorProgram = buildProgram(cursorShaderSource);
+  fontLocation = gl.GetUniformLocation(textProgram, "f_Font");
+  foregroundLocation = gl.GetUniformLocation(textProgram, "f_Foreground");
+  backgroundLocation = gl.GetUniformLocation(textProgram, "f_Background");
+  charLocation = gl.GetUniformLocation(textProgram, "f_Char");
+  fboLocation = gl.GetUniformLocation(crtProgram, "f_FBO");
+  return textProgram != 0 && crtProgram != 0 && cursorProgram != 0;
+}
+
+void deleteGlObjects() {
+  GLuint buffers[] = {quadBuffer, cursorBuffer};
+  gl.DeleteBuffers(2, buffers);
+  GLuint arrays[] = {quadArray, cursorArray};
+  gl.DeleteVertexArrays(2, arrays);
+  GLuint textures[] = {fontTexture, foregroundPalette, backgroundPalette, blinkPalette,
+                       cellTexture, crtTexture};
+  gl.DeleteTextures(6, textures);
+  gl.DeleteFramebuffers(1, &crtFramebuffer);
+  gl.DeleteProgram(textProgram);
+  gl.DeleteProgram(crtProgram);
+  gl.DeleteProgram(cursorProgram);
+  textProgram = crtProgram = cursorProgram = 0;
+}
+
+void* lookUpGlFunction(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+}  // namespace
+
+bool openGlDisplay() {
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_ACCELERATED_VISUAL, 1);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+
+  glWindowSize(windowWidth, windowHeight);
+  window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            windowWidth, windowHeight,
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window == nullptr) return false;
+  context = SDL_GL_CreateContext(window);
+  bool ok = context != nullptr && loadGlFunctions(lookUpGlFunction);
+  if (ok) {
+    buildGlObjects();
+    ok = buildPrograms(false);
+  }
+  if (!ok) {
+    if (context != nullptr) SDL_GL_DeleteContext(context);
+    context = nullptr;
+    SDL_DestroyWindow(window);
+    window = nullptr;
+    return false;
+  }
+  softwareRenderer = false;
+  return true;
+}
+
+void presentGl(bool blinkOn, bool cursorOn) {
+  bool crtPass = crtEffectOn && windowHeight >= 600 && crtProgram != 0;
+  GLint savedViewport[4] = {};
+  if (crtPass) {
+    gl.GetIntegerv(GL_VIEWPORT, savedViewport);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, crtFramebuffer);
+    gl.Viewport(0, 0, windowWidth, windowHeight);
+  }
+
+  gl.UseProgram(textProgram);
+  gl.ActiveTexture(GL_TEXTURE0);
+  gl.BindTexture(GL_TEXTURE_2D, fontTexture);
+  gl.ActiveTexture(GL_TEXTURE1);
+  gl.BindTexture(GL_TEXTURE_2D, blinkOn ? foregroundPalette : blinkPalette);
+  gl.ActiveTexture(GL_TEXTURE2);
+  gl.BindTexture(GL_TEXTURE_2D, backgroundPalette);
+  gl.ActiveTexture(GL_TEXTURE3);
+  gl.BindTexture(GL_TEXTURE_2D, cellTexture);
+  // Cells are little-endian 16-bit values: character then attribute, red then green.
+  gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RG8, screenColumns, screenRows, 0, GL_RG, GL_UNSIGNED_BYTE,
+                textScreen.cells);
+  gl.Uniform1i(fontLocation, 0);
+  gl.Uniform1i(foregroundLocation, 1);
+  gl.Uniform1i(backgroundLocation, 2);
+  gl.Uniform1i(charLocation, 3);
+  gl.BindVertexArray(quadArray);
+  gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+
+  if (cursorOn) {
+    float x0 = cursorX / 80.0f;
+    float x1 = x0 + 0.0125f;
+    float y0 = cursorY / 50.0f;
+    float y1 = y0 + 0.02f;
+    if (cursorUnderline) y0 += 0.015f;  // the lowest quarter of the cell
+    float quad[8] = {x1, y0, x1, y1, x0, y0, x0, y1};
+    gl.UseProgram(cursorProgram);
+    gl.BindBuffer(GL_ARRAY_BUFFER, cursorBuffer);
+    gl.BufferSubData(GL_ARRAY_BUFFER, 0, sizeof quad, quad);
+    gl.BindVertexArray(cursorArray);
+    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
+
+  if (crtPass) {
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.Viewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
+    gl.UseProgram(crtProgram);
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, crtTexture);
+    gl.Uniform1i(fboLocation, 0);
+    gl.BindVertexArray(quadArray);
+    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
+  SDL_GL_SwapWindow(window);
+}
+
+void resizeGl() {
+  deleteGlObjects();
+  SDL_GL_DeleteContext(context);
+  context = SDL_GL_CreateContext(window);
+  if (context != nullptr) {
+    buildGlObjects();
+    if (buildPrograms(true)) return;
+  }
+  // A rebuild that fails must not end the program and lose the tune being edited. Without the
+  // CRT program the picture is drawn plainly; without the text or cursor program the window
+  // goes over to the software path.
+  if (context != nullptr && textProgram != 0 && cursorProgram != 0) return;
+  closeGl();
+  if (!openSoftwareDisplay()) std::exit(1);
+}
+
+void closeGl() {
+  if (context != nullptr) SDL_GL_DeleteContext(context);
+  context = nullptr;
+  if (window != nullptr) SDL_DestroyWindow(window);
+  window = nullptr;
+}

@@ -1,0 +1,45 @@
+// Reading input: the main loop's pollInput and the waiting waitForKey, the MIDI input queue,
+// Shift's state, and the mouse's translation to cells, presses and drags.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "app/keyboard.h"
+
+// Where pollInput and waitForKey read from: the window's event queue in the program, a scripted
+// list of keys in the tests.
+struct InputSource {
+  KeyCode (*pollInput)();
+  KeyCode (*waitForKey)();
+};
+extern InputSource inputSource;
+
+// Presents the screen and waits for a key press or release, a handled mouse action or a MIDI
+// message (0 for the last two and for unmapped keys).
+KeyCode pollInput();
+// Presents the screen and waits for a key press; never returns 0 or a release.
+KeyCode waitForKey();
+
+extern bool shiftHeld;  // either Shift key was held at the last key event
+extern std::deque<std::vector<uint8_t>> midiInputQueue;
+
+// The cell under a window position.
+int cellColumn(int x);
+int cellRow(int y);
+
+struct MouseState {
+  bool mouseWasDown = false;
+  bool dragging = false;
+  int pressX = 0, pressY = 0;
+  int pressColumn = 0, pressRow = 0;
+  int lastDragStep = 0;
+};
+extern MouseState mouseState;
+
+// One mouse event with the pointer at window position (x, y): a press clicks, a movement with
+// the button held drags in steps of windowWidth / 200 pixels. True when a target acted.
+bool handleMouse(int x, int y, bool leftDown);
+// The wheel's vertical amount: negative (towards the user) scrolls down. True when it acted.
+bool handleWheel(int x, int y, int amount);

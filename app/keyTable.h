@@ -1,0 +1,32 @@
+// The key table: one row per key, with the handler for each editor window, and its dispatch.
+#pragma once
+
+#include <cstdint>
+
+#include "app/keyboard.h"
+
+// The editor window that has the input focus.
+enum EditorWindow : uint16_t { patternEditor = 0, instrumentEditor = 1, orderEditor = 2 };
+extern EditorWindow focusedEditor;
+
+using KeyHandler = void (*)(uint16_t param);
+
+struct KeyBinding {
+  uint8_t scan;       // 0: any
+  uint8_t character;  // 0: any
+  uint16_t param;     // passed to the handler
+  KeyHandler handlers[3];  // per EditorWindow; empty swallows the key in that window
+};
+
+inline constexpr int keyTableRows = 79;
+extern const KeyBinding keyTable[keyTableRows + 1];  // ends with a row of scan and character 0
+
+// The index of the first row that takes the code, or -1. Codes with a character of 0x80 or more
+// (releases, mouse wheel) are never looked up.
+int findKeyBinding(KeyCode code);
+// Calls the matching row's handler for the focused editor; true when a row matched, whether or
+// not it had a handler there.
+bool dispatchKey(KeyCode code);
+
+// Holds a row's place for a command that its editor or subsystem brings; swallows the key.
+void commandNotBuiltYet(uint16_t param);

@@ -1,0 +1,99 @@
+// The main loop.
+#include "app/mainLoop.h"
+
+#include <algorithm>
+
+#include "app/hooks.h"
+#include "app/input.h"
+#include "app/keyTable.h"
+#include "app/screenTemplates.h"
+#include "app/shellCommands.h"
+#include "app/sidePanels.h"
+#include "app/textScreen.h"
+
+bool keepRunning = true;
+char startupDirectory[512] = {};
+std::vector<uint8_t> scratchBuffer;
+
+PatternItem& cursorItem(int channel) {
+  static PatternItem spare;
+  if (channel < 0) channel = currentChannel;
+  Grid* grid = currentPattern == instrumentRiffSlot
+                   ? tune.instrument(currentInstrument).riff.get()
+                   : tune.blocks[static_cast<size_t>(currentPattern)];
+  if (grid == nullptr) {
+    spare = PatternItem{};
+    return spare;
+  }
+  return grid->at(currentLine, channel);
+}
+
+void installShellTuneHooks() {
+  tuneHooks.showStatusMessage = showStatusMessage;
+  tuneHooks.showPrompt = [](std::string_view text) { showPrompt(false, text); };
+}
+
+bool setUpMainLoop() {
+  // TODO: the file requester's directory starts at the working directory.
+  installShellTuneHooks();
+  if (!initialiseTuneAndChip()) return false;
+  scratchBuffer.assign(scratchBufferSize, 0);
+  decodeScreenTemplate(mainScreenCopy.cells, mainScreenTemplate(), mainScreenRows);
+  buildSidePanels();
+  cursorUnderline = false;
+  textScreen = mainScreenCopy;
+  newTune(false);
+  programChipForNewRun();
+  resetPlayerClock();
+  setClockEnabled(true);
+  trackDisplayMaximised = false;
+  cursorX = 0;
+  cursorY = hiddenCursorRow;
+  showSplash();
+  drawStatusFields();
+  drawOrderList();
+  drawInstrumentEditor();
+  drawChannelHeaders();
+  waitForKey();  // the splash stays until a key; the key itself is dropped
+  masterVolume = 64;
+  return true;
+}
+
+void mainLoopPass() {
+  bool playing = songPlaying();
+  if (!playing) {
+    drawPatternView();
+    drawStatusFields();
+    drawOrderList();
+  }
+  drawInstrumentEditor();
+  drawChannelHeaders();
+  if (focusedEditor == patternEditor && !playing && sidePanelHold == 0) {
+    showSidePanel(patternCursorInEffectColumn() ? effectsPanel : logoPanel);
+  }
+  KeyCode code = pollInput();
+  processMidiInput();
+  if (code != noKey) dispatchMainKey(code);
+}
+
+void dispatchMainKey(KeyCode code) {
+  if (nameEditingKey(code)) return;
+  uint8_t character = keyCharacter(code);
+  if (character < 0x80 && dispatchKey(code)) return;
+  if (character == '!') {
+    toggleCrtEffect();
+  } else if (character == '$') {
+    toggleBassBoost();
+  } else if (focusedEditor != patternEditor || character >= 0x80) {
+    jamKey(character);
+  } else {
+    patternNoteEntry(code);
+  }
+}
+
+void runMainLoop() {
+  if (!setUpMainLoop()) return;
+  while (keepRunning) mainLoopPass();
+  setClockEnabled(false);
+  stopAllSound();
+}

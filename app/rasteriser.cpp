@@ -1,0 +1,69 @@
+// The software rasteriser.
+#include "app/rasteriser.h"
+
+#include <algorithm>
+
+#include "app/font.h"
+
+namespace {
+
+void putPixel(uint8_t* pixel, uint32_t rgb) {
+  pixel[0] = static_cast<uint8_t>(rgb >> 16);
+  pixel[1] = static_cast<uint8_t>(rgb >> 8);
+  pixel[2] = static_cast<uint8_t>(rgb);
+  pixel[3] = 255;
+}
+
+void drawCell(uint8_t* pixels, int pitch, int column, int row, ScreenCell cell, bool blinkOn) {
+  uint8_t attribute = cellAttribute(cell);
+  uint32_t background = textPalette[(attribute >> 4) & 7];
+  // In the blink's off phase blinking text shows only its background.
+  uint32_t foreground = (attribute & 0x80) && !blinkOn ? background : textPalette[attribute & 15];
+  const Glyph& glyph = fontGlyphs[cellCharacter(cell)];
+  for (int y = 0; y < 8; ++y) {
+    uint8_t* line = pixels + (row * 8 + y) * pitch + column * 8 * 4;
+    for (int x = 0; x < 8; ++x) {
+      putPixel(line + x * 4, (glyph[y] >> (7 - x) & 1) ? foreground : background);
+    }
+  }
+}
+
+}  // namespace
+
+void rasteriseScreen(uint8_t* pixels, int pitch, const TextScreen& screen, ScreenCell* cache,
+                     const RasterFrame& frame) {
+  if (frame.blinkOn != frame.lastBlinkOn) {
+    for (int i = 0; i < screenCells; ++i) {
+      if (cellAttribute(cache[i]) & 0x80) cache[i] = 0;
+    }
+  }
+  for (int i = 0; i < screenCells; ++i) {
+    if (screen.cells[i] == cache[i]) continue;
+    cache[i] = screen.cells[i];
+    drawCell(pixels, pitch, i % screenColumns, i / screenColumns, screen.cells[i], frame.blinkOn);
+  }
+  if (frame.cursorOn && frame.cursorX < screenColumns && frame.cursorY < screenRows) {
+    // The underline covers the glyph's lowest three pixel rows.
+    for (int y = frame.cursorUnderline ? 5 : 0; y < 8; ++y) {
+      uint8_t* line = pixels + (frame.cursorY * 8 + y) * pitch + frame.cursorX * 8 * 4;
+      for (int x = 0; x < 8; ++x) putPixel(line + x * 4, 0xFFFFFF);
+    }
+    cache[frame.cursorY * screenColumns + frame.cursorX] = 0;
+  }
+}
+
+std::vector<uint8_t> renderScreenRgb(const TextScreen& screen, const RasterFrame& frame) {
+  std::vector<uint8_t> rgba(pictureWidth * pictureHeight * 4);
+  ScreenCell cache[screenCells];
+  for (int i = 0; i < screenCells; ++i) cache[i] = static_cast<ScreenCell>(~screen.cells[i]);
+  RasterFrame whole = frame;
+  whole.lastBlinkOn = frame.blinkOn;
+  rasteriseScreen(rgba.data(), pictureWidth * 4, screen, cache, whole);
+  std::vector<uint8_t> rgb(pictureWidth * pictureHeight * 3);
+  for (size_t i = 0, j = 0; i < rgba.size(); i += 4) {
+    rgb[j++] = rgba[i];
+    rgb[j++] = rgba[i + 1];
+    rgb[j++] = rgba[i + 2];
+  }
+  return rgb;
+}

@@ -1,0 +1,30 @@
+// The presented screen as a file, for checking the window's picture from outside: when the
+// environment names a file in ZAV_SCREEN_DUMP, every presentation that shows a changed screen
+// replaces it. The end-to-end tests compare screenshots with it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/textScreen.h"
+
+struct ScreenDump {
+  TextScreen screen;
+  uint8_t cursorX = 0;
+  uint8_t cursorY = hiddenCursorRow;
+  bool cursorUnderline = false;
+  bool softwareRenderer = false;
+  bool crtEffectOn = false;
+  uint16_t windowWidth = 0;
+  uint16_t windowHeight = 0;
+};
+
+// "ZAVSCRN1", the cells as little-endian 16-bit values, then the fields above, one byte each
+// for the flags and the cursor, two little-endian bytes each for the window size.
+std::vector<uint8_t> encodeScreenDump(const ScreenDump& dump);
+std::optional<ScreenDump> decodeScreenDump(const std::vector<uint8_t>& bytes);
+
+// After a presentation: writes the dump when ZAV_SCREEN_DUMP is set and something changed.
+void dumpPresentedScreen();

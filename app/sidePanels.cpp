@@ -1,0 +1,150 @@
+// The side panels and their pictures.
+#include "app/sidePanels.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "app/screenArt.h"
+
+SidePanel logoPanel;
+SidePanel effectsPanel;
+SidePanel masterVolumePanel;
+SidePanel meterPanel;
+bool trackDisplayMaximised = false;
+
+namespace {
+
+constexpr ColourKey panelKeys[] = {
+    {'g', 0x70},  // black on grey
+    {'d', 0x78},  // dark grey on grey
+    {'r', 0x74},  // red on grey
+    {'b', 0x71},  // blue on grey
+    {'f', 0x7F},  // white on grey: frames
+    {'G', 0x22},  // green: the master volume bar
+    {'k', 0x08},  // dark grey on black
+};
+
+constexpr const char* logoText[sidePanelHeight] = {
+    "",
+    " ▄▄▄▄▄▄▄▄▄▄▄▄▄▄",
+    "",
+    "  ▀▀█ ▄▀▄ █ █",
+    "  ▄▀  █▀█ █ █",
+    "  █▄▄ █ █ ▀▄▀",
+    "",
+    " ▄▀▀▄    ▄▀▀▄",
+    "▀    ▀▄▄▀    ▀▄",
+    "",
+    "   ▄▀▄▄▀▄▄▀▄",
+    "  ▀        ▀",
+    "",
+    "  FM  TRACKER",
+    "  for the OPL3",
+    "",
+    " ▀▀▀▀▀▀▀▀▀▀▀▀▀▀",
+    "",
+};
+
+constexpr const char* logoColours[sidePanelHeight] = {
+    "g",
+    "d",
+    "g",
+    "ggrrrgbbbgrrr",
+    "ggrrrgbbbgrrr",
+    "ggrrrgbbbgrrr",
+    "g",
+    "b",
+    "b",
+    "g",
+    "r",
+    "r",
+    "g",
+    "d",
+    "d",
+    "g",
+    "d",
+    "g",
+};
+
+constexpr const char* effectsText[sidePanelHeight] = {
+    "┌──────────────┐", "│1-slide up    │", "│2-slide down  │", "│3-tone slide  │",
+    "│5-vol+tone    │", "│A-vol slide   │", "│C-set volume  │", "│D-line jump   │",
+    "│F-set speed   │", "│R-play riff   │", "│T-transpose   │", "│              │",
+    "│I-no transp.  │", "│M-multiplier  │", "│U-feedback    │", "│V-volume      │",
+    "└──────────────┘", "",
+};
+
+constexpr const char* effectsColours[sidePanelHeight] = {
+    "f", "fggggggggggggggf", "fggggggggggggggf", "fggggggggggggggf", "fggggggggggggggf",
+    "fggggggggggggggf", "fggggggggggggggf", "fggggggggggggggf", "fggggggggggggggf",
+    "fggggggggggggggf", "fggggggggggggggf", "fggggggggggggggf", "fggggggggggggggf",
+    "fggggggggggggggf", "fggggggggggggggf", "fggggggggggggggf", "f", "g",
+};
+
+constexpr const char* volumeText[sidePanelHeight] = {
+    "┌────────────", "│■MASTER VOL■█", "│            █", "│ 64-    Max █", "│  ·      +  █",
+    "│  ·         █", "│  ·-        █", "│  ·         █", "│  ·         █", "│ 32-        █",
+    "│  ·         █", "│  ·         █", "│  ·-        █", "│  ·         █", "│  ·      -  █",
+    "│  0-    Min █", "└▄▄▄▄▄▄▄▄▄▄▄▄█", "",
+};
+
+// The scale dark grey, the bar (panel columns 6-8, rows 3-15) green, the frame white.
+constexpr const char* volumeColours[sidePanelHeight] = {
+    "f", "ffggggggggggffg", "fddddddddddddfg", "fdddddGGGddddfg", "fdddddGGGddddfg",
+    "fdddddGGGddddfg", "fdddddGGGddddfg", "fdddddGGGddddfg", "fdddddGGGddddfg",
+    "fdddddGGGddddfg", "fdddddGGGddddfg", "fdddddGGGddddfg", "fdddddGGGddddfg",
+    "fdddddGGGddddfg", "fdddddGGGddddfg", "fdddddGGGddddfg", "ffffffffffffffg", "g",
+};
+
+constexpr const char* meterText[sidePanelHeight] = {
+    "    SPECTRUM", "  ┌─────────┐", "  │         │", "  │         │", "  │         │",
+    "  │         │", "  │         │", "  │         │", "  │         │", "  │         │",
+    "  │         │", "  │         │", "  │         │", "  │         │", "  │         │",
+    "  │123456789│", "  └─────────┘", "",
+};
+
+constexpr const char* meterColours[sidePanelHeight] = {
+    "g", "ggf", "ggfkkkkkkkkkfg", "ggfkkkkkkkkkfg", "ggfkkkkkkkkkfg", "ggfkkkkkkkkkfg",
+    "ggfkkkkkkkkkfg", "ggfkkkkkkkkkfg", "ggfkkkkkkkkkfg", "ggfkkkkkkkkkfg", "ggfkkkkkkkkkfg",
+    "ggfkkkkkkkkkfg", "ggfkkkkkkkkkfg", "ggfkkkkkkkkkfg", "ggfkkkkkkkkkfg", "ggfkkkkkkkkkfg",
+    "ggfffffffffffg", "g",
+};
+
+void paintPanel(SidePanel& panel, const char* const* text, const char* const* colours) {
+  paintPicture(panel.cells, sidePanelWidth, sidePanelHeight, text, colours, panelKeys,
+               static_cast<int>(std::size(panelKeys)));
+}
+
+}  // namespace
+
+void buildSidePanels() {
+  paintPanel(logoPanel, logoText, logoColours);
+  paintPanel(effectsPanel, effectsText, effectsColours);
+  paintPanel(masterVolumePanel, volumeText, volumeColours);
+  paintPanel(meterPanel, meterText, meterColours);
+}
+
+void showSidePanel(const SidePanel& panel) {
+  if (trackDisplayMaximised) return;
+  for (int row = 0; row < sidePanelHeight; ++row) {
+    std::copy_n(panel.cells + row * sidePanelWidth, sidePanelWidth,
+                &textScreen.at(sidePanelColumn, sidePanelRow + row));
+  }
+}
+
+void restoreLogoPanel() { showSidePanel(logoPanel); }
+
+void showMasterVolumePanel(uint16_t masterVolume) {
+  // v is the volume in 1/256 of the bar's 13 cells: full cells, then a half cell for bit 7.
+  int v = masterVolume * 52;
+  int full = v >> 8;
+  for (int row = 3; row <= 15; ++row) {
+    int level = 15 - row;
+    uint8_t character = level < full ? 0xDB : level == full && (v & 0x80) ? 0xDC : ' ';
+    for (int column = 6; column <= 8; ++column) {
+      masterVolumePanel.at(column, row) = makeCell(character, 0x2A);
+    }
+  }
+  showSidePanel(masterVolumePanel);
+  sidePanelHold = 100;
+}

@@ -1,0 +1,32 @@
+// The side panel (rows 3-20, columns 63-78) and the panels shown in it: the logo, the effect
+// list, the master volume scale and the channel meters.
+#pragma once
+
+#include <cstdint>
+
+#include "app/textScreen.h"
+
+inline constexpr int sidePanelColumn = 63;
+inline constexpr int sidePanelRow = 3;
+inline constexpr int sidePanelWidth = 16;
+inline constexpr int sidePanelHeight = 18;
+
+struct SidePanel {
+  ScreenCell cells[sidePanelWidth * sidePanelHeight];
+  ScreenCell& at(int x, int y) { return cells[y * sidePanelWidth + x]; }
+};
+
+extern SidePanel logoPanel;
+extern SidePanel effectsPanel;
+extern SidePanel masterVolumePanel;
+extern SidePanel meterPanel;  // "SPECTRUM": the channel meters while a song plays
+
+// While the large track view covers the upper screen nothing is drawn into the side panel.
+extern bool trackDisplayMaximised;
+
+// Paints the four panels; called once at start-up.
+void buildSidePanels();
+void showSidePanel(const SidePanel& panel);
+void restoreLogoPanel();
+// Draws the master volume bar for a volume of 0-64, shows the panel and holds it for 100 steps.
+void showMasterVolumePanel(uint16_t masterVolume);

@@ -1,0 +1,80 @@
+// The 80 x 50 text screen everything draws into, the text cursor, and the shared printing helpers,
+// status message, prompt box and interface countdowns.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// Low byte: code page 437 character. High byte: attribute, bits 0-3 foreground, bits 4-6
+// background, bit 7 blink (the foreground is hidden in the blink's off phase).
+using ScreenCell = uint16_t;
+
+inline constexpr int screenColumns = 80;
+inline constexpr int screenRows = 50;
+inline constexpr int screenCells = screenColumns * screenRows;
+
+struct TextScreen {
+  ScreenCell cells[screenCells] = {};  // row-major: column x of row y at y * 80 + x
+  ScreenCell& at(int x, int y) { return cells[y * screenColumns + x]; }
+  ScreenCell at(int x, int y) const { return cells[y * screenColumns + x]; }
+};
+
+inline constexpr ScreenCell makeCell(uint8_t character, uint8_t attribute) {
+  return static_cast<ScreenCell>(attribute << 8 | character);
+}
+inline constexpr uint8_t cellCharacter(ScreenCell cell) { return static_cast<uint8_t>(cell); }
+inline constexpr uint8_t cellAttribute(ScreenCell cell) { return static_cast<uint8_t>(cell >> 8); }
+
+extern TextScreen textScreen;
+extern TextScreen mainScreenCopy;  // the decoded main screen, for restoring covered regions
+
+// The text cursor. Any column of 80 or more or row of 50 or more hides it; 127 is the row used
+// to hide it on purpose.
+inline constexpr uint8_t hiddenCursorRow = 127;
+extern uint8_t cursorX;
+extern uint8_t cursorY;
+extern bool cursorUnderline;  // false: the full 8 x 8 block, true: the glyph's lower rows
+
+// The PC text-mode palette, as 0xRRGGBB.
+inline constexpr uint32_t textPalette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// Printing helpers. Nothing is range-checked: callers stay on the screen.
+void printText(int x, int y, std::string_view text, uint8_t attribute);
+void printNumber2(int x, int y, int value, uint8_t attribute);  // two digits, leading zero
+void printNumber3(int x, int y, int value, uint8_t attribute);  // 1000 and more print as 999
+void printNumber4(int x, int y, int value, uint8_t attribute);  // 0-9999, as two pairs
+void printField(int x, int y, int width, std::string_view text, uint8_t attribute);
+void fillCells(int x, int y, int count, ScreenCell cell);
+// An 8-cell bar in half-cell steps of value / max, in dark grey.
+void drawLevelBar(int x, int y, int value, int max);
+
+// The status message field is row 1, columns 47-66.
+inline constexpr int statusFieldColumn = 47;
+inline constexpr int statusFieldWidth = 20;
+inline constexpr int statusFieldRow = 1;
+void showStatusMessage(std::string_view text);
+
+// The prompt box occupies rows 36-38, centred, with a shadow on its right.
+inline constexpr int promptRow = 37;
+void drawPromptBox(int width);
+// Draws the question or error text in the prompt box (no key is read here).
+void drawPrompt(std::string_view text);
+// The answer a key gives to a prompt: yes or no for a question (y, Y / n, N, Esc), an
+// acknowledgement for an error; nothing when the key is to be ignored.
+std::optional<bool> promptAnswer(bool askYesNo, uint16_t key);
+
+// Interface countdowns in player clock steps (normally 50 a second). The audio thread counts
+// them down; what the end of a countdown draws is done by the main thread, so the two threads
+// never write the same cells at once.
+extern std::atomic<uint16_t> statusMessageTimer;
+extern std::atomic<uint16_t> sidePanelHold;
+// One interface timer step, from the player clock on the audio thread. fileCommandActive
+// stops the side panel's hold from counting (a file command owns the screen).
+void countInterfaceTimers(bool fileCommandActive);
+// Main thread: blanks the status field and puts the logo back for the countdowns that ran out.
+void applyInterfaceTimers();

@@ -1,0 +1,259 @@
+#!/usr/bin/env python3
+"""End-to-end runs of zav as a user meets it: the real program under its own Xvfb, real key
+events from xdotool, and its window's picture compared with the screen it says it presented.
+
+Usage: shellSession.py ZAV WINDOWCHECK SCENARIO [--software]
+Scenarios: screens, close, resize, shaderFault.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+TIMEOUT = 15.0
+
+
+def wait_for(what, predicate, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.02)
+
+
+class Session:
+    def __init__(self, zav, check, software=False, env=None):
+        self.zav = zav
+        self.check = check
+        self.tmp = tempfile.TemporaryDirectory(prefix="zavE2e")
+        self.dump_path = os.path.join(self.tmp.name, "screen.bin")
+        self.xvfb = None
+        self.process = None
+        self.software = software
+        self.extra_env = env or {}
+
+    def __enter__(self):
+        self.start_xvfb()
+        self.start_zav()
+        return self
+
+    def __exit__(self, *exc):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+        self.tmp.cleanup()
+
+    def start_xvfb(self):
+        # 1067 pixels wide: three fifths of that is the 640 x 400 window of either path, whose
+        # picture then matches the rasteriser's pixel for pixel.
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1067x800x24", "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise AssertionError("Xvfb did not start")
+        self.display = ":" + number
+
+    def env(self):
+        env = dict(os.environ)
+        env.update({"DISPLAY": self.display, "ZAV_SCREEN_DUMP": self.dump_path,
+                    "SDL_AUDIODRIVER": "dummy"})
+        # Under AddressSanitizer: the platform's libraries (SDL, Mesa, D-Bus) keep allocations
+        # to the end of the process, so leaks are checked by the unit tests, not here.
+        asan = env.get("ASAN_OPTIONS", "")
+        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
+        if self.software:
+            # Mesa then refuses the 3.3 core context, and the software path takes over.
+            env["MESA_GL_VERSION_OVERRIDE"] = "3.0"
+        env.update(self.extra_env)
+        return env
+
+    def start_zav(self):
+        self.process = subprocess.Popen([self.zav], env=self.env(), cwd=self.tmp.name)
+
+    def run(self, *command, check=True):
+        return subprocess.run(list(command), env=self.env(), check=check, capture_output=True,
+                              text=True)
+
+    def window(self):
+        def find():
+            self.assert_running()
+            found = self.run("xdotool", "search", "--onlyvisible", "--pid",
+                             str(self.process.pid), check=False)
+            ids = found.stdout.split()
+            return ids[0] if ids else None
+        return wait_for("the window", find)
+
+    def dump(self):
+        try:
+            with open(self.dump_path, "rb") as f:
+                data = f.read()
+        except FileNotFoundError:
+            return None
+        if len(data) != 8 + 8000 + 9 or data[:8] != b"ZAVSCRN1":
+            return None
+        return data
+
+    def row(self, number, first=0, last=79):
+        data = self.dump()
+        if data is None:
+            return ""
+        cells = data[8 + number * 160: 8 + number * 160 + 160]
+        return bytes(cells[2 * i] for i in range(first, last + 1)).decode("latin-1")
+
+    def flag(self, index):
+        data = self.dump()
+        return data[8 + 8000 + index] if data else None
+
+    def window_height(self):
+        data = self.dump()
+        return data[-2] | data[-1] << 8 if data else None
+
+    def key(self, *keys):
+        window = self.window()
+        self.run("xdotool", "windowfocus", "--sync", window)
+        self.run("xdotool", "key", "--delay", "20", *keys)
+
+    def resize(self, width, height):
+        # Moved to the corner first: a window reaching past the screen's edge cannot be grabbed.
+        window = self.window()
+        self.run("xdotool", "windowmove", "--sync", window, "0", "0")
+        self.run("xdotool", "windowsize", window, str(width), str(height))
+
+    def close_window(self):
+        self.run(self.check, "close", self.window())
+
+    def assert_running(self):
+        if self.process.poll() is not None:
+            raise AssertionError(f"zav ended with code {self.process.returncode}")
+
+    def expect_row(self, number, text, first=0):
+        wait_for(f"row {number} to show {text!r}",
+                 lambda: self.row(number, first, first + len(text) - 1) == text)
+
+    def expect_picture(self):
+        """The window shows the presented screen (the picture may lag one presentation)."""
+        last = [""]
+
+        def matches():
+            result = self.run(self.check, "compare", self.dump_path, self.window(), check=False)
+            last[0] = result.stdout + result.stderr
+            return result.returncode == 0
+        try:
+            wait_for("the picture to match the screen", matches, timeout=5)
+        except AssertionError:
+            raise AssertionError("picture differs: " + last[0])
+
+    def expect_exit(self, code):
+        try:
+            self.process.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("zav did not end")
+        if self.process.returncode != code:
+            raise AssertionError(f"zav ended with {self.process.returncode}, not {code}")
+
+    def pass_splash(self):
+        self.window()
+        self.expect_row(47, "press a key!", 34)
+        self.expect_picture()
+        self.key("a")
+        self.expect_row(47, " " * 12, 34)
+
+
+def scenario_screens(session):
+    session.pass_splash()
+    session.expect_row(16, "FM  TRACKER", 65)
+    session.expect_picture()
+    session.key("shift+1")
+    session.expect_row(1, "CRT effect OFF", 50)
+    session.expect_picture()
+    session.key("shift+4")
+    session.expect_row(1, "Bass-boost ON", 50)
+    session.key("Escape")
+    session.expect_row(37, "Do you REALLY want to exit ZAV [y/n]?", 21)
+    session.expect_picture()
+    session.key("Return")  # ignored by the question
+    session.key("n")
+    session.expect_row(37, " " * 37, 21)
+    session.assert_running()
+    session.key("Escape")
+    session.expect_row(37, "Do you REALLY want to exit ZAV [y/n]?", 21)
+    session.key("y")
+    session.expect_exit(0)
+
+
+def scenario_close(session):
+    session.window()
+    session.expect_row(47, "press a key!", 34)
+    session.close_window()  # on the splash, only dismisses it
+    session.expect_row(47, " " * 12, 34)
+    session.assert_running()
+    session.close_window()
+    session.expect_row(37, "Do you REALLY want to exit ZAV [y/n]?", 21)
+    session.key("N")
+    session.expect_row(37, " " * 37, 21)
+    session.close_window()
+    session.expect_row(37, "Do you REALLY want to exit ZAV [y/n]?", 21)
+    session.key("Y")
+    session.expect_exit(0)
+
+
+def scenario_resize(session):
+    session.pass_splash()
+    session.resize(960, 600)
+    wait_for("the resize", lambda: session.window_height() == 600)
+    session.expect_picture()  # CRT picture, close to the screen on average
+    session.resize(960, 599)
+    wait_for("the resize", lambda: session.window_height() == 599)
+    session.expect_picture()
+    session.key("Escape", "y")
+    session.expect_exit(0)
+
+
+def scenario_shader_fault(session, software_after):
+    """A shader that fails to build after a resize leaves the program running: on the plain
+    picture when the CRT program failed, on the software path when the text program failed."""
+    session.pass_splash()
+    session.resize(960, 600)
+    if software_after:
+        wait_for("the software path", lambda: session.flag(3) == 1)
+    else:
+        wait_for("the resize", lambda: session.window_height() == 600)
+    session.assert_running()
+    session.key("shift+1")
+    session.expect_row(1, "CRT effect OFF", 50)
+    session.expect_picture()
+    session.key("Escape", "y")
+    session.expect_exit(0)
+
+
+SCENARIOS = {"screens": scenario_screens, "close": scenario_close, "resize": scenario_resize,
+             "crtShaderFault": lambda session: scenario_shader_fault(session, False),
+             "textShaderFault": lambda session: scenario_shader_fault(session, True)}
+
+
+def main():
+    zav, check, name = sys.argv[1:4]
+    software = "--software" in sys.argv[4:]
+    env = {}
+    if name == "crtShaderFault":
+        env["ZAV_TEST_SHADER_FAULT"] = "crt"
+    if name == "textShaderFault":
+        env["ZAV_TEST_SHADER_FAULT"] = "text"
+    with Session(zav, check, software, env) as session:
+        SCENARIOS[name](session)
+    print(f"{name}{' (software)' if software else ''}: passed")
+
+
+if __name__ == "__main__":
+    main()

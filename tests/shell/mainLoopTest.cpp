@@ -1,0 +1,148 @@
+// The main loop with keys from a script: the splash, the order in which a key is offered, the
+// shell's own keys and the exit question.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+#include "app/displayState.h"
+#include "app/hooks.h"
+#include "app/input.h"
+#include "app/keyTable.h"
+#include "app/mainLoop.h"
+#include "app/sidePanels.h"
+#include "app/textScreen.h"
+
+namespace {
+
+std::deque<KeyCode> scriptedKeys;
+int keysRead = 0;
+
+KeyCode nextKey() {
+  ++keysRead;
+  if (scriptedKeys.empty()) {
+    ADD_FAILURE() << "the script ran out of keys";
+    return 0x316E;  // n, so that a question in progress ends
+  }
+  KeyCode key = scriptedKeys.front();
+  scriptedKeys.pop_front();
+  return key;
+}
+
+std::string row(int y, int first, int count) {
+  std::string text;
+  for (int x = first; x < first + count; ++x) text += static_cast<char>(cellCharacter(textScreen.at(x, y)));
+  return text;
+}
+
+class MainLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    inputSource = InputSource{nextKey, nextKey};
+    scriptedKeys.clear();
+    keysRead = 0;
+    keepRunning = true;
+    crtEffectOn = true;
+    bassBoostOn = false;
+    focusedEditor = patternEditor;
+    sidePanelHold = 0;
+    statusMessageTimer = 0;
+    scriptedKeys = {0x3920};  // the splash's key
+    ASSERT_TRUE(setUpMainLoop());
+    ASSERT_EQ(keysRead, 1);
+  }
+  void TearDown() override { EXPECT_TRUE(scriptedKeys.empty()) << "keys left unread"; }
+
+  void pass(std::initializer_list<KeyCode> keys) {
+    scriptedKeys.insert(scriptedKeys.end(), keys);
+    mainLoopPass();
+  }
+};
+
+TEST_F(MainLoop, SplashStaysUntilTheFirstPass) {
+  EXPECT_EQ(row(47, 34, 12), "press a key!");
+  EXPECT_EQ(masterVolume, 64);
+  EXPECT_EQ(cursorY, hiddenCursorRow);
+  pass({0});
+  EXPECT_EQ(row(47, 34, 12), "            ");
+  EXPECT_EQ(row(16, 65, 11), "FM  TRACKER") << "the logo panel";
+}
+
+TEST_F(MainLoop, ExclamationMarkTogglesTheCrtEffect) {
+  pass({0x0221});
+  EXPECT_FALSE(crtEffectOn);
+  EXPECT_EQ(row(1, 50, 14), "CRT effect OFF");
+  pass({0x0221});
+  EXPECT_TRUE(crtEffectOn);
+  EXPECT_EQ(row(1, 50, 14), "CRT effect ON ");
+  pass({0x00A1});
+  EXPECT_TRUE(crtEffectOn) << "a release of '!' is a note release, not the switch";
+}
+
+TEST_F(MainLoop, DollarTogglesBassBoostInEveryEditor) {
+  focusedEditor = orderEditor;
+  pass({0x0524});
+  EXPECT_TRUE(bassBoostOn);
+  EXPECT_EQ(row(1, 50, 13), "Bass-boost ON");
+  focusedEditor = instrumentEditor;
+  pass({0x0524});
+  EXPECT_FALSE(bassBoostOn);
+  EXPECT_EQ(row(1, 50, 14), "Bass-boost OFF");
+}
+
+TEST_F(MainLoop, ExitQuestionIgnoresOtherKeysAndNoKeepsRunning) {
+  pass({0x011B, 0x1C0D, 0x1E61, 0x316E});
+  EXPECT_TRUE(keepRunning);
+  EXPECT_EQ(row(37, 21, 37), "Do you REALLY want to exit ZAV [y/n]?");
+  pass({0});
+  EXPECT_EQ(row(37, 21, 37), std::string(37, ' ')) << "the next pass removes the box";
+  pass({0x011B, 0x011B});
+  EXPECT_TRUE(keepRunning) << "Esc answers no";
+  pass({0x011B, 0x1559});
+  EXPECT_FALSE(keepRunning);
+}
+
+TEST_F(MainLoop, ClosingTheWindowAsksTheSameQuestion) {
+  pass({closeRequestKey, 0x1559});
+  EXPECT_FALSE(keepRunning);
+}
+
+TEST_F(MainLoop, EffectListShowsWhileTheCursorIsOnAnEffect) {
+  currentColumn = 4;
+  pass({0});
+  EXPECT_EQ(row(4, 64, 10), "1-slide up");
+  EXPECT_EQ(row(18, 64, 8), "V-volume");
+  currentColumn = 0;
+  pass({0});
+  EXPECT_EQ(row(16, 65, 11), "FM  TRACKER");
+  showMasterVolumePanel(40);
+  currentColumn = 4;
+  pass({0});
+  EXPECT_EQ(row(6, 65, 3), "64-") << "the volume panel holds its place";
+  sidePanelHold = 0;
+  currentColumn = 0;
+}
+
+TEST_F(MainLoop, CursorItemFollowsTheCursor) {
+  currentPattern = 3;
+  currentLine = 5;
+  currentChannel = 2;
+  cursorItem(-1).effect = 7;
+  cursorItem(8).param = 9;
+  EXPECT_EQ(tune.blocks[3]->at(5, 2).effect, 7);
+  EXPECT_EQ(tune.blocks[3]->at(5, 8).param, 9);
+  currentPattern = 201;
+  cursorItem(0).instrument = 4;
+  EXPECT_EQ(tune.trackRiff(1).at(5, 0).instrument, 4);
+  currentPattern = instrumentRiffSlot;
+  currentInstrument = 2;
+  tune.instrument(2).riff.reset();
+  cursorItem(0).noteOctave = 0x31;  // no riff: a spare item takes the write
+  EXPECT_EQ(cursorItem(0).noteOctave, 0);
+  ASSERT_TRUE(ensureInstrumentRiff(tune.instrument(2)));
+  cursorItem(1).effect = 3;
+  EXPECT_EQ(tune.instrument(2).riff->at(5, 1).effect, 3);
+  newTune(false);
+}
+
+}  // namespace
