@@ -5,6 +5,7 @@
 #include <new>
 
 Tune tune;
+std::string rememberedTunePath;
 TuneHooks tuneHooks;
 
 int currentPattern = 0;
@@ -199,6 +200,7 @@ void newTune(bool keepInstruments) {
   tune.blocks[instrumentRiffSlot] = nullptr;
   resetTuneContent(tune, keepInstruments);
   resetSelection();
+  rememberedTunePath.clear();
   if (tuneHooks.resetForNewTune) tuneHooks.resetForNewTune();
   setBpm(defaultBpm);
 }

@@ -148,6 +148,8 @@ struct Tune {
 
 // The live tune.
 extern Tune tune;
+// Where the live tune was last loaded from or saved to, for quick save; empty after newTune.
+extern std::string rememberedTunePath;
 
 // Selection state: the edit cursor is also the play position.
 extern int currentPattern;  // block number shown and edited: 0-99, 200-209 or 255
@@ -173,7 +175,7 @@ struct TuneHooks {
   // The resets a new tune makes outside the tune: pattern editor focus, octave 3, no marked range,
   // all channels enabled, not playing, edit mode on and loop off, block text cursor, instrument
   // editor item 0, name editing off, operator copy buffer empty, description cursor 0, MIDI input
-  // channel state, the remembered tune path.
+  // channel state.
   void (*resetForNewTune)() = nullptr;
   // Asks a question in the prompt box: true for y or Y, false for n, N or Esc.
   bool (*askYesNo)(std::string_view question) = nullptr;
