@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,7 +54,8 @@ struct Grid {
   const PatternItem& at(int line, int channel) const {
     return items[line * gridChannels + channel];
   }
-  void clear() { items.fill(PatternItem{}); }
+  // PatternItem is four plain bytes, so all zero bits are the empty item.
+  void clear() { std::memset(static_cast<void*>(items.data()), 0, sizeof items); }
   bool hasItems() const;  // some item is non-empty, i.e. the grid packs to at least one byte
 };
 static_assert(sizeof(Grid) == 2304);
@@ -155,8 +157,8 @@ extern std::string rememberedTunePath;
 extern int currentPattern;  // block number shown and edited: 0-99, 200-209 or 255
 extern int currentLine, currentChannel, currentColumn;
 extern int otherPattern, otherLine, otherChannel, otherColumn;  // partner of the riff toggle
-extern int savedPattern, savedLine, savedChannel,
-    savedColumn;               // where instrument riff editing returns
+// Where instrument riff editing returns to.
+extern int savedPattern, savedLine, savedChannel, savedColumn;
 extern int currentInstrument;  // 1-127
 extern int orderPosition;
 
