@@ -2,6 +2,7 @@
 #include "tune/tune.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 Tune tune;
@@ -25,7 +26,13 @@ const bool carrierTable[7][4] = {
     {true, true, true, true},     // 6
 };
 
+bool Grid::allZero() const {
+  static const Grid zero;
+  return std::memcmp(items.data(), zero.items.data(), sizeof items) == 0;
+}
+
 bool Grid::hasItems() const {
+  if (allZero()) return false;
   return std::any_of(items.begin(), items.end(),
                      [](const PatternItem& item) { return !item.empty(); });
 }

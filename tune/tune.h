@@ -57,6 +57,7 @@ struct Grid {
   // PatternItem is four plain bytes, so all zero bits are the empty item.
   void clear() { std::memset(static_cast<void*>(items.data()), 0, sizeof items); }
   bool hasItems() const;  // some item is non-empty, i.e. the grid packs to at least one byte
+  bool allZero() const;   // every byte 0: the quick test that most grids of a tune pass
 };
 static_assert(sizeof(Grid) == 2304);
 using Pattern = Grid;
