@@ -62,18 +62,29 @@ void readFullTune(benchmark::State& state) {
 BENCHMARK(readFullTune)->Unit(benchmark::kMillisecond);
 
 // Through the file system: the save includes the temporary file, fsync and rename.
-void saveAndLoadFullTuneFile(benchmark::State& state) {
+std::string benchPath() {
+  return (std::filesystem::temp_directory_path() / ("zavBench" + std::to_string(getpid()) + ".zav"))
+      .string();
+}
+
+void saveFullTuneFile(benchmark::State& state) {
   const auto full = fullTune();
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("zavBench" + std::to_string(getpid()) + ".zav"))
-          .string();
-  auto target = std::make_unique<Tune>();
+  const std::string path = benchPath();
   for (auto _ : state) {
-    if (!saveTuneFile(path, *full, false).ok || !loadTuneFile(path, *target).ok) {
-      state.SkipWithError("the full tune file could not be saved and loaded");
-    }
+    if (!saveTuneFile(path, *full, false).ok) state.SkipWithError("the full tune was not saved");
   }
   std::filesystem::remove(path);
 }
-BENCHMARK(saveAndLoadFullTuneFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveFullTuneFile)->Unit(benchmark::kMillisecond);
+
+void loadFullTuneFile(benchmark::State& state) {
+  const std::string path = benchPath();
+  saveTuneFile(path, *fullTune(), false);
+  auto target = std::make_unique<Tune>();
+  for (auto _ : state) {
+    if (!loadTuneFile(path, *target).ok) state.SkipWithError("the full tune file did not load");
+  }
+  std::filesystem::remove(path);
+}
+BENCHMARK(loadFullTuneFile)->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Exactly the bytes handed over: a copy on the heap lets AddressSanitizer see any overread.
   const std::vector<uint8_t> bytes(data, data + size);
   readTuneImage(bytes.data(), bytes.size(), "fuzz.zav", *first);
-  readTuneImage(bytes.data(), bytes.size(), "fuzz.hsc", *first);
+  checkTuneKind(bytes.data(), bytes.size(), "fuzz.hsc");
 
   // The same bytes behind the magic, so that most inputs reach the readers.
   std::vector<uint8_t> withMagic(tuneMagic.begin(), tuneMagic.end());

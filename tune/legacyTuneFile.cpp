@@ -39,6 +39,7 @@ bool decodeLegacyPattern(ByteReader& in, Grid& grid) {
 }
 
 void encodeLegacyPattern(const Grid& grid, std::vector<uint8_t>& out) {
+  if (grid.allZero()) return;
   const size_t start = out.size();
   size_t lastLinePos = 0;
   for (int line = 0; line < gridLines; ++line) {

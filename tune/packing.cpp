@@ -46,6 +46,7 @@ bool unpackItem(ByteReader& in, uint8_t channelByte, PatternItem& item, uint8_t&
 }  // namespace
 
 size_t packPattern(const Grid& grid, std::vector<uint8_t>& out) {
+  if (grid.allZero()) return 0;
   const size_t start = out.size();
   uint8_t lastInstrument[gridChannels] = {};
   size_t lastLinePos = 0;
@@ -88,6 +89,7 @@ bool unpackPattern(ByteReader& in, Grid& grid) {
 }
 
 size_t packTrack(const Grid& grid, int channel, std::vector<uint8_t>& out) {
+  if (grid.allZero()) return 0;
   const size_t start = out.size();
   uint8_t lastInstrument = 0;
   size_t lastLinePos = 0;

@@ -2,9 +2,11 @@
 #include "tune/tune.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 Tune tune;
+std::string rememberedTunePath;
 TuneHooks tuneHooks;
 
 int currentPattern = 0;
@@ -24,7 +26,13 @@ const bool carrierTable[7][4] = {
     {true, true, true, true},     // 6
 };
 
+bool Grid::allZero() const {
+  static const Grid zero;
+  return std::memcmp(items.data(), zero.items.data(), sizeof items) == 0;
+}
+
 bool Grid::hasItems() const {
+  if (allZero()) return false;
   return std::any_of(items.begin(), items.end(),
                      [](const PatternItem& item) { return !item.empty(); });
 }
@@ -199,6 +207,7 @@ void newTune(bool keepInstruments) {
   tune.blocks[instrumentRiffSlot] = nullptr;
   resetTuneContent(tune, keepInstruments);
   resetSelection();
+  rememberedTunePath.clear();
   if (tuneHooks.resetForNewTune) tuneHooks.resetForNewTune();
   setBpm(defaultBpm);
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,8 +54,10 @@ struct Grid {
   const PatternItem& at(int line, int channel) const {
     return items[line * gridChannels + channel];
   }
-  void clear() { items.fill(PatternItem{}); }
+  // PatternItem is four plain bytes, so all zero bits are the empty item.
+  void clear() { std::memset(static_cast<void*>(items.data()), 0, sizeof items); }
   bool hasItems() const;  // some item is non-empty, i.e. the grid packs to at least one byte
+  bool allZero() const;   // every byte 0: the quick test that most grids of a tune pass
 };
 static_assert(sizeof(Grid) == 2304);
 using Pattern = Grid;
@@ -148,13 +151,15 @@ struct Tune {
 
 // The live tune.
 extern Tune tune;
+// Where the live tune was last loaded from or saved to, for quick save; empty after newTune.
+extern std::string rememberedTunePath;
 
 // Selection state: the edit cursor is also the play position.
 extern int currentPattern;  // block number shown and edited: 0-99, 200-209 or 255
 extern int currentLine, currentChannel, currentColumn;
 extern int otherPattern, otherLine, otherChannel, otherColumn;  // partner of the riff toggle
-extern int savedPattern, savedLine, savedChannel,
-    savedColumn;               // where instrument riff editing returns
+// Where instrument riff editing returns to.
+extern int savedPattern, savedLine, savedChannel, savedColumn;
 extern int currentInstrument;  // 1-127
 extern int orderPosition;
 
@@ -173,7 +178,7 @@ struct TuneHooks {
   // The resets a new tune makes outside the tune: pattern editor focus, octave 3, no marked range,
   // all channels enabled, not playing, edit mode on and loop off, block text cursor, instrument
   // editor item 0, name editing off, operator copy buffer empty, description cursor 0, MIDI input
-  // channel state, the remembered tune path.
+  // channel state.
   void (*resetForNewTune)() = nullptr;
   // Asks a question in the prompt box: true for y or Y, false for n, N or Esc.
   bool (*askYesNo)(std::string_view question) = nullptr;

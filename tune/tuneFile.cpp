@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "base/atomicFile.h"
 #include "tune/packing.h"
@@ -203,8 +204,8 @@ FileResult readTuneImage(const uint8_t* data, size_t size, std::string_view path
 
 std::vector<uint8_t> writeCurrentTune(const Tune& source) {
   std::vector<uint8_t> out;
-  // A full tune takes about 700 KB; growing to that by doubling costs more than the packing.
-  out.reserve(1 << 20);
+  // Most tunes take a few kilobytes; a full one about 700 KB, reached in a few doublings.
+  out.reserve(256 * 1024);
   out.assign(tuneMagic.begin(), tuneMagic.end());
   out.push_back(tuneVersionWritten);
   const bool bpmField = source.bpm != defaultBpm;
@@ -249,12 +250,20 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, size_t 
   bytes.clear();
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  uint8_t chunk[16384];
+  // The size is only a hint for one allocation; the reads decide what the file holds.
+  constexpr size_t pieceBytes = 16384;
+  if (std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    if (size > 0) bytes.reserve(std::min(static_cast<size_t>(size) + pieceBytes, limit));
+    std::rewind(file);
+  }
   bool ok = true;
   while (bytes.size() < limit) {
-    const size_t wanted = std::min(sizeof chunk, limit - bytes.size());
-    const size_t got = std::fread(chunk, 1, wanted, file);
-    bytes.insert(bytes.end(), chunk, chunk + got);
+    const size_t wanted = std::min(pieceBytes, limit - bytes.size());
+    const size_t have = bytes.size();
+    bytes.resize(have + wanted);
+    const size_t got = std::fread(bytes.data() + have, 1, wanted, file);
+    bytes.resize(have + got);
     if (got < wanted) {
       ok = !std::ferror(file);
       break;
@@ -281,4 +290,20 @@ FileResult saveTuneFile(const std::string& path, const Tune& source, bool legacy
   }
   if (!writeFileAtomically(path, image.data(), image.size())) return {false, fileWriteErrorMessage};
   return {true, tuneSavedMessage};
+}
+
+FileResult loadLiveTune(const std::string& path) {
+  if (tuneHooks.stopAllSound) tuneHooks.stopAllSound();
+  auto loaded = std::make_unique<Tune>();
+  const FileResult result = loadTuneFile(path, *loaded);
+  if (!result.ok) return result;
+  replaceTune(*loaded);
+  rememberedTunePath = path;
+  return result;
+}
+
+FileResult saveLiveTune(const std::string& path, bool legacy) {
+  const FileResult result = saveTuneFile(path, tune, legacy);
+  if (result.ok) rememberedTunePath = path;
+  return result;
 }

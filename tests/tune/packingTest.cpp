@@ -192,25 +192,32 @@ TEST(PackInstrument, RoundTripsGeneratedInstruments) {
 }
 
 TEST(PackInstrument, ByteLevelCases) {
-  Instrument twoOp;
-  twoOp.nameLength = 0;
-  twoOp.algorithm = 1;
-  twoOp.panning[0] = 2;
-  twoOp.panning[1] = 1;
-  twoOp.feedback[0] = 5;
-  twoOp.feedback[1] = 3;
-  twoOp.detune = 7;
-  twoOp.riffSpeed = 2;
-  twoOp.volume = 40;
-  twoOp.operators[2].volume = 10;
-  twoOp.operators[3].attack = 9;
-  const auto data = packed(twoOp);
-  const auto cleared = bytes({0x00, 0x3F, 0x00, 0xF0, 0x00});
-  EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + 5),
-            bytes({0x00, 0x31, 0x35, 0x72, 40}));
-  ASSERT_EQ(data.size(), 25u);
-  EXPECT_EQ(std::vector<uint8_t>(data.begin() + 15, data.begin() + 20), cleared);
-  EXPECT_EQ(std::vector<uint8_t>(data.begin() + 20, data.end()), cleared);
+  for (int algorithm : {0, 1}) {
+    Instrument twoOp;
+    twoOp.nameLength = 0;
+    twoOp.algorithm = static_cast<uint8_t>(algorithm);
+    twoOp.panning[0] = 2;
+    twoOp.panning[1] = 1;
+    twoOp.feedback[0] = 5;
+    twoOp.feedback[1] = 3;
+    twoOp.detune = 7;
+    twoOp.riffSpeed = 2;
+    twoOp.volume = 40;
+    twoOp.operators[2].volume = 10;
+    twoOp.operators[3].attack = 9;
+    const auto data = packed(twoOp);
+    const auto cleared = bytes({0x00, 0x3F, 0x00, 0xF0, 0x00});
+    EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + 5),
+              bytes({0x00, 0x30 | algorithm, 0x35, 0x72, 40}));
+    ASSERT_EQ(data.size(), 25u);
+    EXPECT_EQ(std::vector<uint8_t>(data.begin() + 15, data.begin() + 20), cleared) << algorithm;
+    EXPECT_EQ(std::vector<uint8_t>(data.begin() + 20, data.end()), cleared) << algorithm;
+  }
+  // From algorithm 2 on, operators 2 and 3 are stored as they are.
+  Instrument fourOp;
+  fourOp.algorithm = 2;
+  fourOp.operators[3].attack = 9;
+  EXPECT_EQ(packed(fourOp)[5 + 4 + 15 + 2], 0x90);
 
   Instrument midi;
   midi.algorithm = midiAlgorithm;
