@@ -1,31 +1,93 @@
-// The hooks' stand-ins until the subsystems behind them are wired in.
+// The shell's connections to the chip, the replayer and the player clock, and the stand-ins of
+// the editors and MIDI input until they are wired in.
 #include "app/hooks.h"
 
 #include <algorithm>
 
+#include <memory>
+
+#include "app/sidePanels.h"
 #include "app/textScreen.h"
+#include "audio/audioOutput.h"
+#include "audio/playerClock.h"
+#include "chip/fmChip.h"
+#include "replayer/replayer.h"
 #include "tune/tune.h"
 
-std::atomic<uint16_t> masterVolume{64};
-std::atomic<bool> bassBoostOn{false};
+namespace {
+std::unique_ptr<FmChip> chip;
+}  // namespace
 
+void createChip() { chip = std::make_unique<FmChip>(48000); }
 
-void createChip() {}
-void openAudioDevice() {}
-void pauseAudioDevice() {}
-void computeBassBoost() {}
-bool initialiseTuneAndChip() { return true; }
-void programChipForNewRun() {}
-void setClockEnabled(bool) {}
-void resetPlayerClock() {}
-bool songPlaying() { return false; }
-void stopAllSound() {}
-void jamKey(uint8_t) {}
-void toggleChannel(uint16_t) {}
-void applyMasterVolume() {}
-// TODO: the player clock follows tune.slowTimer from its next call.
-bool toggleSlowTimer() { return tune.slowTimer = !tune.slowTimer; }
-bool fileCommandActive() { return false; }
+bool initialiseTuneAndChip() {
+  AudioStateLock lock;
+  Replayer::resetChannels();
+  return true;
+}
+
+void programChipForNewRun() {
+  AudioStateLock lock;
+  startUpReplayer(chip.get());
+  startUpAudio();
+}
+
+void setClockEnabled(bool enabled) {
+  AudioStateLock lock;
+  clockEnabled = enabled;
+}
+
+bool songPlaying() {
+  AudioStateLock lock;
+  return speedCounter != 0;
+}
+
+void stopAllSound() {
+  AudioStateLock lock;
+  Replayer::stopAllSound();
+}
+
+void jamKey(uint8_t character) {
+  AudioStateLock lock;
+  Replayer::jamKey(character);
+}
+
+void toggleChannel(uint16_t channel) {
+  AudioStateLock lock;
+  channelEnableMask ^= static_cast<uint16_t>(1u << channel);
+}
+
+bool toggleSlowTimer() {
+  AudioStateLock lock;
+  tune.slowTimer = !tune.slowTimer;
+  return tune.slowTimer;
+}
+
+bool fileCommandActive() {
+  AudioStateLock lock;
+  return (playFlags & playFlagFileCommand) != 0;
+}
+
+void drawReplayerMarks() {
+  ShellMarks marks;
+  bool statusRunning, panelHeld;
+  {
+    AudioStateLock lock;
+    marks = takeShellMarks();
+    statusRunning = statusMessageTimer != 0;
+    panelHeld = sidePanelHold != 0;
+  }
+  if (marks.redrawPatternView) drawPatternView();
+  if (marks.redrawPlayPosition) {
+    drawStatusFields();
+    drawOrderList();
+  }
+  if (marks.metersChanged) drawChannelMeters(marks.meterLevel, marks.meterFlash);
+  // A message or panel shown since its countdown ran out started a new countdown and stays.
+  if (marks.restoreLogo && !panelHeld) restoreLogoPanel();
+  if (marks.clearStatusMessage && !statusRunning) clearStatusField();
+}
+
 void drawPatternView() {
   // Until the pattern view draws it, the track area stays as blank as the main screen has it.
   std::copy_n(&mainScreenCopy.at(0, 26), 23 * screenColumns, &textScreen.at(0, 26));

@@ -10,32 +10,29 @@
 #include "app/keyboard.h"
 
 // Start-up and shutdown (main, before and after the main loop).
-void createChip();           // TODO: chip = FmChip(48000).
-void openAudioDevice();      // TODO: 48000 Hz, S16LE, 2 channels, 1024 frames, AudioCallback; unpause.
-void pauseAudioDevice();     // TODO: pause the device before the window goes.
-void computeBassBoost();     // TODO: the low shelf coefficients, state zeroed.
+void createChip();        // the one FmChip, at 48000 frames a second
+void openAudioDevice();   // 48000 Hz, S16LE, 2 channels, 1024 frames, audioCallback; unpaused
+void pauseAudioDevice();  // before the window goes
 
 // The main loop's set-up around newTune. Before: the replay channels (records zeroed, channel
 // numbers 0-8); false when an allocation failed (the program then closes). After: the register
 // shadow filled with 0xFF, stopAllSound, then the chip's global registers 0x01 = 0x20,
 // 0x08 = 0, 0xBD = 0, 0x104 = 0, 0x105 = 1 through setRegister.
-bool initialiseTuneAndChip();  // TODO: ReplayChannel records.
-void programChipForNewRun();   // TODO: register shadow, stopAllSound, global registers.
-void setClockEnabled(bool enabled);  // TODO: the player clock's clockEnabled.
-void resetPlayerClock();             // TODO: accumulators 0, divisor 23863.
+bool initialiseTuneAndChip();
+void programChipForNewRun();
+void setClockEnabled(bool enabled);
 
-// The replayer.
-bool songPlaying();                // TODO: Replayer speedCounter != 0.
-void stopAllSound();               // TODO: Replayer::stopAllSound.
-void jamKey(uint8_t character);    // TODO: Replayer::jamKey (notes from the computer keyboard).
-void toggleChannel(uint16_t channel);  // TODO: flip the channel's bit of channelEnableMask.
-void applyMasterVolume();          // TODO: Replayer::applyMasterVolume.
-bool toggleSlowTimer();            // Flips the tune's slowTimer; returns the new state.
-bool fileCommandActive();          // TODO: playFlags bit 2.
-// Master volume 0-64 in steps of 2. TODO: the replayer owns it.
-extern std::atomic<uint16_t> masterVolume;
-// The bass-boost filter switch read by the audio callback. TODO: the audio callback owns it.
-extern std::atomic<bool> bassBoostOn;
+// The replayer, each under the audio state lock.
+bool songPlaying();
+void stopAllSound();
+void jamKey(uint8_t character);
+void toggleChannel(uint16_t channel);
+bool toggleSlowTimer();  // flips the tune's timer mode; returns the new state
+bool fileCommandActive();
+// What the replayer and the player clock marked for the screen: the play position and pattern
+// view at each line step, the channel meters, the logo and the status field after their
+// countdowns. Main thread, from the input wait.
+void drawReplayerMarks();
 
 // The editors' drawing, under the names the editors give them.
 void drawPatternView();       // TODO: the track area; until then it is kept blank.

@@ -8,6 +8,7 @@
 #include "app/hooks.h"
 #include "app/mainLoop.h"
 #include "app/sdlInput.h"
+#include "audio/audioOutput.h"
 
 namespace {
 

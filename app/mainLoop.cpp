@@ -10,6 +10,9 @@
 #include "app/shellCommands.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
+#include "audio/audioOutput.h"
+#include "audio/playerClock.h"
+#include "replayer/replayer.h"
 
 bool keepRunning = true;
 char startupDirectory[512] = {};
@@ -31,6 +34,13 @@ PatternItem& cursorItem(int channel) {
 void installShellTuneHooks() {
   tuneHooks.showStatusMessage = showStatusMessage;
   tuneHooks.showPrompt = [](std::string_view text) { showPrompt(false, text); };
+  tuneHooks.askYesNo = [](std::string_view question) { return showPrompt(true, question); };
+  tuneHooks.stopAllSound = stopAllSound;
+  tuneHooks.resetForNewTune = [] {
+    focusedEditor = patternEditor;
+    AudioStateLock lock;
+    Replayer::resetForNewTune();
+  };
 }
 
 bool setUpMainLoop() {
@@ -44,7 +54,10 @@ bool setUpMainLoop() {
   textScreen = mainScreenCopy;
   newTune(false);
   programChipForNewRun();
-  resetPlayerClock();
+  {
+    AudioStateLock lock;
+    resetPlayerClock();
+  }
   setClockEnabled(true);
   trackDisplayMaximised = false;
   cursorX = 0;
@@ -55,7 +68,10 @@ bool setUpMainLoop() {
   drawInstrumentEditor();
   drawChannelHeaders();
   waitForKey();  // the splash stays until a key; the key itself is dropped
-  masterVolume = 64;
+  {
+    AudioStateLock lock;
+    masterVolume = 64;
+  }
   return true;
 }
 
@@ -68,7 +84,12 @@ void mainLoopPass() {
   }
   drawInstrumentEditor();
   drawChannelHeaders();
-  if (focusedEditor == patternEditor && !playing && sidePanelHold == 0) {
+  uint16_t hold;
+  {
+    AudioStateLock lock;
+    hold = sidePanelHold;
+  }
+  if (focusedEditor == patternEditor && !playing && hold == 0) {
     showSidePanel(patternCursorInEffectColumn() ? effectsPanel : logoPanel);
   }
   KeyCode code = pollInput();

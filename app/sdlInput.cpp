@@ -34,7 +34,7 @@ bool pendingMidiMessage() {
 }  // namespace
 
 KeyCode pollSdlInput() {
-  applyInterfaceTimers();
+  drawReplayerMarks();
   presentScreen(false);
   for (;;) {
     SDL_Event event;
@@ -70,13 +70,13 @@ KeyCode pollSdlInput() {
     }
     if (pendingMidiMessage()) return noKey;
     SDL_Delay(10);
-    applyInterfaceTimers();
+    drawReplayerMarks();
     presentScreen(!songPlaying());
   }
 }
 
 KeyCode waitForSdlKey() {
-  applyInterfaceTimers();
+  drawReplayerMarks();
   presentScreen(false);
   for (;;) {
     SDL_Event event;
@@ -108,7 +108,7 @@ KeyCode waitForSdlKey() {
     }
     if (pendingMidiMessage()) presentScreen(false);
     SDL_Delay(10);
-    applyInterfaceTimers();
+    drawReplayerMarks();
     presentScreen(!songPlaying());
   }
 }

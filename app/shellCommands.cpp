@@ -7,6 +7,8 @@
 #include "app/mainLoop.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
+#include "audio/audioOutput.h"
+#include "replayer/replayer.h"
 
 bool showPrompt(bool askYesNo, std::string_view text) {
   drawPrompt(text);
@@ -26,28 +28,26 @@ void toggleCrtEffect() {
   showStatusMessage(crtEffectOn ? "CRT effect ON" : "CRT effect OFF");
 }
 
-void toggleBassBoost() {
-  bool on = !bassBoostOn.load();
-  bassBoostOn = on;
-  showStatusMessage(on ? "Bass-boost ON" : "Bass-boost OFF");
-}
-
 void toggleTimerMode(uint16_t) {
   showStatusMessage(toggleSlowTimer() ? "Slow timer mode" : "Normal timer mode");
 }
 
 void masterVolumeDown(uint16_t) {
-  if (masterVolume > 0) {
-    masterVolume -= 2;
-    applyMasterVolume();
+  uint16_t volume;
+  {
+    AudioStateLock lock;
+    ::masterVolumeDown();
+    volume = masterVolume;
   }
-  showMasterVolumePanel(masterVolume);
+  showMasterVolumePanel(volume);
 }
 
 void masterVolumeUp(uint16_t) {
-  if (masterVolume < 64) {
-    masterVolume += 2;
-    applyMasterVolume();
+  uint16_t volume;
+  {
+    AudioStateLock lock;
+    ::masterVolumeUp();
+    volume = masterVolume;
   }
-  showMasterVolumePanel(masterVolume);
+  showMasterVolumePanel(volume);
 }

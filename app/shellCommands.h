@@ -13,7 +13,6 @@ inline constexpr std::string_view exitQuestion = "Do you REALLY want to exit ZAV
 void exitProgram(uint16_t param);
 
 void toggleCrtEffect();
-void toggleBassBoost();
 void toggleTimerMode(uint16_t param);
 void masterVolumeDown(uint16_t param);
 void masterVolumeUp(uint16_t param);

@@ -5,12 +5,13 @@
 #include <iterator>
 
 #include "app/screenArt.h"
+#include "audio/audioOutput.h"
+#include "replayer/replayer.h"
 
 SidePanel logoPanel;
 SidePanel effectsPanel;
 SidePanel masterVolumePanel;
 SidePanel meterPanel;
-bool trackDisplayMaximised = false;
 
 namespace {
 
@@ -134,9 +135,9 @@ void showSidePanel(const SidePanel& panel) {
 
 void restoreLogoPanel() { showSidePanel(logoPanel); }
 
-void showMasterVolumePanel(uint16_t masterVolume) {
+void showMasterVolumePanel(uint16_t volume) {
   // v is the volume in 1/256 of the bar's 13 cells: full cells, then a half cell for bit 7.
-  int v = masterVolume * 52;
+  int v = volume * 52;
   int full = v >> 8;
   for (int row = 3; row <= 15; ++row) {
     int level = 15 - row;
@@ -146,5 +147,21 @@ void showMasterVolumePanel(uint16_t masterVolume) {
     }
   }
   showSidePanel(masterVolumePanel);
+  AudioStateLock lock;
   sidePanelHold = 100;
+}
+
+void drawChannelMeters(const uint8_t levels[9], const uint8_t flashes[9]) {
+  // Column 3 + n of the panel, level 12 at row 2 down to level 0 at row 14, coloured by height;
+  // the channel's digit on row 15 flashes in the attribute the last note gave it.
+  for (int n = 0; n < 9; ++n) {
+    for (int level = 0; level <= 12; ++level) {
+      const uint8_t attribute = level < 4 ? 0x02 : level < 8 ? 0x0A : level < 12 ? 0x0C : 0x0F;
+      const uint8_t character = level < levels[n] ? 0xF0 : ' ';
+      meterPanel.at(3 + n, 14 - level) = makeCell(character, attribute);
+    }
+    ScreenCell& digit = meterPanel.at(3 + n, 15);
+    digit = makeCell(cellCharacter(digit), flashes[n]);
+  }
+  showSidePanel(meterPanel);
 }

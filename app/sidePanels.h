@@ -29,4 +29,7 @@ void buildSidePanels();
 void showSidePanel(const SidePanel& panel);
 void restoreLogoPanel();
 // Draws the master volume bar for a volume of 0-64, shows the panel and holds it for 100 steps.
-void showMasterVolumePanel(uint16_t masterVolume);
+void showMasterVolumePanel(uint16_t volume);
+// The "SPECTRUM" panel with each channel's meter level (0-13) and digit attribute, shown in the
+// side panel.
+void drawChannelMeters(const uint8_t levels[9], const uint8_t flashes[9]);

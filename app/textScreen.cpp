@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "app/sidePanels.h"
+#include "audio/audioOutput.h"
+#include "replayer/replayer.h"
 
 TextScreen textScreen;
 TextScreen mainScreenCopy;
@@ -11,13 +13,7 @@ uint8_t cursorX = 0;
 uint8_t cursorY = hiddenCursorRow;
 bool cursorUnderline = false;
 
-std::atomic<uint16_t> statusMessageTimer{0};
-std::atomic<uint16_t> sidePanelHold{0};
-
 namespace {
-
-std::atomic<bool> statusBlankPending{false};
-std::atomic<bool> logoRestorePending{false};
 
 void putDigit(int x, int y, int digit, uint8_t attribute) {
   textScreen.at(x, y) = makeCell(static_cast<uint8_t>('0' + digit), attribute);
@@ -69,7 +65,10 @@ void drawLevelBar(int x, int y, int value, int max) {
 
 void showStatusMessage(std::string_view text) {
   text = text.substr(0, statusFieldWidth);
-  statusMessageTimer = 100;
+  {
+    AudioStateLock lock;
+    statusMessageTimer = 100;
+  }
   fillCells(statusFieldColumn, statusFieldRow, statusFieldWidth, makeCell(' ', 0x71));
   int start = statusFieldColumn + (statusFieldWidth - static_cast<int>(text.size())) / 2;
   printText(start, statusFieldRow, text, 0xF1);
@@ -109,28 +108,6 @@ std::optional<bool> promptAnswer(bool askYesNo, uint16_t key) {
   return std::nullopt;
 }
 
-namespace {
-
-// Decrements a running countdown; true when this step ended it.
-bool countDown(std::atomic<uint16_t>& timer) {
-  uint16_t value = timer.load();
-  while (value > 0) {
-    if (timer.compare_exchange_weak(value, static_cast<uint16_t>(value - 1))) return value == 1;
-  }
-  return false;
-}
-
-}  // namespace
-
-void countInterfaceTimers(bool fileCommandActive) {
-  if (!fileCommandActive && countDown(sidePanelHold)) logoRestorePending = true;
-  if (countDown(statusMessageTimer)) statusBlankPending = true;
-}
-
-void applyInterfaceTimers() {
-  // A new message or panel shown since the countdown ended restarted its timer and stays.
-  if (logoRestorePending.exchange(false) && sidePanelHold == 0) restoreLogoPanel();
-  if (statusBlankPending.exchange(false) && statusMessageTimer == 0) {
-    fillCells(statusFieldColumn, statusFieldRow, statusFieldWidth, makeCell(' ', 0x74));
-  }
+void clearStatusField() {
+  fillCells(statusFieldColumn, statusFieldRow, statusFieldWidth, makeCell(' ', 0x74));
 }

@@ -2,7 +2,6 @@
 // status message, prompt box and interface countdowns.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -68,13 +67,10 @@ void drawPrompt(std::string_view text);
 // acknowledgement for an error; nothing when the key is to be ignored.
 std::optional<bool> promptAnswer(bool askYesNo, uint16_t key);
 
-// Interface countdowns in player clock steps (normally 50 a second). The audio thread counts
-// them down; what the end of a countdown draws is done by the main thread, so the two threads
-// never write the same cells at once.
-extern std::atomic<uint16_t> statusMessageTimer;
-extern std::atomic<uint16_t> sidePanelHold;
-// One interface timer step, from the player clock on the audio thread. fileCommandActive
-// stops the side panel's hold from counting (a file command owns the screen).
-void countInterfaceTimers(bool fileCommandActive);
-// Main thread: blanks the status field and puts the logo back for the countdowns that ran out.
-void applyInterfaceTimers();
+// Interface countdowns in player clock steps (normally 50 a second), statusMessageTimer and
+// sidePanelHold, belong to the player clock (replayer/replayer.h): the audio thread counts them
+// down and only marks what ran out; the main thread sets them under the audio state lock and draws
+// what the marks ask for (drawReplayerMarks).
+// Blanks the status message field.
+void clearStatusField();
+

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "audio/audioOutput.h"
+#include "replayer/replayer.h"
 #include "app/hooks.h"
 #include "app/keyTable.h"
 #include "app/sidePanels.h"

@@ -5,6 +5,8 @@
 #include <deque>
 #include <string>
 
+#include "audio/audioOutput.h"
+#include "replayer/replayer.h"
 #include "app/displayState.h"
 #include "app/hooks.h"
 #include "app/input.h"

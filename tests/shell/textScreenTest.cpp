@@ -6,6 +6,9 @@
 
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
+#include "app/hooks.h"
+#include "audio/playerClock.h"
+#include "replayer/replayer.h"
 
 namespace {
 
@@ -13,6 +16,14 @@ std::string rowText(int row, int first, int count) {
   std::string text;
   for (int x = first; x < first + count; ++x) text += static_cast<char>(cellCharacter(textScreen.at(x, row)));
   return text;
+}
+
+// Interface timer steps as the player clock makes them, one per call at the default divisor.
+void interfaceSteps(int count, bool fileCommand = false) {
+  clockEnabled = true;
+  playFlags = fileCommand ? playFlagFileCommand : 0;
+  for (int i = 0; i < count; ++i) playerClock();
+  playFlags = 0;
 }
 
 class TextScreenTest : public ::testing::Test {
@@ -49,30 +60,30 @@ TEST_F(TextScreenTest, StatusMessageIsCentredInItsField) {
 
 TEST_F(TextScreenTest, StatusMessageRunsOutAfterHundredStepsOnTheMainThread) {
   showStatusMessage("CRT effect ON");
-  for (int i = 0; i < 99; ++i) countInterfaceTimers(false);
-  applyInterfaceTimers();
+  interfaceSteps(99);
+  drawReplayerMarks();
   EXPECT_EQ(rowText(1, 50, 13), "CRT effect ON");
-  countInterfaceTimers(false);
+  interfaceSteps(1);
   EXPECT_EQ(rowText(1, 50, 13), "CRT effect ON") << "the audio side does not draw";
-  applyInterfaceTimers();
+  drawReplayerMarks();
   for (int x = 47; x <= 66; ++x) EXPECT_EQ(textScreen.at(x, 1), makeCell(' ', 0x74));
 }
 
 TEST_F(TextScreenTest, SecondMessageReplacesTheFirstAndGetsFullTime) {
   showStatusMessage("Bass-boost ON");
-  for (int i = 0; i < 60; ++i) countInterfaceTimers(false);
+  interfaceSteps(60);
   showStatusMessage("CRT effect OFF");
   EXPECT_EQ(statusMessageTimer, 100);
-  for (int i = 0; i < 99; ++i) countInterfaceTimers(false);
-  applyInterfaceTimers();
+  interfaceSteps(99);
+  drawReplayerMarks();
   EXPECT_EQ(rowText(1, 50, 14), "CRT effect OFF");
 }
 
 TEST_F(TextScreenTest, MessageShownAfterTheCountdownEndedIsNotBlanked) {
   showStatusMessage("one");
-  for (int i = 0; i < 100; ++i) countInterfaceTimers(false);
+  interfaceSteps(100);
   showStatusMessage("two");  // before the main thread got round to the blanking
-  applyInterfaceTimers();
+  drawReplayerMarks();
   EXPECT_EQ(rowText(1, 55, 3), "two");
 }
 
@@ -80,10 +91,10 @@ TEST_F(TextScreenTest, SidePanelHoldRestoresTheLogoUnlessAFileCommandRuns) {
   showMasterVolumePanel(64);
   EXPECT_EQ(sidePanelHold, 100);
   EXPECT_EQ(textScreen.at(63, 4), masterVolumePanel.cells[16]);
-  for (int i = 0; i < 100; ++i) countInterfaceTimers(true);
+  interfaceSteps(100, true);
   EXPECT_EQ(sidePanelHold, 100) << "a file command holds the panel";
-  for (int i = 0; i < 100; ++i) countInterfaceTimers(false);
-  applyInterfaceTimers();
+  interfaceSteps(100);
+  drawReplayerMarks();
   for (int row = 0; row < sidePanelHeight; ++row) {
     for (int x = 0; x < sidePanelWidth; ++x) {
       ASSERT_EQ(textScreen.at(63 + x, 3 + row), logoPanel.at(x, row));
