@@ -98,7 +98,8 @@ void drawInstrumentEditor() {}
 void drawChannelHeaders() {}
 bool patternCursorInEffectColumn() { return currentColumn == 4; }
 bool nameEditingKey(KeyCode) { return false; }
-void patternNoteEntry(KeyCode) {}
+// Until the pattern editor writes notes, its note keys play them like the other editors do.
+void patternNoteEntry(KeyCode code) { jamKey(keyCharacter(code)); }
 bool pollMidiMessage(std::vector<uint8_t>&) { return false; }
 void processMidiInput() {}
 bool mouseClick(int, int) { return false; }

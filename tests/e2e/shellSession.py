@@ -3,7 +3,7 @@
 events from xdotool, and its window's picture compared with the screen it says it presented.
 
 Usage: shellSession.py ZAV WINDOWCHECK SCENARIO [--software]
-Scenarios: screens, close, resize, shaderFault.
+Scenarios: screens, close, resize, note, crtShaderFault, textShaderFault.
 """
 import os
 import subprocess
@@ -192,6 +192,34 @@ def scenario_screens(session):
     session.expect_exit(0)
 
 
+def audio_frames(path, start=0):
+    """The 16-bit stereo frames the disk audio driver wrote, from byte offset start."""
+    try:
+        with open(path, "rb") as f:
+            f.seek(start)
+            data = f.read()
+    except FileNotFoundError:
+        return []
+    count = len(data) // 2
+    return memoryview(data[:count * 2]).cast("h").tolist()
+
+
+def scenario_note(session):
+    """A note played from the computer keyboard reaches the audio device; silence before it."""
+    audio = session.extra_env["SDL_DISKAUDIOFILE"]
+    session.pass_splash()
+    wait_for("audio to flow", lambda: os.path.getsize(audio) > 48000 * 4 // 4)
+    before = audio_frames(audio)
+    if any(before):
+        raise AssertionError("sound before any note was played")
+    start = len(before) * 2
+    session.key("q")
+    wait_for("the note in the captured audio",
+             lambda: max((abs(v) for v in audio_frames(audio, start)), default=0) > 1000)
+    session.key("Escape", "y")
+    session.expect_exit(0)
+
+
 def scenario_close(session):
     session.window()
     session.expect_row(47, "press a key!", 34)
@@ -238,6 +266,7 @@ def scenario_shader_fault(session, software_after):
 
 
 SCENARIOS = {"screens": scenario_screens, "close": scenario_close, "resize": scenario_resize,
+             "note": scenario_note,
              "crtShaderFault": lambda session: scenario_shader_fault(session, False),
              "textShaderFault": lambda session: scenario_shader_fault(session, True)}
 
@@ -250,6 +279,11 @@ def main():
         env["ZAV_TEST_SHADER_FAULT"] = "crt"
     if name == "textShaderFault":
         env["ZAV_TEST_SHADER_FAULT"] = "text"
+    if name == "note":
+        # SDL's disk driver writes the real output stream to a file, paced like a sound card.
+        audio_dir = tempfile.TemporaryDirectory(prefix="zavAudio")
+        env["SDL_AUDIODRIVER"] = "disk"
+        env["SDL_DISKAUDIOFILE"] = os.path.join(audio_dir.name, "out.raw")
     with Session(zav, check, software, env) as session:
         SCENARIOS[name](session)
     print(f"{name}{' (software)' if software else ''}: passed")
