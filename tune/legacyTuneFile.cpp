@@ -40,31 +40,15 @@ bool decodeLegacyPattern(ByteReader& in, Grid& grid) {
 
 void encodeLegacyPattern(const Grid& grid, std::vector<uint8_t>& out) {
   if (grid.allZero()) return;
-  const size_t start = out.size();
-  size_t lastLinePos = 0;
-  for (int line = 0; line < gridLines; ++line) {
-    size_t lastChannelPos = 0;
-    bool lineWritten = false;
-    for (int channel = 0; channel < gridChannels; ++channel) {
-      const PatternItem& item = grid.at(line, channel);
-      if (item.empty()) continue;
-      if (!lineWritten) {
-        lastLinePos = out.size();
-        out.push_back(static_cast<uint8_t>(line));
-        lineWritten = true;
-      }
-      lastChannelPos = out.size();
-      out.push_back(static_cast<uint8_t>(channel));
-      // Only instruments 0-31 and effects 0-15 fit: the higher bits are lost.
-      out.push_back(
-          static_cast<uint8_t>((item.noteOctave & 0x7F) | ((item.instrument >> 4) & 1) << 7));
-      const uint8_t effect = item.effect & 0x0F;
-      out.push_back(static_cast<uint8_t>((item.instrument & 0x0F) << 4 | effect));
-      if (effect != 0) out.push_back(item.param);
-    }
-    if (lineWritten) out[lastChannelPos] |= 0x80;
-  }
-  if (out.size() > start) out[lastLinePos] |= 0x80;
+  packGridLines(grid, out, [&](const PatternItem& item, int channel) {
+    out.push_back(static_cast<uint8_t>(channel));
+    // Only instruments 0-31 and effects 0-15 fit: the higher bits are lost.
+    out.push_back(
+        static_cast<uint8_t>((item.noteOctave & 0x7F) | ((item.instrument >> 4) & 1) << 7));
+    const uint8_t effect = item.effect & 0x0F;
+    out.push_back(static_cast<uint8_t>((item.instrument & 0x0F) << 4 | effect));
+    if (effect != 0) out.push_back(item.param);
+  });
 }
 }  // namespace
 

@@ -49,24 +49,9 @@ size_t packPattern(const Grid& grid, std::vector<uint8_t>& out) {
   if (grid.allZero()) return 0;
   const size_t start = out.size();
   uint8_t lastInstrument[gridChannels] = {};
-  size_t lastLinePos = 0;
-  for (int line = 0; line < gridLines; ++line) {
-    size_t lastChannelPos = 0;
-    bool lineWritten = false;
-    for (int channel = 0; channel < gridChannels; ++channel) {
-      const PatternItem& item = grid.at(line, channel);
-      if (item.empty()) continue;
-      if (!lineWritten) {
-        lastLinePos = out.size();
-        out.push_back(static_cast<uint8_t>(line));
-        lineWritten = true;
-      }
-      lastChannelPos = out.size();
-      packItem(item, static_cast<uint8_t>(channel), lastInstrument[channel], out);
-    }
-    if (lineWritten) out[lastChannelPos] |= packedLastBit;
-  }
-  if (out.size() > start) out[lastLinePos] |= packedLastBit;
+  packGridLines(grid, out, [&](const PatternItem& item, int channel) {
+    packItem(item, static_cast<uint8_t>(channel), lastInstrument[channel], out);
+  });
   return out.size() - start;
 }
 

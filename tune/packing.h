@@ -30,6 +30,33 @@ constexpr uint8_t packedSameInstrumentBit = 0x80;
 
 // All nine channels; an empty grid packs to nothing. Returns the bytes appended.
 size_t packPattern(const Grid& grid, std::vector<uint8_t>& out);
+
+// The line and channel frame that the current and the legacy grid forms share: a line byte before
+// the first item of each used line, a channel byte before each item (writeItem appends the channel
+// byte it is given and the item's own bytes), and the last bit on the last channel byte of a line
+// and on the last line byte. An empty grid writes nothing.
+template <typename WriteItem>
+void packGridLines(const Grid& grid, std::vector<uint8_t>& out, WriteItem writeItem) {
+  const size_t start = out.size();
+  size_t lastLinePos = 0;
+  for (int line = 0; line < gridLines; ++line) {
+    size_t lastChannelPos = 0;
+    bool lineWritten = false;
+    for (int channel = 0; channel < gridChannels; ++channel) {
+      const PatternItem& item = grid.at(line, channel);
+      if (item.empty()) continue;
+      if (!lineWritten) {
+        lastLinePos = out.size();
+        out.push_back(static_cast<uint8_t>(line));
+        lineWritten = true;
+      }
+      lastChannelPos = out.size();
+      writeItem(item, channel);
+    }
+    if (lineWritten) out[lastChannelPos] |= packedLastBit;
+  }
+  if (out.size() > start) out[lastLinePos] |= packedLastBit;
+}
 // Sets only what the data names; the caller clears the grid first.
 bool unpackPattern(ByteReader& in, Grid& grid);
 
