@@ -245,6 +245,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
   registerTap = nullptr;
   registerTapContext = nullptr;
   Replayer::stopAllSound();
+  replayerChip = nullptr;  // the chip ends with this render
   summary.frames = frames;
 
   // Every file is complete before any replaces its target, so a failure leaves none of this run's
