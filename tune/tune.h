@@ -205,9 +205,9 @@ bool copyInstrument(const Instrument& source, Instrument& target);
 // Instrument 1 of a new tune.
 void setStartSound(Instrument& instrument);
 
-// The replayer reads the live tune on the audio thread at every tick. TODO: the lock that keeps
-// its tick apart from newTune, replaceTune, riff drops and editing comes with the replayer; until
-// then callers stop playback before replacing the tune.
+// The replayer reads the live tune on the audio thread at every tick: callers on the main thread
+// hold AudioStateLock (audio/audioOutput.h, docs/threads.md) around newTune, replaceTune, the riff
+// functions and every edit, and never while a question waits for a key.
 
 // The tune's own content back to a new tune: grids, order list, description, speed, BPM, timer
 // mode, and the instruments unless kept. No selection state, no hooks.
