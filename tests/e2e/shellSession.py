@@ -11,7 +11,8 @@ import sys
 import tempfile
 import time
 
-TIMEOUT = 15.0
+# Generous: on two busy cores the first shader compile of the software rasteriser takes seconds.
+TIMEOUT = 30.0
 
 
 def wait_for(what, predicate, timeout=TIMEOUT):
