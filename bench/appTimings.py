@@ -63,12 +63,22 @@ def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     build = os.path.abspath(build)
     zav = os.path.join(build, "zav")
+    # A 1067 pixel wide desktop gives 640 x 400 windows (OpenGL drawn plainly); on a 1920 x 1200
+    # desktop the OpenGL window is 1152 x 720 and takes the CRT pass.
+    small, small_display = start_xvfb("1067x800x24")
+    try:
+        first, idle = run_program(zav, small_display, False)
+        print(f"OpenGL   640 x 400, plain: start to first presented frame {first * 1000:.0f} ms "
+              f"(median of 5), idle CPU {idle:.1f} % of one core")
+    finally:
+        small.terminate()
+        small.wait()
     xvfb, display = start_xvfb("1920x1200x24")
     try:
         for software in (False, True):
-            name = "software" if software else "OpenGL"
+            name = "software 640 x 400:    " if software else "OpenGL  1152 x 720, CRT:"
             first, idle = run_program(zav, display, software)
-            print(f"{name:8}: start to first presented frame {first * 1000:.0f} ms (median of 5), "
+            print(f"{name} start to first presented frame {first * 1000:.0f} ms (median of 5), "
                   f"idle CPU {idle:.1f} % of one core")
         env = dict(os.environ, DISPLAY=display)
         subprocess.run([os.path.join(build, "bench", "zavdisplaybench")], env=env, check=True)

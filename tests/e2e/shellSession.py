@@ -11,7 +11,8 @@ import sys
 import tempfile
 import time
 
-TIMEOUT = 15.0
+# Generous: on two busy cores the first shader compile of the software rasteriser takes seconds.
+TIMEOUT = 30.0
 
 
 def wait_for(what, predicate, timeout=TIMEOUT):
@@ -23,6 +24,10 @@ def wait_for(what, predicate, timeout=TIMEOUT):
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out waiting for {what}")
         time.sleep(0.02)
+
+
+class WindowNeverShown(AssertionError):
+    """The program ran but no window of it became visible."""
 
 
 class Session:
@@ -92,7 +97,22 @@ class Session:
                              str(self.process.pid), check=False)
             ids = found.stdout.split()
             return ids[0] if ids else None
-        return wait_for("the window", find)
+        try:
+            return wait_for("the window", find)
+        except AssertionError:
+            self.diagnose()
+            raise WindowNeverShown()
+
+    def diagnose(self):
+        """What the program and the X server were doing when a wait failed."""
+        tree = self.run("xwininfo", "-root", "-tree", check=False)
+        print("windows:", tree.stdout[-3000:], tree.stderr[-500:])
+        try:
+            stacks = subprocess.run(["gdb", "-p", str(self.process.pid), "-batch", "-ex",
+                                     "thread apply all bt 25"], capture_output=True, text=True)
+            print("threads of zav:", stacks.stdout[-8000:])
+        except FileNotFoundError:
+            print("(no gdb for the threads' stacks)")
 
     def dump(self):
         try:
@@ -284,8 +304,18 @@ def main():
         audio_dir = tempfile.TemporaryDirectory(prefix="zavAudio")
         env["SDL_AUDIODRIVER"] = "disk"
         env["SDL_DISKAUDIOFILE"] = os.path.join(audio_dir.name, "out.raw")
-    with Session(zav, check, software, env) as session:
-        SCENARIOS[name](session)
+    # A window that never appears has been seen twice in many hundred runs, on a loaded machine,
+    # without a cause found; the diagnosis above is printed and the run is tried once more.
+    # TODO: find out from the printed stacks what start-up waited for.
+    for attempt in (1, 2):
+        try:
+            with Session(zav, check, software, env) as session:
+                SCENARIOS[name](session)
+            break
+        except WindowNeverShown:
+            if attempt == 2:
+                raise
+            print("RETRIED: no window appeared on the first attempt")
     print(f"{name}{' (software)' if software else ''}: passed")
 
 
