@@ -57,11 +57,6 @@ void toggleChannel(uint16_t channel) {
   channelEnableMask ^= static_cast<uint16_t>(1u << channel);
 }
 
-bool toggleSlowTimer() {
-  AudioStateLock lock;
-  tune.slowTimer = !tune.slowTimer;
-  return tune.slowTimer;
-}
 
 bool fileCommandActive() {
   AudioStateLock lock;

@@ -27,7 +27,6 @@ bool songPlaying();
 void stopAllSound();
 void jamKey(uint8_t character);
 void toggleChannel(uint16_t channel);
-bool toggleSlowTimer();  // flips the tune's timer mode; returns the new state
 bool fileCommandActive();
 // What the replayer and the player clock marked for the screen: the play position and pattern
 // view at each line step, the channel meters, the logo and the status field after their

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "app/hooks.h"
+#include "app/playCommands.h"
 #include "app/shellCommands.h"
 
 EditorWindow focusedEditor = patternEditor;
@@ -62,7 +63,7 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x00, 0x27, 0, {later, later, later}},  // 40 ': nextOrder
     {0x49, 0x00, 0, {later, nullptr, nullptr}},  // 41 PgUp: pageUp
     {0x51, 0x00, 0, {later, nullptr, nullptr}},  // 42 PgDn: pageDown
-    {0x00, 0x20, 0, {later, later, later}},  // 43 Space: silenceAndWipeItem, silenceAll, silenceAll
+    {0x00, 0x20, 0, {later, silenceAll, silenceAll}},  // 43 Space: silenceAndWipeItem, silenceAll, silenceAll
     {0x00, 0x2F, 0, {later, later, later}},  // 44 /: toggleEditMode
     {0x00, 0x60, 0, {later, later, later}},  // 45 `: nextEditor
     {0x00, 0x0C, 0, {later, later, later}},  // 46 Ctrl-L: loadTuneCommand
@@ -76,12 +77,12 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x3C, 0x00, 0, {later, nullptr, nullptr}},  // 54 F2: pasteRange
     {0x3D, 0x00, 0, {later, later, nullptr}},  // 55 F3: copyPattern, copyInstrument
     {0x3E, 0x00, 0, {later, later, nullptr}},  // 56 F4: pastePattern, pasteInstrument
-    {0x3F, 0x00, 0, {later, later, later}},  // 57 F5: playSong
-    {0x1C, 0x0D, 0, {later, later, later}},  // 58 Enter: playSong, enterInstrumentValue, playSong
-    {0x40, 0x00, 0, {later, later, later}},  // 59 F6: playPattern
-    {0x00, 0x0A, 0, {later, later, later}},  // 60 Ctrl-Enter (and Ctrl-J): playPattern
-    {0x41, 0x00, 0, {later, later, later}},  // 61 F7: playFromLine
-    {0x42, 0x00, 0, {later, later, later}},  // 62 F8: stopPlaying
+    {0x3F, 0x00, 0, {playSong, playSong, playSong}},  // 57 F5
+    {0x1C, 0x0D, 0, {playSong, later, playSong}},  // 58 Enter: playSong, enterInstrumentValue, playSong
+    {0x40, 0x00, 0, {playPattern, playPattern, playPattern}},  // 59 F6
+    {0x00, 0x0A, 0, {playPattern, playPattern, playPattern}},  // 60 Ctrl-Enter (and Ctrl-J)
+    {0x41, 0x00, 0, {playFromLine, playFromLine, playFromLine}},  // 61 F7
+    {0x42, 0x00, 0, {stopPlaying, stopPlaying, stopPlaying}},  // 62 F8
     {0x43, 0x00, 0, {later, later, later}},  // 63 F9: speedDown
     {0x44, 0x00, 0, {later, later, later}},  // 64 F10: speedUp
     {0x5C, 0x00, 0, {later, later, later}},  // 65 Shift-F9: bpmDown

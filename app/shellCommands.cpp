@@ -8,6 +8,7 @@
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
+#include "audio/playerClock.h"
 #include "replayer/replayer.h"
 
 bool showPrompt(bool askYesNo, std::string_view text) {
@@ -29,7 +30,8 @@ void toggleCrtEffect() {
 }
 
 void toggleTimerMode(uint16_t) {
-  showStatusMessage(toggleSlowTimer() ? "Slow timer mode" : "Normal timer mode");
+  AudioStateLock lock;
+  ::toggleTimerMode();
 }
 
 void masterVolumeDown(uint16_t) {

@@ -240,6 +240,20 @@ def scenario_note(session):
     session.expect_exit(0)
 
 
+def scenario_play(session):
+    """F5 plays the (empty) song: the side panel shows the channel meters; F8 brings the logo
+    back."""
+    session.pass_splash()
+    session.expect_row(16, "FM  TRACKER", 65)
+    session.key("F5")
+    session.expect_row(3, "SPECTRUM", 67)
+    session.expect_row(18, "123456789", 66)
+    session.key("F8")
+    session.expect_row(16, "FM  TRACKER", 65)
+    session.key("Escape", "y")
+    session.expect_exit(0)
+
+
 def scenario_close(session):
     session.window()
     session.expect_row(47, "press a key!", 34)
@@ -286,7 +300,7 @@ def scenario_shader_fault(session, software_after):
 
 
 SCENARIOS = {"screens": scenario_screens, "close": scenario_close, "resize": scenario_resize,
-             "note": scenario_note,
+             "note": scenario_note, "play": scenario_play,
              "crtShaderFault": lambda session: scenario_shader_fault(session, False),
              "textShaderFault": lambda session: scenario_shader_fault(session, True)}
 

@@ -7,6 +7,7 @@
 #include "replayer/replayer.h"
 #include "app/hooks.h"
 #include "app/keyTable.h"
+#include "app/mainLoop.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
 
@@ -87,6 +88,7 @@ class Dispatch : public ::testing::Test {
     trackDisplayMaximised = false;
     masterVolume = 64;
     focusedEditor = patternEditor;
+    installShellTuneHooks();  // the core's commands report through them
   }
   void TearDown() override { focusedEditor = patternEditor; }
 };
