@@ -104,6 +104,7 @@ void dispatchMainKey(KeyCode code) {
   if (character == '!') {
     toggleCrtEffect();
   } else if (character == '$') {
+    AudioStateLock lock;  // the audio callback reads the switch
     toggleBassBoost();
   } else if (focusedEditor != patternEditor || character >= 0x80) {
     jamKey(character);
