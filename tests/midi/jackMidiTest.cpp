@@ -54,7 +54,7 @@ void startJackServer() {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> words = {"jackd", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"};
+  std::vector<std::string> words = {"jackd", "-n", name, "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "256"};
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -143,6 +143,8 @@ class JackMidiTest : public ReplayerTest {
 
   void SetUp() override {
     if (!jackSkipReason.empty()) GTEST_SKIP() << jackSkipReason;
+    // RtMidi's JACK side does not survive a server that stopped answering; fail instead.
+    ASSERT_TRUE(jackServerAnswers()) << "the test's JACK server went away";
     ReplayerTest::SetUp();
     installShellTuneHooks();
     inputSource = InputSource{nextKey, nextKey};
