@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 
+#include "audio/audioOutput.h"
 #include "midi/midiInput.h"
 #include "replayer/midiOutput.h"
 
@@ -144,7 +145,10 @@ bool pollMidiInput(std::vector<uint8_t>& message) {
   }
 }
 
+// The audio thread counts the ports through the probe at every MIDI note (under the audio state
+// lock), so the main thread takes the lock too before it creates or reads the probe.
 void openMidiOutProbe() {
+  AudioStateLock lock;
   if (midiOutProbe) return;
   midiOutProbe = createOnFirstWorkingApi<RtMidiOut>(outputClientName);
   if (midiOutProbe) outputApi = midiOutProbe->getCurrentApi();
@@ -152,6 +156,7 @@ void openMidiOutProbe() {
 
 std::vector<std::string> listMidiOutputPorts() {
   std::vector<std::string> names;
+  AudioStateLock lock;
   openMidiOutProbe();
   if (!midiOutProbe) return names;
   try {
@@ -174,6 +179,7 @@ void useRtMidi() {
 }
 
 void closeRtMidi() {
+  AudioStateLock lock;
   midiInputDriver = MidiInputDriver{};
   listMidiOutputPortNames = nullptr;
   resetMidiOutput();

@@ -5,7 +5,7 @@
 #include <jack/jack.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,8 +23,6 @@
 #include "midi/midiInput.h"
 #include "midi/rtMidiPorts.h"
 #include "tests/replayer/replayerTestUtil.h"
-
-extern char** environ;
 
 namespace {
 using namespace replayertest;
@@ -50,19 +48,27 @@ void startJackServer() {
   setenv("JACK_NO_START_SERVER", "1", 1);
   jack_set_error_function(discardJackMessage);
   jack_set_info_function(discardJackMessage);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> words = {"jackd", "-n", name, "-t", "5000", "-d", "dummy", "-r", "48000", "-p", "256"};
+  // Without real-time scheduling (-r) the server's clock thread cannot starve the other tests;
+  // it goes with this process even when a test crashes.
+  std::vector<std::string> words = {"jackd", "-r", "-n", name, "-t", "5000", "-d", "dummy",
+                                    "-r", "48000", "-p", "256"};
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  const int failed = posix_spawnp(&jackServer, "jackd", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) {
+  const pid_t parent = getpid();
+  jackServer = fork();
+  if (jackServer == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(1);
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    dup2(devNull, 2);
+    execvp("jackd", argv.data());
+    _exit(127);
+  }
+  if (jackServer < 0) {
     jackServer = -1;
-    jackSkipReason = "jackd cannot be started (is jackd2 installed?)";
+    jackSkipReason = "jackd cannot be started";
     return;
   }
   const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -70,7 +76,7 @@ void startJackServer() {
     int status = 0;
     if (waitpid(jackServer, &status, WNOHANG) == jackServer) {
       jackServer = -1;
-      jackSkipReason = "jackd exited at once";
+      jackSkipReason = "jackd cannot be started (missing, or it exited at once)";
       return;
     }
     if (jackServerAnswers()) return;
