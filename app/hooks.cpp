@@ -1,5 +1,5 @@
 // The shell's connections to the chip, the replayer and the player clock, and the stand-ins of
-// the editors and MIDI input until they are wired in.
+// the editors until they are wired in.
 #include "app/hooks.h"
 
 #include <algorithm>
@@ -95,8 +95,6 @@ bool patternCursorInEffectColumn() { return currentColumn == 4; }
 bool nameEditingKey(KeyCode) { return false; }
 // Until the pattern editor writes notes, its note keys play them like the other editors do.
 void patternNoteEntry(KeyCode code) { jamKey(keyCharacter(code)); }
-bool pollMidiMessage(std::vector<uint8_t>&) { return false; }
-void processMidiInput() {}
 bool mouseClick(int, int) { return false; }
 bool mouseDrag(int, int, int) { return false; }
 bool mouseWheel(int, int, int) { return false; }

@@ -43,9 +43,9 @@ bool patternCursorInEffectColumn();  // The cursor is on an effect (column 4).
 bool nameEditingKey(KeyCode code);   // TODO: instrument name typing; true when it took the key.
 void patternNoteEntry(KeyCode code); // TODO: the pattern editor's note and value entry.
 
-// MIDI input.
-bool pollMidiMessage(std::vector<uint8_t>& message);  // TODO: one pending message, if any.
-void processMidiInput();  // TODO: drains midiInputQueue.
+// MIDI input (midi/midiInput.cpp).
+bool pollMidiMessage(std::vector<uint8_t>& message);  // one pending message, if any
+void processMidiInput();  // plays and records midiInputQueue, then empties it
 
 // Mouse targets of the editors; true when they changed something. TODO: the editors.
 bool mouseClick(int column, int row);

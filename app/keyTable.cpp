@@ -9,6 +9,7 @@
 #include "app/hooks.h"
 #include "app/playCommands.h"
 #include "app/shellCommands.h"
+#include "midi/midiInput.h"
 
 EditorWindow focusedEditor = patternEditor;
 
@@ -96,7 +97,7 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x00, 0x16, 0, {nullptr, later, nullptr}},  // 73 Ctrl-V: -, pasteOperator, -
     {0x00, 0x12, 0, {later, later, nullptr}},  // 74 Ctrl-R: toggleRiffDisplay, toggleInstrumentRiffDisplay
     {0x00, 0x09, 0, {later, later, later}},  // 75 Ctrl-I (9 from any key but Tab): openInstrumentLibrary
-    {0x00, 0x0D, 0, {later, later, later}},  // 76 Ctrl-M (13 from any key but Return): selectMidiInput
+    {0x00, 0x0D, 0, {selectMidiInput, selectMidiInput, selectMidiInput}},  // 76 Ctrl-M (13 from any key but Return)
     {0x00, 0x5C, 0, {nullptr, nullptr, later}},  // 77 \: -, -, toggleJumpMarker
     {0x00, 0x2A, 0, {toggleTimerMode, toggleTimerMode, toggleTimerMode}},  // 78 *
     {0x00, 0x3F, 0, {later, later, later}},  // 79 ?: showHelp

@@ -9,6 +9,7 @@
 #include "app/mainLoop.h"
 #include "app/sdlInput.h"
 #include "audio/audioOutput.h"
+#include "midi/rtMidiPorts.h"
 
 namespace {
 
@@ -36,8 +37,10 @@ int main(int, char**) {
   openAudioDevice();
   computeBassBoost();
   useSdlInput();
+  useRtMidi();
   runMainLoop();
   pauseAudioDevice();
+  closeRtMidi();
   closeDisplay();
   SDL_Quit();
   return 0;

@@ -12,6 +12,7 @@
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
 #include "audio/playerClock.h"
+#include "midi/midiInput.h"
 #include "replayer/replayer.h"
 
 bool keepRunning = true;
@@ -38,6 +39,7 @@ void installShellTuneHooks() {
   tuneHooks.stopAllSound = stopAllSound;
   tuneHooks.resetForNewTune = [] {
     focusedEditor = patternEditor;
+    resetMidiInputForNewTune();
     AudioStateLock lock;
     Replayer::resetForNewTune();
   };

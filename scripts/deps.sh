@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   libsdl2-dev libgl-dev libx11-dev
+  librtmidi-dev libjack-jackd2-dev jackd2
   xvfb xdotool x11-utils python3 libgl1-mesa-dri libglx-mesa0
 )
 

@@ -1,0 +1,194 @@
+// The MIDI ports through RtMidi. RtMidi reports failures as exceptions; none of them may leave
+// this file, since a missing or vanished MIDI device must never end the program.
+#include "midi/rtMidiPorts.h"
+
+#include <array>
+#include <exception>
+#include <memory>
+
+#include "audio/audioOutput.h"
+#include "midi/midiInput.h"
+#include "replayer/midiOutput.h"
+
+RtMidi::Api preferredMidiApi = RtMidi::UNSPECIFIED;
+
+namespace {
+
+constexpr char inputClientName[] = "RtMidi Input Client";
+constexpr char outputClientName[] = "RtMidi Output Client";
+constexpr char inputPortName[] = "ZAV input";
+constexpr char outputPortName[] = "RtMidi Output";
+constexpr unsigned inputQueueLimit = 100;
+
+std::unique_ptr<RtMidiIn> midiIn;
+std::unique_ptr<RtMidiOut> midiOutProbe;
+std::array<std::unique_ptr<RtMidiOut>, midiPortSlots> midiOutPorts;
+
+// Port numbers are only meaningful within one MIDI system, so the output ports are opened on the
+// system the probe found.
+RtMidi::Api outputApi = RtMidi::UNSPECIFIED;
+
+// The systems to try in order: the preferred one, RtMidi's default choice, then each compiled one.
+// The default fails outright when its first system cannot start (no ALSA sequencer, for
+// example) even where another system such as JACK runs.
+std::vector<RtMidi::Api> apiOrder() {
+  std::vector<RtMidi::Api> order;
+  if (preferredMidiApi != RtMidi::UNSPECIFIED) order.push_back(preferredMidiApi);
+  order.push_back(RtMidi::UNSPECIFIED);
+  std::vector<RtMidi::Api> compiled;
+  RtMidi::getCompiledApi(compiled);
+  for (RtMidi::Api api : compiled) {
+    if (api != RtMidi::RTMIDI_DUMMY && api != preferredMidiApi) order.push_back(api);
+  }
+  return order;
+}
+
+template <class Object, class... Arguments>
+std::unique_ptr<Object> createOnFirstWorkingApi(Arguments... arguments) {
+  for (RtMidi::Api api : apiOrder()) {
+    try {
+      auto object = std::make_unique<Object>(api, arguments...);
+      if (object->getCurrentApi() != RtMidi::RTMIDI_DUMMY) return object;
+    } catch (const std::exception&) {
+      // This system cannot start here; the next one may.
+    }
+  }
+  return nullptr;
+}
+
+int outputPortCount() {
+  openMidiOutProbe();
+  if (!midiOutProbe) return 0;
+  try {
+    return static_cast<int>(midiOutProbe->getPortCount());
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+bool openOutputPort(int port) {
+  if (port < 0 || port >= midiPortSlots) return false;
+  try {
+    auto object = std::make_unique<RtMidiOut>(outputApi, outputClientName);
+    object->openPort(static_cast<unsigned>(port), outputPortName);
+    if (!object->isPortOpen()) return false;
+    midiOutPorts[static_cast<size_t>(port)] = std::move(object);
+    return true;
+  } catch (const std::exception&) {
+    // The object goes again, so the next note tries afresh.
+    return false;
+  }
+}
+
+void closeOutputPort(int port) {
+  if (port < 0 || port >= midiPortSlots) return;
+  try {
+    midiOutPorts[static_cast<size_t>(port)].reset();
+  } catch (const std::exception&) {
+  }
+}
+
+void sendOutput(int port, const uint8_t* bytes, size_t size) {
+  if (port < 0 || port >= midiPortSlots || !midiOutPorts[static_cast<size_t>(port)]) return;
+  try {
+    midiOutPorts[static_cast<size_t>(port)]->sendMessage(bytes, size);
+  } catch (const std::exception&) {
+    // A device that went away mid-song: its notes are lost, the song goes on.
+  }
+}
+
+}  // namespace
+
+bool ensureMidiIn() {
+  if (!midiIn) midiIn = createOnFirstWorkingApi<RtMidiIn>(inputClientName, inputQueueLimit);
+  return midiIn != nullptr;
+}
+
+RtMidi::Api midiInApi() { return midiIn ? midiIn->getCurrentApi() : RtMidi::UNSPECIFIED; }
+
+std::vector<std::string> listMidiInputPorts() {
+  std::vector<std::string> names;
+  if (!ensureMidiIn()) return names;
+  try {
+    const unsigned count = midiIn->getPortCount();
+    for (unsigned n = 0; n < count; ++n) names.push_back(midiIn->getPortName(n));
+  } catch (const std::exception&) {
+    // The names read so far stand.
+  }
+  return names;
+}
+
+bool openMidiInputPort(int index, std::string& reason) {
+  if (!ensureMidiIn()) {
+    reason = "no MIDI system";
+    return false;
+  }
+  try {
+    if (midiIn->isPortOpen()) midiIn->closePort();
+    midiIn->openPort(static_cast<unsigned>(index), inputPortName);
+    if (midiIn->isPortOpen()) return true;
+    reason = "the port did not open";
+  } catch (const std::exception& error) {
+    reason = error.what();
+  }
+  return false;
+}
+
+bool pollMidiInput(std::vector<uint8_t>& message) {
+  if (!midiIn) return false;
+  try {
+    message.clear();
+    midiIn->getMessage(&message);
+    return !message.empty();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The audio thread counts the ports through the probe at every MIDI note (under the audio state
+// lock), so the main thread takes the lock too before it creates or reads the probe.
+void openMidiOutProbe() {
+  AudioStateLock lock;
+  if (midiOutProbe) return;
+  midiOutProbe = createOnFirstWorkingApi<RtMidiOut>(outputClientName);
+  if (midiOutProbe) outputApi = midiOutProbe->getCurrentApi();
+}
+
+std::vector<std::string> listMidiOutputPorts() {
+  std::vector<std::string> names;
+  AudioStateLock lock;
+  openMidiOutProbe();
+  if (!midiOutProbe) return names;
+  try {
+    const unsigned count = midiOutProbe->getPortCount();
+    for (unsigned n = 0; n < count; ++n) names.push_back(midiOutProbe->getPortName(n));
+  } catch (const std::exception&) {
+  }
+  return names;
+}
+
+void useRtMidi() {
+  midiInputDriver.listPorts = listMidiInputPorts;
+  midiInputDriver.openPort = openMidiInputPort;
+  midiInputDriver.poll = pollMidiInput;
+  listMidiOutputPortNames = listMidiOutputPorts;
+  midiOutputDriver.portCount = outputPortCount;
+  midiOutputDriver.openPort = openOutputPort;
+  midiOutputDriver.closePort = closeOutputPort;
+  midiOutputDriver.send = sendOutput;
+}
+
+void closeRtMidi() {
+  AudioStateLock lock;
+  midiInputDriver = MidiInputDriver{};
+  listMidiOutputPortNames = nullptr;
+  resetMidiOutput();
+  midiOutputDriver = MidiOutputDriver{};
+  for (auto& port : midiOutPorts) closeOutputPort(static_cast<int>(&port - midiOutPorts.data()));
+  try {
+    midiIn.reset();
+    midiOutProbe.reset();
+  } catch (const std::exception&) {
+  }
+  outputApi = RtMidi::UNSPECIFIED;
+}
