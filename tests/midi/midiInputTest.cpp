@@ -13,6 +13,7 @@
 #include "app/textScreen.h"
 #include "midi/midiInput.h"
 #include "tests/replayer/replayerTestUtil.h"
+#include "tests/midiBytes.h"
 
 namespace {
 using namespace replayertest;
@@ -31,16 +32,6 @@ KeyCode nextKey() {
   KeyCode key = scriptedKeys.front();
   scriptedKeys.pop_front();
   return key;
-}
-
-std::string hexBytes(const uint8_t* bytes, size_t size) {
-  std::string text;
-  char buffer[4];
-  for (size_t i = 0; i < size; ++i) {
-    std::snprintf(buffer, sizeof buffer, "%s%02X", i ? " " : "", bytes[i]);
-    text += buffer;
-  }
-  return text;
 }
 
 std::string joined(const std::vector<std::string>& parts) {

@@ -4,6 +4,7 @@
 
 #include "replayer/midiOutput.h"
 #include "tests/replayer/replayerTestUtil.h"
+#include "tests/midiBytes.h"
 
 namespace {
 using namespace replayertest;
@@ -14,16 +15,6 @@ struct FakePorts {
   std::vector<std::string> events;  // "open 1", "close 1", "1: 90 31 7F"
 };
 FakePorts fake;
-
-std::string hexBytes(const uint8_t* bytes, size_t size) {
-  std::string text;
-  char buffer[4];
-  for (size_t i = 0; i < size; ++i) {
-    std::snprintf(buffer, sizeof buffer, "%s%02X", i ? " " : "", bytes[i]);
-    text += buffer;
-  }
-  return text;
-}
 
 class MidiOutputTest : public ReplayerTest {
  protected:
