@@ -112,30 +112,12 @@ TEST(Font, FixedGlyphs) {
   for (int c = 0x80; c < 0xFF; ++c) EXPECT_NE(fontGlyphs[c], Glyph{}) << "glyph " << c;
 }
 
-// Arms of the box-drawing characters, from their names: up, down, left, right; 1 single, 2
-// double.
-struct Arms {
-  uint8_t code, up, down, left, right;
-};
-constexpr Arms boxArms[] = {
-    {0xB3, 1, 1, 0, 0}, {0xB4, 1, 1, 1, 0}, {0xB5, 1, 1, 2, 0}, {0xB6, 2, 2, 1, 0},
-    {0xB7, 0, 2, 1, 0}, {0xB8, 0, 1, 2, 0}, {0xB9, 2, 2, 2, 0}, {0xBA, 2, 2, 0, 0},
-    {0xBB, 0, 2, 2, 0}, {0xBC, 2, 0, 2, 0}, {0xBD, 2, 0, 1, 0}, {0xBE, 1, 0, 2, 0},
-    {0xBF, 0, 1, 1, 0}, {0xC0, 1, 0, 0, 1}, {0xC1, 1, 0, 1, 1}, {0xC2, 0, 1, 1, 1},
-    {0xC3, 1, 1, 0, 1}, {0xC4, 0, 0, 1, 1}, {0xC5, 1, 1, 1, 1}, {0xC6, 1, 1, 0, 2},
-    {0xC7, 2, 2, 0, 1}, {0xC8, 2, 0, 0, 2}, {0xC9, 0, 2, 0, 2}, {0xCA, 2, 0, 2, 2},
-    {0xCB, 0, 2, 2, 2}, {0xCC, 2, 2, 0, 2}, {0xCD, 0, 0, 2, 2}, {0xCE, 2, 2, 2, 2},
-    {0xCF, 1, 0, 2, 2}, {0xD0, 2, 0, 1, 1}, {0xD1, 0, 1, 2, 2}, {0xD2, 0, 2, 1, 1},
-    {0xD3, 2, 0, 0, 1}, {0xD4, 1, 0, 0, 2}, {0xD5, 0, 1, 0, 2}, {0xD6, 0, 2, 0, 1},
-    {0xD7, 2, 2, 1, 1}, {0xD8, 1, 1, 2, 2}, {0xD9, 1, 0, 1, 0}, {0xDA, 0, 1, 0, 1},
-};
-
 // The pixels a line of each kind leaves on a cell's edge: none, the single line's two middle
 // pixels, the double line's pixels 2 and 5.
 uint8_t edgeProfile(int kind) { return kind == 0 ? 0x00 : kind == 1 ? 0x18 : 0x24; }
 
 TEST(Font, BoxDrawingJoinsItsNeighbours) {
-  for (const Arms& box : boxArms) {
+  for (const BoxGlyph& box : boxGlyphs) {
     const Glyph& g = fontGlyphs[box.code];
     uint8_t left = 0, right = 0;
     for (int y = 0; y < 8; ++y) {
