@@ -12,6 +12,7 @@
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
 #include "audio/playerClock.h"
+#include "editors/editorLinks.h"
 #include "midi/midiInput.h"
 #include "replayer/replayer.h"
 
@@ -40,6 +41,8 @@ void installShellTuneHooks() {
   tuneHooks.resetForNewTune = [] {
     focusedEditor = patternEditor;
     resetMidiInputForNewTune();
+    resetOrderEditorForNewTune();
+    resetInstrumentEditorForNewTune();
     AudioStateLock lock;
     Replayer::resetForNewTune();
   };
