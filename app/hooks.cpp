@@ -83,18 +83,7 @@ void drawReplayerMarks() {
   if (marks.clearStatusMessage && !statusRunning) clearStatusField();
 }
 
-void drawPatternView() {
-  // Until the pattern view draws it, the track area stays as blank as the main screen has it.
-  std::copy_n(&mainScreenCopy.at(0, 26), 23 * screenColumns, &textScreen.at(0, 26));
-}
-void drawStatusFields() {}
 void drawOrderList() {}
 void drawInstrumentEditor() {}
-void drawChannelHeaders() {}
 bool patternCursorInEffectColumn() { return currentColumn == 4; }
 bool nameEditingKey(KeyCode) { return false; }
-// Until the pattern editor writes notes, its note keys play them like the other editors do.
-void patternNoteEntry(KeyCode code) { jamKey(keyCharacter(code)); }
-bool mouseClick(int, int) { return false; }
-bool mouseDrag(int, int, int) { return false; }
-bool mouseWheel(int, int, int) { return false; }

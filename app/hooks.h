@@ -34,20 +34,20 @@ bool fileCommandActive();
 void drawReplayerMarks();
 
 // The editors' drawing, under the names the editors give them.
-void drawPatternView();       // TODO: the track area; until then it is kept blank.
-void drawStatusFields();      // TODO: Line, Pattern, Octave, Speed fields.
+void drawPatternView();       // the track area (editors/patternView.h)
+void drawStatusFields();      // Line, Pattern, Octave, Speed fields (editors/patternView.h)
 void drawOrderList();         // TODO: the order list box.
 void drawInstrumentEditor();  // TODO: the instrument box.
-void drawChannelHeaders();    // TODO: the nine channel headers.
+void drawChannelHeaders();    // the nine channel headers (editors/patternView.h)
 bool patternCursorInEffectColumn();  // The cursor is on an effect (column 4).
 bool nameEditingKey(KeyCode code);   // TODO: instrument name typing; true when it took the key.
-void patternNoteEntry(KeyCode code); // TODO: the pattern editor's note and value entry.
+void patternNoteEntry(KeyCode code); // note and value entry (editors/patternCommands.h)
 
 // MIDI input (midi/midiInput.cpp).
 bool pollMidiMessage(std::vector<uint8_t>& message);  // one pending message, if any
 void processMidiInput();  // plays and records midiInputQueue, then empties it
 
-// Mouse targets of the editors; true when they changed something. TODO: the editors.
+// Mouse targets of the editors; true when they changed something (editors/patternMouse.cpp).
 bool mouseClick(int column, int row);
 bool mouseDrag(int column, int row, int steps);
 bool mouseWheel(int column, int row, int direction);

@@ -9,6 +9,8 @@
 #include "app/hooks.h"
 #include "app/playCommands.h"
 #include "app/shellCommands.h"
+#include "editors/patternCommands.h"
+#include "editors/riffView.h"
 #include "midi/midiInput.h"
 
 EditorWindow focusedEditor = patternEditor;
@@ -41,32 +43,32 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x7E, 0x00, 6, {toggleChannel, toggleChannel, toggleChannel}},        // 17 Alt-7
     {0x7F, 0x00, 7, {toggleChannel, toggleChannel, toggleChannel}},        // 18 Alt-8
     {0x80, 0x00, 8, {toggleChannel, toggleChannel, toggleChannel}},        // 19 Alt-9
-    {0x4B, 0x00, 0, {later, later, later}},  // 20 Left: patternCursorLeft, instrumentValueDown, orderValueDown
-    {0x4D, 0x00, 0, {later, later, later}},  // 21 Right: patternCursorRight, instrumentValueUp, orderValueUp
-    {0x48, 0x00, 0, {later, later, later}},  // 22 Up: patternCursorUp, instrumentItemUp, orderCursorUp
-    {0x50, 0x00, 0, {later, later, later}},  // 23 Down: patternCursorDown, instrumentItemDown, orderCursorDown
-    {0x0F, 0x09, 0, {later, later, nullptr}},  // 24 Tab: nextChannel, nextOperator
-    {0x0F, 0x00, 0, {later, later, nullptr}},  // 25 Shift-Tab: previousChannel, previousOperator
-    {0x52, 0x00, 0, {later, nullptr, later}},  // 26 Insert: insertPatternLine, -, insertOrderEntry
-    {0x53, 0x00, 0, {later, later, later}},  // 27 Delete: deletePatternItem, deleteInstrument, deleteOrderEntry
-    {0x47, 0x00, 0, {later, later, later}},  // 28 Home: patternHome, instrumentHome, orderHome
-    {0x4F, 0x00, 0, {later, later, later}},  // 29 End: patternEnd, instrumentEnd, orderEnd
-    {0x00, 0x2D, 0, {later, later, later}},  // 30 -: previousTrack
-    {0x00, 0x3D, 0, {later, later, later}},  // 31 =: nextTrack
-    {0x00, 0x2B, 0, {later, later, later}},  // 32 +: nextTrack
+    {0x4B, 0x00, 0, {patternCursorLeft, later, later}},  // 20 Left; later: instrumentValueDown, orderValueDown
+    {0x4D, 0x00, 0, {patternCursorRight, later, later}},  // 21 Right; later: instrumentValueUp, orderValueUp
+    {0x48, 0x00, 0, {patternCursorUp, later, later}},  // 22 Up; later: instrumentItemUp, orderCursorUp
+    {0x50, 0x00, 0, {patternCursorDown, later, later}},  // 23 Down; later: instrumentItemDown, orderCursorDown
+    {0x0F, 0x09, 0, {nextChannel, later, nullptr}},  // 24 Tab; later: nextOperator
+    {0x0F, 0x00, 0, {previousChannel, later, nullptr}},  // 25 Shift-Tab; later: previousOperator
+    {0x52, 0x00, 0, {insertPatternLine, nullptr, later}},  // 26 Insert; later: insertOrderEntry
+    {0x53, 0x00, 0, {deletePatternItem, later, later}},  // 27 Delete; later: deleteInstrument, deleteOrderEntry
+    {0x47, 0x00, 0, {patternHome, later, later}},  // 28 Home; later: instrumentHome, orderHome
+    {0x4F, 0x00, 0, {patternEnd, later, later}},  // 29 End; later: instrumentEnd, orderEnd
+    {0x00, 0x2D, 0, {previousTrack, previousTrack, previousTrack}},  // 30 -
+    {0x00, 0x3D, 0, {nextTrack, nextTrack, nextTrack}},  // 31 =
+    {0x00, 0x2B, 0, {nextTrack, nextTrack, nextTrack}},  // 32 +
     {0x00, 0x5B, 0, {later, later, later}},  // 33 [: previousInstrument
     {0x00, 0x5D, 0, {later, later, later}},  // 34 ]: nextInstrument
-    {0x00, 0x2C, 0, {later, later, later}},  // 35 ,: octaveDown
-    {0x00, 0x2E, 0, {later, later, later}},  // 36 .: octaveUp
+    {0x00, 0x2C, 0, {octaveDown, octaveDown, octaveDown}},  // 35 ,
+    {0x00, 0x2E, 0, {octaveUp, octaveUp, octaveUp}},  // 36 .
     {0x00, 0x3C, 0, {masterVolumeDown, masterVolumeDown, masterVolumeDown}},  // 37 <
     {0x00, 0x3E, 0, {masterVolumeUp, masterVolumeUp, masterVolumeUp}},        // 38 >
-    {0x00, 0x3B, 0, {later, later, later}},  // 39 ;: previousOrder
-    {0x00, 0x27, 0, {later, later, later}},  // 40 ': nextOrder
-    {0x49, 0x00, 0, {later, nullptr, nullptr}},  // 41 PgUp: pageUp
-    {0x51, 0x00, 0, {later, nullptr, nullptr}},  // 42 PgDn: pageDown
-    {0x00, 0x20, 0, {later, silenceAll, silenceAll}},  // 43 Space: silenceAndWipeItem, silenceAll, silenceAll
-    {0x00, 0x2F, 0, {later, later, later}},  // 44 /: toggleEditMode
-    {0x00, 0x60, 0, {later, later, later}},  // 45 `: nextEditor
+    {0x00, 0x3B, 0, {previousOrder, previousOrder, previousOrder}},  // 39 ;
+    {0x00, 0x27, 0, {nextOrder, nextOrder, nextOrder}},  // 40 '
+    {0x49, 0x00, 0, {pageUp, nullptr, nullptr}},  // 41 PgUp
+    {0x51, 0x00, 0, {pageDown, nullptr, nullptr}},  // 42 PgDn
+    {0x00, 0x20, 0, {silenceAndWipeItem, silenceAll, silenceAll}},  // 43 Space
+    {0x00, 0x2F, 0, {toggleEditMode, toggleEditMode, toggleEditMode}},  // 44 /
+    {0x00, 0x60, 0, {nextEditor, nextEditor, nextEditor}},  // 45 `
     {0x00, 0x0C, 0, {later, later, later}},  // 46 Ctrl-L: loadTuneCommand
     {0x00, 0x0F, 1, {later, later, later}},  // 47 Ctrl-O: loadTuneCommand
     {0x00, 0x13, 0, {later, later, later}},  // 48 Ctrl-S: saveTuneCommand
@@ -74,28 +76,28 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x00, 0x07, 0, {later, later, later}},  // 50 Ctrl-G: loadInstrumentCommand
     {0x00, 0x10, 0, {later, later, later}},  // 51 Ctrl-P: saveInstrumentCommand
     {0x00, 0x17, 0, {later, later, later}},  // 52 Ctrl-W: armWavRecording
-    {0x3B, 0x00, 0, {later, nullptr, nullptr}},  // 53 F1: markOrCopyRange
-    {0x3C, 0x00, 0, {later, nullptr, nullptr}},  // 54 F2: pasteRange
-    {0x3D, 0x00, 0, {later, later, nullptr}},  // 55 F3: copyPattern, copyInstrument
-    {0x3E, 0x00, 0, {later, later, nullptr}},  // 56 F4: pastePattern, pasteInstrument
+    {0x3B, 0x00, 0, {markOrCopyRange, nullptr, nullptr}},  // 53 F1
+    {0x3C, 0x00, 0, {pasteRange, nullptr, nullptr}},  // 54 F2
+    {0x3D, 0x00, 0, {copyPattern, later, nullptr}},  // 55 F3; later: copyInstrument
+    {0x3E, 0x00, 0, {pastePattern, later, nullptr}},  // 56 F4; later: pasteInstrument
     {0x3F, 0x00, 0, {playSong, playSong, playSong}},  // 57 F5
     {0x1C, 0x0D, 0, {playSong, later, playSong}},  // 58 Enter: playSong, enterInstrumentValue, playSong
     {0x40, 0x00, 0, {playPattern, playPattern, playPattern}},  // 59 F6
     {0x00, 0x0A, 0, {playPattern, playPattern, playPattern}},  // 60 Ctrl-Enter (and Ctrl-J)
     {0x41, 0x00, 0, {playFromLine, playFromLine, playFromLine}},  // 61 F7
     {0x42, 0x00, 0, {stopPlaying, stopPlaying, stopPlaying}},  // 62 F8
-    {0x43, 0x00, 0, {later, later, later}},  // 63 F9: speedDown
-    {0x44, 0x00, 0, {later, later, later}},  // 64 F10: speedUp
-    {0x5C, 0x00, 0, {later, later, later}},  // 65 Shift-F9: bpmDown
-    {0x5D, 0x00, 0, {later, later, later}},  // 66 Shift-F10: bpmUp
-    {0x85, 0x00, 0, {later, nullptr, nullptr}},  // 67 F11: toggleTrackDisplaySize
+    {0x43, 0x00, 0, {speedDown, speedDown, speedDown}},  // 63 F9
+    {0x44, 0x00, 0, {speedUp, speedUp, speedUp}},  // 64 F10
+    {0x5C, 0x00, 0, {bpmDown, bpmDown, bpmDown}},  // 65 Shift-F9
+    {0x5D, 0x00, 0, {bpmUp, bpmUp, bpmUp}},  // 66 Shift-F10
+    {0x85, 0x00, 0, {toggleTrackDisplaySize, nullptr, nullptr}},  // 67 F11
     {0x86, 0x00, 0, {later, later, later}},  // 68 F12: showHelp
-    {0x00, 0x01, 0, {later, later, later}},  // 69 Ctrl-A: clearTuneCommand
-    {0x00, 0x14, 1, {later, later, later}},  // 70 Ctrl-T: clearTuneCommand
+    {0x00, 0x01, 0, {clearTuneCommand, clearTuneCommand, clearTuneCommand}},  // 69 Ctrl-A
+    {0x00, 0x14, 1, {clearTuneCommand, clearTuneCommand, clearTuneCommand}},  // 70 Ctrl-T
     {0x00, 0x04, 0, {later, later, later}},  // 71 Ctrl-D: editDescription
     {0x00, 0x03, 0, {nullptr, later, nullptr}},  // 72 Ctrl-C: -, copyOperator, -
     {0x00, 0x16, 0, {nullptr, later, nullptr}},  // 73 Ctrl-V: -, pasteOperator, -
-    {0x00, 0x12, 0, {later, later, nullptr}},  // 74 Ctrl-R: toggleRiffDisplay, toggleInstrumentRiffDisplay
+    {0x00, 0x12, 0, {toggleRiffDisplay, later, nullptr}},  // 74 Ctrl-R; later: toggleInstrumentRiffDisplay
     {0x00, 0x09, 0, {later, later, later}},  // 75 Ctrl-I (9 from any key but Tab): openInstrumentLibrary
     {0x00, 0x0D, 0, {selectMidiInput, selectMidiInput, selectMidiInput}},  // 76 Ctrl-M (13 from any key but Return)
     {0x00, 0x5C, 0, {nullptr, nullptr, later}},  // 77 \: -, -, toggleJumpMarker

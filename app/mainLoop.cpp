@@ -13,6 +13,8 @@
 #include "audio/audioOutput.h"
 #include "audio/playerClock.h"
 #include "editors/editorLinks.h"
+#include "editors/patternCommands.h"
+#include "editors/patternView.h"
 #include "midi/midiInput.h"
 #include "replayer/replayer.h"
 
@@ -38,8 +40,10 @@ void installShellTuneHooks() {
   tuneHooks.showPrompt = [](std::string_view text) { showPrompt(false, text); };
   tuneHooks.askYesNo = [](std::string_view question) { return showPrompt(true, question); };
   tuneHooks.stopAllSound = stopAllSound;
+  tuneHooks.switchEditor = [](int window) { switchEditor(static_cast<EditorWindow>(window)); };
   tuneHooks.resetForNewTune = [] {
     focusedEditor = patternEditor;
+    resetPatternEditorForNewTune();
     resetMidiInputForNewTune();
     resetOrderEditorForNewTune();
     resetInstrumentEditorForNewTune();

@@ -87,12 +87,6 @@ void resetForPlay() {
   Replayer::resetChannels();
 }
 
-// A key the computer keyboard plays: octave offset above currentOctave and note.
-struct NoteKey {
-  char character;
-  uint8_t octaveOffset;
-  uint8_t note;
-};
 constexpr NoteKey noteKeys[] = {
     {'Z', 0, 12}, {'S', 1, 1},  {'X', 1, 2},  {'D', 1, 3},  {'C', 1, 4},  {'V', 1, 5},
     {'G', 1, 6},  {'B', 1, 7},  {'H', 1, 8},  {'N', 1, 9},  {'J', 1, 10}, {'M', 1, 11},
@@ -101,14 +95,6 @@ constexpr NoteKey noteKeys[] = {
     {'I', 2, 12}, {'9', 3, 1},  {'O', 3, 2},  {'0', 3, 3},  {'P', 3, 4},
 };
 static_assert(std::size(noteKeys) == 29);
-
-const NoteKey* findNoteKey(uint8_t k) {
-  const auto upper = static_cast<char>(k >= 'a' && k <= 'z' ? k - 'a' + 'A' : k);
-  for (const NoteKey& key : noteKeys) {
-    if (key.character == upper) return &key;
-  }
-  return nullptr;
-}
 
 void jamKeyOff(int channel) {
   if (triggerDepth >= maxTriggerDepth) return;
@@ -123,6 +109,14 @@ void jamKeyOff(int channel) {
   bumpMeter(channel);
 }
 }  // namespace
+
+const NoteKey* findNoteKey(uint8_t k) {
+  const auto upper = static_cast<char>(k >= 'a' && k <= 'z' ? k - 'a' + 'A' : k);
+  for (const NoteKey& key : noteKeys) {
+    if (key.character == upper) return &key;
+  }
+  return nullptr;
+}
 
 namespace Replayer {
 

@@ -95,6 +95,17 @@ extern uint16_t currentOctave;                    // 0-7, base octave of keyboar
 // F-number of each note value; index 0 is no note, 1-12 are C# .. C.
 extern const uint16_t noteFrequencies[13];
 
+// A key of the computer keyboard laid out as a piano, shared by the note player and the pattern
+// editor's note entry: the octave is currentOctave + octaveOffset - 1 (modulo 8), since note 12
+// is the C at the top of its octave.
+struct NoteKey {
+  char character;  // upper case; lower case letters behave alike
+  uint8_t octaveOffset;
+  uint8_t note;  // 1-12
+};
+// The note key of a character, or null when it is not one.
+const NoteKey* findNoteKey(uint8_t character);
+
 // Where the register writes go. replayerChip may be null (nothing is sampled then); registerTap,
 // when set, sees every write after the chip (register logs in tests, per-channel rendering).
 extern FmChip* replayerChip;

@@ -187,7 +187,7 @@ class Session:
         self.expect_row(47, "press a key!", 34)
         self.expect_picture()
         self.key("a")
-        self.expect_row(47, " " * 12, 34)
+        self.expect_row(47, "--- ----", 0)  # the track area replaces the splash
 
 
 def scenario_screens(session):
@@ -204,7 +204,7 @@ def scenario_screens(session):
     session.expect_picture()
     session.key("Return")  # ignored by the question
     session.key("n")
-    session.expect_row(37, " " * 37, 21)
+    session.expect_row(37, "--- ----", 0)  # the cursor line replaces the question
     session.assert_running()
     session.key("Escape")
     session.expect_row(37, "Do you REALLY want to exit ZAV [y/n]?", 21)
@@ -258,12 +258,12 @@ def scenario_close(session):
     session.window()
     session.expect_row(47, "press a key!", 34)
     session.close_window()  # on the splash, only dismisses it
-    session.expect_row(47, " " * 12, 34)
+    session.expect_row(47, "--- ----", 0)
     session.assert_running()
     session.close_window()
     session.expect_row(37, "Do you REALLY want to exit ZAV [y/n]?", 21)
     session.key("N")
-    session.expect_row(37, " " * 37, 21)
+    session.expect_row(37, "--- ----", 0)  # the cursor line replaces the question
     session.close_window()
     session.expect_row(37, "Do you REALLY want to exit ZAV [y/n]?", 21)
     session.key("Y")

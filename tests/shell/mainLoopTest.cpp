@@ -66,7 +66,7 @@ TEST_F(MainLoop, SplashStaysUntilTheFirstPass) {
   EXPECT_EQ(masterVolume, 64);
   EXPECT_EQ(cursorY, hiddenCursorRow);
   pass({0});
-  EXPECT_EQ(row(47, 34, 12), "            ");
+  EXPECT_EQ(row(47, 0, 8), "--- ----") << "the track area, line 10";
   EXPECT_EQ(row(16, 65, 11), "FM  TRACKER") << "the logo panel";
 }
 
@@ -97,7 +97,7 @@ TEST_F(MainLoop, ExitQuestionIgnoresOtherKeysAndNoKeepsRunning) {
   EXPECT_TRUE(keepRunning);
   EXPECT_EQ(row(37, 21, 37), "Do you REALLY want to exit ZAV [y/n]?");
   pass({0});
-  EXPECT_EQ(row(37, 21, 37), std::string(37, ' ')) << "the next pass removes the box";
+  EXPECT_EQ(row(37, 0, 8), "--- ----") << "the next pass draws the cursor line over the box";
   pass({0x011B, 0x011B});
   EXPECT_TRUE(keepRunning) << "Esc answers no";
   pass({0x011B, 0x1559});

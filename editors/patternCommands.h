@@ -1,0 +1,78 @@
+// The pattern editor's commands: note and value entry, cursor movement, line commands, ranges and
+// the clip, stepping through patterns, riffs and the order list, and the keys that act alike in
+// all three editor windows. Every handler takes the key table's parameter.
+#pragma once
+
+#include <cstdint>
+
+#include "app/keyboard.h"
+#include "tune/tune.h"
+
+// The start of the range being marked with F1; line -1: no mark.
+struct RangeMark {
+  int16_t line = -1;
+  int16_t channel = 0;
+};
+// What the last F1 or F3 copy recorded; firstLine -1: nothing copied yet.
+struct ClipRange {
+  int16_t firstLine = -1;
+  int16_t firstChannel = 0;
+  int16_t lastLine = 0;
+  int16_t lastChannel = 0;
+};
+extern RangeMark rangeMark;
+extern ClipRange clipRange;
+// The whole grid the last F1 or F3 copied from; it outlives new tunes and loads.
+extern Grid patternClipBuffer;
+
+// The grid shown, or null (an instrument riff slot without a riff).
+Grid* shownGrid();
+// The first column of a channel: 4 for channels 1-8 of an instrument riff (effects only), else 0.
+int firstColumn(int channel);
+// The note and octave a note key enters with the current octave; false for other characters.
+bool noteKeyValue(uint8_t character, uint8_t& noteOctave);
+// The value of a digit character for columns 1-6: '0'-'9' 0-9, 'A'-'V' (either case) 10-31;
+// -1 for anything else.
+int digitValue(uint8_t character);
+
+// A key that no key table row took, with the pattern editor focused: plays the note in the note
+// column, and in edit mode writes it or the typed digit into the grid.
+void patternNoteEntry(KeyCode code);
+
+void patternCursorLeft(uint16_t param);
+void patternCursorRight(uint16_t param);
+void patternCursorUp(uint16_t param);
+void patternCursorDown(uint16_t param);
+void pageUp(uint16_t param);
+void pageDown(uint16_t param);
+void patternHome(uint16_t param);
+void patternEnd(uint16_t param);
+void nextChannel(uint16_t param);
+void previousChannel(uint16_t param);
+// Both refused while a song plays; they act on the cursor channel only.
+void insertPatternLine(uint16_t param);
+void deletePatternItem(uint16_t param);
+void silenceAndWipeItem(uint16_t param);
+
+void markOrCopyRange(uint16_t param);
+void pasteRange(uint16_t param);
+void copyPattern(uint16_t param);
+void pastePattern(uint16_t param);
+
+void previousTrack(uint16_t param);
+void nextTrack(uint16_t param);
+void previousOrder(uint16_t param);
+void nextOrder(uint16_t param);
+
+void octaveDown(uint16_t param);
+void octaveUp(uint16_t param);
+void speedDown(uint16_t param);
+void speedUp(uint16_t param);
+void bpmDown(uint16_t param);
+void bpmUp(uint16_t param);
+void toggleEditMode(uint16_t param);
+void nextEditor(uint16_t param);
+void toggleTrackDisplaySize(uint16_t param);
+
+// The pattern editor's part of a new tune: no marked range, the block cursor of edit mode.
+void resetPatternEditorForNewTune();

@@ -1,0 +1,196 @@
+// The mouse targets of the screen: the channel headers, the Line / Pattern / Octave / Speed fields
+// and the timer mode field, and the track area here; the order list and the instrument editor
+// through their links. Clicks and drags test the targets in the order channel headers, order
+// list, instrument items, fields, track area, instrument name; the wheel in the order order list,
+// track area, fields, instrument items.
+//
+// In the large track view the order list and the instrument editor are not on the screen, so
+// their targets do not act, and the headers and fields are taken where that view draws them:
+// a click means what the user sees under the pointer.
+#include <algorithm>
+
+#include "app/hooks.h"
+#include "app/shellCommands.h"
+#include "audio/audioOutput.h"
+#include "editors/editorLinks.h"
+#include "editors/patternCommands.h"
+#include "editors/patternView.h"
+#include "replayer/replayer.h"
+#include "tune/tune.h"
+
+namespace {
+
+enum class Field { none, line, pattern, octave, speed, fileName, timerMode };
+
+Field fieldAt(int column, int row) {
+  if (row != trackLayout().fieldRow) return Field::none;
+  if (column >= 2 && column <= 9) return Field::line;
+  if (column >= 13 && column <= 23) return Field::pattern;
+  if (column >= 27 && column <= 36) return Field::octave;
+  if (column >= 40 && column <= 48) return Field::speed;
+  if (column >= 52 && column <= 69) return Field::fileName;
+  if (column >= 72 && column <= 79) return Field::timerMode;
+  return Field::none;
+}
+
+// The channel whose header holds the cell, or -1.
+int headerChannelAt(int column, int row) {
+  if (row != trackLayout().headerRow) return -1;
+  for (int c = 0; c < gridChannels; ++c) {
+    const int x = 2 + channelFieldWidth * c;
+    if (column >= x && column <= x + 2) return c;
+  }
+  return -1;
+}
+
+bool inTrackArea(int row) {
+  const TrackLayout& layout = trackLayout();
+  return row >= layout.firstRow && row < layout.firstRow + layout.rowCount;
+}
+
+bool upperScreenShown() { return !trackDisplayMaximised; }
+
+// Puts the cursor on the clicked line (clamped to the grid), channel and item column.
+void placeCursor(int column, int row) {
+  const int line = std::clamp(currentLine + row - trackLayout().cursorRow, 0, gridLines - 1);
+  const int channel = std::clamp(column / channelFieldWidth, 0, gridChannels - 1);
+  // Cells 0-1 are the note name, 2 its octave, then one cell per column; the separator counts as
+  // the last column of its channel.
+  const int cell = column - channel * channelFieldWidth;
+  const int itemColumn = cell <= 1 ? 0 : std::min(cell - 1, 6);
+  switchEditor(patternEditor);
+  AudioStateLock lock;
+  currentLine = line;
+  currentChannel = channel;
+  currentColumn = std::max(itemColumn, firstColumn(channel));
+}
+
+bool isTrackRiff(int block) {
+  return block >= firstTrackRiffBlock && block < firstTrackRiffBlock + trackRiffCount;
+}
+
+// A change of a field's value by a drag; true when the value changed.
+bool dragField(Field field, int steps) {
+  AudioStateLock lock;
+  switch (field) {
+    case Field::line: {
+      const int old = currentLine;
+      currentLine = std::clamp(old + steps, 0, gridLines - 1);
+      return old != currentLine;
+    }
+    case Field::pattern: {
+      if (currentPattern == instrumentRiffSlot) return false;
+      const int lowest = isTrackRiff(currentPattern) ? firstTrackRiffBlock : 0;
+      const int highest =
+          isTrackRiff(currentPattern) ? firstTrackRiffBlock + trackRiffCount - 1 : patternCount - 1;
+      const int old = currentPattern;
+      currentPattern = std::clamp(currentPattern + steps, lowest, highest);
+      return old != currentPattern;
+    }
+    case Field::octave: {
+      const int old = currentOctave;
+      currentOctave = static_cast<uint16_t>(std::clamp(old + steps, 0, 7));
+      return old != currentOctave;
+    }
+    case Field::speed: {
+      const int old = tune.speed;
+      tune.speed = static_cast<uint8_t>(std::clamp(old + steps, 1, 31));
+      return old != tune.speed;
+    }
+    default:
+      return false;
+  }
+}
+
+// The wheel on a field: away from the user (direction -1) counts up.
+bool wheelField(Field field, int direction) {
+  const bool away = direction < 0;
+  switch (field) {
+    case Field::line:
+      // The line number grows away from the user, as it does when the field is dragged up.
+      if (away) {
+        patternCursorDown(0);
+      } else {
+        patternCursorUp(0);
+      }
+      return true;
+    case Field::pattern:
+      if (away) {
+        nextTrack(0);
+      } else {
+        previousTrack(0);
+      }
+      return true;
+    case Field::octave:
+      if (away) {
+        octaveUp(0);
+      } else {
+        octaveDown(0);
+      }
+      return true;
+    case Field::speed:
+      if (away) {
+        speedUp(0);
+      } else {
+        speedDown(0);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool mouseClick(int column, int row) {
+  endNameEditing();
+  const int channel = headerChannelAt(column, row);
+  if (channel >= 0) {
+    toggleChannel(static_cast<uint16_t>(channel));
+    return true;
+  }
+  if (upperScreenShown()) {
+    if (orderListMouseClick(column, row)) return true;
+    if (instrumentItemsMouseClick(column, row)) return true;
+  }
+  switch (fieldAt(column, row)) {
+    case Field::timerMode:
+      toggleTimerMode(0);
+      return true;
+    case Field::fileName:
+      // TODO: load a tune through the operating system's dialog once the file commands are in
+      // the program; the click does nothing until then.
+      return false;
+    case Field::none:
+      break;
+    default:
+      return false;  // the other fields take drags and the wheel only
+  }
+  if (inTrackArea(row)) {
+    placeCursor(column, row);
+    return true;
+  }
+  return upperScreenShown() && instrumentNameMouseClick(column, row);
+}
+
+bool mouseDrag(int column, int row, int steps) {
+  if (headerChannelAt(column, row) >= 0) return false;
+  if (upperScreenShown()) {
+    if (orderListMouseDrag(column, row, steps)) return true;
+    if (instrumentItemsMouseDrag(column, row, steps)) return true;
+  }
+  return dragField(fieldAt(column, row), steps);
+}
+
+bool mouseWheel(int column, int row, int direction) {
+  endNameEditing();
+  if (direction == 0) return false;
+  if (upperScreenShown() && orderListMouseWheel(column, row, direction)) return true;
+  if (inTrackArea(row)) {
+    AudioStateLock lock;
+    currentLine = std::clamp(currentLine + direction, 0, gridLines - 1);
+    return true;
+  }
+  if (wheelField(fieldAt(column, row), direction)) return true;
+  return upperScreenShown() && instrumentItemsMouseWheel(column, row, direction);
+}

@@ -1,0 +1,52 @@
+// Ranges and the clip: F1 marks and copies a rectangle, F2 pastes it at the cursor, F3 and F4
+// copy and paste a whole grid. One clip serves patterns, track riffs and the instrument riff.
+#include <algorithm>
+
+#include "audio/audioOutput.h"
+#include "editors/patternCommands.h"
+
+// The clip always holds a whole grid; clipRange says which rectangle of it F2 pastes. So F4 after
+// an F1 copy pastes the whole grid the range came from.
+void markOrCopyRange(uint16_t) {
+  AudioStateLock lock;
+  if (rangeMark.line < 0) {
+    rangeMark = RangeMark{static_cast<int16_t>(currentLine), static_cast<int16_t>(currentChannel)};
+    return;
+  }
+  if (const Grid* grid = shownGrid()) patternClipBuffer = *grid;
+  clipRange = ClipRange{rangeMark.line, rangeMark.channel, static_cast<int16_t>(currentLine),
+                        static_cast<int16_t>(currentChannel)};
+  currentLine = rangeMark.line;
+  currentChannel = rangeMark.channel;
+  currentColumn = firstColumn(currentChannel);
+  rangeMark.line = -1;
+}
+
+void pasteRange(uint16_t) {
+  AudioStateLock lock;
+  Grid* grid = shownGrid();
+  if (clipRange.firstLine < 0 || grid == nullptr) return;
+  // A range marked from the cursor upwards or leftwards is empty.
+  const int lines = clipRange.lastLine - clipRange.firstLine + 1;
+  const int channels = clipRange.lastChannel - clipRange.firstChannel + 1;
+  if (lines < 1 || channels < 1) return;
+  const int lineCount = std::min(lines, gridLines - currentLine);
+  const int channelCount = std::min(channels, gridChannels - currentChannel);
+  for (int l = 0; l < lineCount; ++l) {
+    for (int c = 0; c < channelCount; ++c) {
+      grid->at(currentLine + l, currentChannel + c) =
+          patternClipBuffer.at(clipRange.firstLine + l, clipRange.firstChannel + c);
+    }
+  }
+}
+
+void copyPattern(uint16_t) {
+  AudioStateLock lock;
+  if (const Grid* grid = shownGrid()) patternClipBuffer = *grid;
+  clipRange = ClipRange{0, 0, gridLines - 1, gridChannels - 1};
+}
+
+void pastePattern(uint16_t) {
+  AudioStateLock lock;
+  if (Grid* grid = shownGrid()) *grid = patternClipBuffer;
+}
