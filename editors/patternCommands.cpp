@@ -25,14 +25,20 @@ bool isTrackRiff(int block) {
   return block >= firstTrackRiffBlock && block < firstTrackRiffBlock + trackRiffCount;
 }
 
-bool playing() { return speedCounter != 0; }
-bool editModeOn() { return (playFlags & playFlagEditMode) != 0; }
+bool playing() {
+  return speedCounter != 0;
+}
+bool editModeOn() {
+  return (playFlags & playFlagEditMode) != 0;
+}
 
 void advance() {
   if (currentLine < lastLine) ++currentLine;
 }
 
-int wrapChannel(int channel) { return (channel + gridChannels) % gridChannels; }
+int wrapChannel(int channel) {
+  return (channel + gridChannels) % gridChannels;
+}
 
 // Column 0: a note key or Backspace (key off) writes the note and advances.
 void enterNote(PatternItem& item, uint8_t character) {
@@ -123,7 +129,9 @@ void nextTrackWhilePlaying() {
   Replayer::advanceOrder();
 }
 
-bool stepsThroughOrder() { return playing() && (playFlags & playFlagLoopPattern) == 0; }
+bool stepsThroughOrder() {
+  return playing() && (playFlags & playFlagLoopPattern) == 0;
+}
 
 }  // namespace
 
@@ -367,9 +375,13 @@ void toggleEditMode(uint16_t) {
   cursorUnderline = !editModeOn();
 }
 
-void nextEditor(uint16_t) { switchEditor(static_cast<EditorWindow>((focusedEditor + 1) % 3)); }
+void nextEditor(uint16_t) {
+  switchEditor(static_cast<EditorWindow>((focusedEditor + 1) % 3));
+}
 
-void toggleTrackDisplaySize(uint16_t) { setTrackDisplayMaximised(!trackDisplayMaximised); }
+void toggleTrackDisplaySize(uint16_t) {
+  setTrackDisplayMaximised(!trackDisplayMaximised);
+}
 
 void resetPatternEditorForNewTune() {
   rangeMark = RangeMark{};

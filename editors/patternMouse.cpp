@@ -48,7 +48,9 @@ bool inTrackArea(int row) {
   return row >= layout.firstRow && row < layout.firstRow + layout.rowCount;
 }
 
-bool upperScreenShown() { return !trackDisplayMaximised; }
+bool upperScreenShown() {
+  return !trackDisplayMaximised;
+}
 
 // Puts the cursor on the clicked line (clamped to the grid), channel and item column.
 void placeCursor(int column, int row) {

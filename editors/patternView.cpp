@@ -18,7 +18,9 @@
 
 bool maximisedBeforeLeaving = false;
 
-const TrackLayout& trackLayout() { return trackDisplayMaximised ? largeLayout : normalLayout; }
+const TrackLayout& trackLayout() {
+  return trackDisplayMaximised ? largeLayout : normalLayout;
+}
 
 namespace {
 
@@ -184,9 +186,9 @@ void drawTrackLine(int y, int line, const Grid* grid, RiffPreview (&previews)[gr
   for (int n = 0; n < gridChannels; ++n) {
     const PatternItem& p = grid ? grid->at(line, n) : emptyItem;
     const ShownItem shown = previewStep(previews[n], p);
-    const FieldColours& colours = inMarkedRange(line, n)  ? markedColours
-                                  : line == currentLine ? cursorLineColours
-                                                        : ordinaryColours;
+    const FieldColours& colours = inMarkedRange(line, n) ? markedColours
+                                  : line == currentLine  ? cursorLineColours
+                                                         : ordinaryColours;
     drawField(n * channelFieldWidth, y, n, shown, colours);
     if (n < gridChannels - 1) {
       textScreen.at(n * channelFieldWidth + 8, y) =
@@ -211,7 +213,8 @@ void drawPatternView() {
   static const PatternItem emptyItem;
   // A riff started above the first line shown still plays into it.
   for (int line = 0; line < top && line < gridLines; ++line) {
-    for (int n = 0; n < gridChannels; ++n) previewStep(previews[n], grid ? grid->at(line, n) : emptyItem);
+    for (int n = 0; n < gridChannels; ++n)
+      previewStep(previews[n], grid ? grid->at(line, n) : emptyItem);
   }
   for (int r = 0; r < layout.rowCount; ++r) {
     const int line = top + r;
@@ -229,15 +232,16 @@ void drawPatternView() {
   const int column = std::clamp(currentColumn, 0, 6);
   cursorX = static_cast<uint8_t>(channelFieldWidth * std::clamp(currentChannel, 0, 8) +
                                  columnOffset[column]);
-  cursorY = static_cast<uint8_t>(focusedEditor == patternEditor ? layout.cursorRow
-                                                                : hiddenCursorRow);
+  cursorY =
+      static_cast<uint8_t>(focusedEditor == patternEditor ? layout.cursorRow : hiddenCursorRow);
 }
 
 void drawStatusFields() {
   AudioStateLock lock;
   const int y = trackLayout().fieldRow;
   printNumber2(8, y, currentLine, 0x0F);
-  if (currentPattern >= firstTrackRiffBlock && currentPattern < firstTrackRiffBlock + trackRiffCount) {
+  if (currentPattern >= firstTrackRiffBlock &&
+      currentPattern < firstTrackRiffBlock + trackRiffCount) {
     put(22, y, 'R', 0x0F);
     put(23, y, static_cast<char>('0' + currentPattern - firstTrackRiffBlock), 0x0F);
   } else if (currentPattern == instrumentRiffSlot) {

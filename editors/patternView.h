@@ -8,12 +8,12 @@
 
 // Where the pattern editor draws, for each layout.
 struct TrackLayout {
-  int firstRow;      // first row of the track area
-  int rowCount;      // lines shown
-  int linesAbove;    // lines above the cursor line
-  int cursorRow;     // screen row of the cursor line
-  int fieldRow;      // row of the Line / Pattern / Octave / Speed fields
-  int headerRow;     // row of the channel headers
+  int firstRow;    // first row of the track area
+  int rowCount;    // lines shown
+  int linesAbove;  // lines above the cursor line
+  int cursorRow;   // screen row of the cursor line
+  int fieldRow;    // row of the Line / Pattern / Octave / Speed fields
+  int headerRow;   // row of the channel headers
 };
 inline constexpr TrackLayout normalLayout{26, 23, 11, 37, 22, 24};
 inline constexpr TrackLayout largeLayout{7, 42, 21, 28, 3, 5};

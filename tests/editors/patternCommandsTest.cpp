@@ -52,7 +52,8 @@ TEST_F(PatternCommands, NoteKeysFollowTheOctaveAndWrapAroundIt) {
   tune.patterns[0].at(63, 0).effect = 4;
   type("x");
   EXPECT_EQ(currentLine, 63) << "the last line keeps the cursor";
-  EXPECT_EQ(fields(tune.patterns[0].at(63, 0)), fields(PatternItem{0x02, 9, 4, 0})) << "the effect stays";
+  EXPECT_EQ(fields(tune.patterns[0].at(63, 0)), fields(PatternItem{0x02, 9, 4, 0}))
+      << "the effect stays";
   type("k");
   EXPECT_EQ(tune.patterns[0].at(63, 0).noteOctave, 0x02) << "K is no note key";
 }
@@ -184,7 +185,8 @@ TEST_F(PatternCommands, InstrumentRiffViewKeepsToEffectColumns) {
   currentChannel = 0;
   currentColumn = 0;
   type("q");
-  EXPECT_EQ(fields(item(0, 0)), fields(PatternItem{0x3C, 0, 0, 0})) << "riff notes carry no instrument";
+  EXPECT_EQ(fields(item(0, 0)), fields(PatternItem{0x3C, 0, 0, 0}))
+      << "riff notes carry no instrument";
   press({f1Key, rightKey});
   EXPECT_EQ(currentChannel, 0) << "while marking, Left and Right do nothing here";
 }
@@ -266,8 +268,8 @@ TEST_F(PatternCommands, SpaceWipesThePartUnderTheCursor) {
   const struct {
     int column;
     PatternItem left;
-  } cases[] = {{0, {}}, {1, {0, 0, 5, 6}}, {3, {0, 0, 5, 6}}, {4, {0x31, 2, 0, 0}},
-               {6, {0x31, 2, 0, 0}}};
+  } cases[] = {
+      {0, {}}, {1, {0, 0, 5, 6}}, {3, {0, 0, 5, 6}}, {4, {0x31, 2, 0, 0}}, {6, {0x31, 2, 0, 0}}};
   for (const auto& c : cases) {
     currentLine = 0;
     setItem(0, 0, 0, 0x31, 2, 5, 6);
@@ -359,8 +361,7 @@ TEST_F(PatternCommands, TrackSteppingStopsAtTheEnds) {
   currentPattern = 200;
   press({minusKey});
   EXPECT_EQ(currentPattern, 200);
-  press({plusKey, plusKey, plusKey, plusKey, plusKey, plusKey, plusKey, plusKey, plusKey,
-         plusKey});
+  press({plusKey, plusKey, plusKey, plusKey, plusKey, plusKey, plusKey, plusKey, plusKey, plusKey});
   EXPECT_EQ(currentPattern, 209);
 }
 

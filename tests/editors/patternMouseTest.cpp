@@ -27,9 +27,9 @@ TEST_F(PatternMouse, ClickInTheTrackAreaPlacesTheCursor) {
     int column, row, line, channel, itemColumn;
   } cases[] = {
       // Each click moves the cursor line, so the next row counts from there.
-      {0, 37, 20, 0, 0},  {1, 37, 20, 0, 0},  {2, 38, 21, 0, 1},  {3, 26, 10, 0, 2},
-      {13, 48, 21, 1, 3}, {14, 37, 21, 1, 4}, {16, 36, 20, 1, 6}, {17, 36, 19, 1, 6},
-      {79, 37, 19, 8, 6},
+      {0, 37, 20, 0, 0},  {1, 37, 20, 0, 0},  {2, 38, 21, 0, 1},
+      {3, 26, 10, 0, 2},  {13, 48, 21, 1, 3}, {14, 37, 21, 1, 4},
+      {16, 36, 20, 1, 6}, {17, 36, 19, 1, 6}, {79, 37, 19, 8, 6},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(mouseClick(c.column, c.row));

@@ -99,7 +99,9 @@ class PatternEditorFixture : public ::testing::Test {
     return s;
   }
   static uint8_t attribute(int y, int x) { return cellAttribute(textScreen.at(x, y)); }
-  static PatternItem& item(int line, int channel) { return tune.blocks[currentPattern]->at(line, channel); }
+  static PatternItem& item(int line, int channel) {
+    return tune.blocks[currentPattern]->at(line, channel);
+  }
   static void setItem(int block, int line, int channel, uint8_t noteOctave, uint8_t instrument,
                       uint8_t effect, uint8_t param) {
     tune.blocks[block]->at(line, channel) = PatternItem{noteOctave, instrument, effect, param};

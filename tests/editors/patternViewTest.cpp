@@ -57,16 +57,13 @@ TEST_F(PatternView, FieldsShowNotesInstrumentsAndEffects) {
     PatternItem item;
     const char* shown;
   } cases[] = {
-      {{0x7C, 0, 0, 0}, "C-8 ----"},   // note 12 is shown one octave up
-      {{0x31, 0x7F, 0, 0}, "C#37F---"},
-      {{0x31, 5, 0, 0}, "C#3 5---"},
+      {{0x7C, 0, 0, 0}, "C-8 ----"},  // note 12 is shown one octave up
+      {{0x31, 0x7F, 0, 0}, "C#37F---"}, {{0x31, 5, 0, 0}, "C#3 5---"},
       {{0x00, 5, 0, 0}, "--- ----"},  // an instrument without a note is hidden
-      {{0x0F, 0, 0, 0}, "OFF ----"},
-      {{0x0D, 0, 0, 0}, "OFF ----"},
-      {{0x20, 3, 0, 0}, "OFF 3---"},  // octave bits without a note
+      {{0x0F, 0, 0, 0}, "OFF ----"},    {{0x0D, 0, 0, 0}, "OFF ----"},
+      {{0x20, 3, 0, 0}, "OFF 3---"},   // octave bits without a note
       {{0x00, 0, 0, 42}, "--- ----"},  // a lone parameter is not shown
-      {{0x00, 0, 10, 7}, "--- -A07"},
-      {{0x4B, 0x10, 31, 99}, "B-410V99"},
+      {{0x00, 0, 10, 7}, "--- -A07"},   {{0x4B, 0x10, 31, 99}, "B-410V99"},
   };
   currentLine = 0;
   for (const auto& c : cases) {
