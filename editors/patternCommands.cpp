@@ -19,7 +19,6 @@ Grid patternClipBuffer;
 namespace {
 
 constexpr int lastLine = gridLines - 1;
-constexpr int lastChannel = gridChannels - 1;
 
 bool isTrackRiff(int block) {
   return block >= firstTrackRiffBlock && block < firstTrackRiffBlock + trackRiffCount;
