@@ -170,6 +170,18 @@ TEST_F(PatternView, RiffPreviewStopsAtAnFInTheRiffAndFollowsItsD) {
   EXPECT_EQ(text(41, 27, 8), "--- ----");
 }
 
+TEST_F(PatternView, OutOfRangeValuesDrawWithoutReachingOutside) {
+  // Values no editor writes; a damaged grid must still draw within its cells.
+  setItem(0, 0, 6, 0x31, 0xC8, effectPlayRiff, 255);  // riff 225 does not exist
+  setItem(0, 1, 6, 0x31, 0, 0, 0);
+  setItem(0, 2, 6, 0x00, 0, 31, 250);
+  currentLine = 1;
+  draw();
+  EXPECT_EQ(text(36, 54, 8), "C#3C8R55");
+  EXPECT_EQ(text(37, 54, 8), "C#3 ----") << "no preview from a riff that does not exist";
+  EXPECT_EQ(text(38, 54, 8), "--- -V50");
+}
+
 TEST_F(PatternView, RiffStartedAboveTheShownLinesIsPreRolled) {
   for (int line = 0; line < 64; ++line) {
     setItem(205, line, 8, static_cast<uint8_t>(0x30 | (line % 11 + 1)), 0, 0, 0);
