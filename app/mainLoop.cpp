@@ -15,6 +15,7 @@
 #include "editors/editorLinks.h"
 #include "midi/midiInput.h"
 #include "replayer/replayer.h"
+#include "requester/fileRequester.h"
 
 bool keepRunning = true;
 char startupDirectory[512] = {};
@@ -49,7 +50,7 @@ void installShellTuneHooks() {
 }
 
 bool setUpMainLoop() {
-  // TODO: the file requester's directory starts at the working directory.
+  initRequesterDirectory();
   installShellTuneHooks();
   if (!initialiseTuneAndChip()) return false;
   scratchBuffer.assign(scratchBufferSize, 0);

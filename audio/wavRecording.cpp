@@ -81,8 +81,11 @@ void finishWavRecording() {
 }
 
 void cancelWavRecording() {
-  if (!recordingFile) return;
+  if (auto file = detachWavRecording()) file->commit();
+}
+
+std::unique_ptr<AtomicFileWriter> detachWavRecording() {
+  if (!recordingFile) return nullptr;
   flushPending();
-  recordingFile->commit();
-  recordingFile.reset();
+  return std::move(recordingFile);
 }

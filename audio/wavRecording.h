@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -27,3 +28,8 @@ void appendRecordedFrame(int16_t left, int16_t right);
 void finishWavRecording();
 // Ctrl-W during a recording: the file is kept as it is, with its provisional header.
 void cancelWavRecording();
+class AtomicFileWriter;
+// The cancel in two steps, so that a song that goes on playing is not held up by the disk: under
+// the audio state lock the recording ends and hands over its file (null when none was armed);
+// committing it, which puts the file in place, then needs no lock.
+std::unique_ptr<AtomicFileWriter> detachWavRecording();

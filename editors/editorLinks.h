@@ -20,3 +20,7 @@ void endNameEditing();
 // Resets of each editor's own state that a new tune makes (called from the shell's reset hook).
 void resetOrderEditorForNewTune();
 void resetInstrumentEditorForNewTune();
+
+// The pattern editor's screen layout: the large track view on or off (the file commands need the
+// upper screen and switch it off).
+void setTrackDisplayMaximised(bool on);
