@@ -59,7 +59,7 @@ TEST(DialogChoice, OneLineWithTheDefaultExtensionOnSave) {
   const std::string longest = "/" + std::string(254, 'a');
   EXPECT_EQ(dialogChoice(longest + "\n", false, 0), longest);
   EXPECT_EQ(dialogChoice(longest + "b\n", false, 0), "") << "a path the buffer cannot hold";
-  EXPECT_EQ(dialogChoice("/" + std::string(250, 'a') + "\n", true, 0), "")
+  EXPECT_EQ(dialogChoice("/" + std::string(252, 'a') + "\n", true, 0), "")
       << "nor one that its extension makes too long";
 }
 

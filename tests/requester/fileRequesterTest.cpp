@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mainLoop.h"
 #include "requesterTestUtil.h"
 
 using namespace requestertest;

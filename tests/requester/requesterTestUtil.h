@@ -67,8 +67,15 @@ inline std::string trimmed(std::string text) {
   return text;
 }
 
-// The prompt box's text, without the padding.
-inline std::string promptText() { return trimmed(screenRow(37, 3, 74)); }
+// The prompt box's text, without the box: its edges, the '!' marks and the padding (a text of 80
+// characters covers them all).
+inline std::string promptText() {
+  std::string text = screenRow(37, 0, 80);
+  const auto isBox = [](char c) { return c == ' ' || c == '!' || c == '\xDE' || c == '\xDD'; };
+  while (!text.empty() && isBox(text.back())) text.pop_back();
+  while (!text.empty() && isBox(text.front())) text.erase(text.begin());
+  return text;
+}
 
 inline std::vector<uint8_t> fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
