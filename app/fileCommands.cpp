@@ -25,22 +25,6 @@
 size_t rememberedPathEnd = 0;
 
 namespace {
-// Holds back the replayer's play position redraws while a save runs: they would draw over the
-// requester and the questions.
-class FileCommandFlag {
- public:
-  FileCommandFlag() {
-    AudioStateLock lock;
-    playFlags |= playFlagFileCommand;
-  }
-  ~FileCommandFlag() {
-    AudioStateLock lock;
-    playFlags &= static_cast<uint16_t>(~playFlagFileCommand);
-  }
-  FileCommandFlag(const FileCommandFlag&) = delete;
-  FileCommandFlag& operator=(const FileCommandFlag&) = delete;
-};
-
 bool canOpenForReading(const std::string& path) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
@@ -110,6 +94,16 @@ bool chooseSavePath(bool shift) {
 }
 }  // namespace
 
+FileCommandScope::FileCommandScope() {
+  AudioStateLock lock;
+  playFlags |= playFlagFileCommand;
+}
+
+FileCommandScope::~FileCommandScope() {
+  AudioStateLock lock;
+  playFlags &= static_cast<uint16_t>(~playFlagFileCommand);
+}
+
 void showTuneFileName(std::string_view name) {
   const NameField field = nameField(tuneFileKind);
   for (int i = 0; i < field.width; ++i) {
@@ -134,7 +128,7 @@ void loadTuneCommand(uint16_t useSystemDialog) {
 void saveTuneCommand(uint16_t legacy) {
   // The requester's keys change shiftHeld: the choice is made by the key that started the save.
   const bool shift = shiftHeld;
-  FileCommandFlag holdRedraws;
+  FileCommandScope holdRedraws;
   if (!chooseSavePath(shift)) return;
   const std::string path = filePathBuffer;
   std::vector<uint8_t> image;

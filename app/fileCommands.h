@@ -21,3 +21,14 @@ void armWavRecording(uint16_t param);
 void showTuneFileName(std::string_view name);
 // Where the remembered tune path's directory ends (pathEnd when it was remembered).
 extern size_t rememberedPathEnd;
+
+// While it lives, the replayer's play position redraws are held back (play flag 0x04): the save
+// and instrument file commands hold one, so that a playing song does not draw over the requester
+// and the questions.
+class FileCommandScope {
+ public:
+  FileCommandScope();
+  ~FileCommandScope();
+  FileCommandScope(const FileCommandScope&) = delete;
+  FileCommandScope& operator=(const FileCommandScope&) = delete;
+};

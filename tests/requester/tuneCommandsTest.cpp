@@ -357,6 +357,30 @@ TEST_F(WavCommand, CtrlWAgainCancelsAndTheSongPlaysOn) {
   EXPECT_EQ(fake.calls().size(), 1u) << "cancelling asks for no file";
 }
 
+TEST_F(WavCommand, ARecordingThatCannotBeWrittenWholeIsReported) {
+  FakeDialog fake(dir.path());
+  writeFile(dir / "full.wav", {'o', 'l', 'd'});
+  fake.answer(dir / "full.wav");
+  keys({yKey, spaceKey});
+  dispatchMainKey(ctrlW);
+  dispatchMainKey(0x3F00);
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = previous;
+  small.rlim_cur = 100000;  // a disk that fills up during the recording
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  play(48000);
+  dispatchMainKey(0x4200);
+  setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+  keys({spaceKey});
+  drawReplayerMarks();  // the front end's next look at the marks
+  EXPECT_EQ(promptText(), "** ERROR: Could not write file! **");
+  EXPECT_NE(statusText(), ".WAV output done");
+  EXPECT_EQ(fileBytes(dir / "full.wav").size(), 3u) << "the old file stays";
+}
+
 TEST_F(WavCommand, NoToOverwriteAndUncreatableFilesArmNothing) {
   FakeDialog fake(dir.path());
   writeFile(dir / "keep.wav", {'k'});
