@@ -3,6 +3,9 @@
 // tune, the replayer or the recording change, never while a question or the requester waits.
 #include "app/fileCommands.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,11 +28,12 @@
 size_t rememberedPathEnd = 0;
 
 namespace {
-bool canOpenForReading(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
+// Only regular files are read: a named pipe would block the program on its open, a device would
+// feed it without end.
+bool isReadableFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         access(path.c_str(), R_OK) == 0;
 }
 
 void rememberTunePath(const std::string& path) {
@@ -53,7 +57,7 @@ void loadChosenTune(const std::string& path) {
   // The current form may be far longer than the probe; nothing real comes near this limit.
   constexpr size_t tuneFileLimit = 64u << 20;
   std::vector<uint8_t> bytes;
-  if (!readFileBytes(path, bytes, tuneFileLimit)) {
+  if (!isReadableFile(path) || !readFileBytes(path, bytes, tuneFileLimit)) {
     showError(fileOpenErrorMessage);
     return;
   }
@@ -78,7 +82,7 @@ void loadChosenTune(const std::string& path) {
 // overwrite question. False when the user cancelled.
 bool chooseSavePath(bool shift) {
   if (!shift && !rememberedTunePath.empty() && rememberedTunePath.size() < filePathCapacity &&
-      canOpenForReading(rememberedTunePath)) {
+      isReadableFile(rememberedTunePath)) {
     std::memcpy(filePathBuffer, rememberedTunePath.c_str(), rememberedTunePath.size() + 1);
     pathEnd = rememberedPathEnd;
     return true;

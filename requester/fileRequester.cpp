@@ -271,7 +271,8 @@ bool chooseFile(int kind) {
 }
 
 bool confirmOverwrite(const char* path) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Without blocking: a named pipe would otherwise wait here for a writer.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return true;
   struct stat info {};
   const bool isFile = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);

@@ -3,6 +3,7 @@
 #include "requester/fileRequester.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -285,6 +286,9 @@ TEST_F(Requester, OverwriteQuestionAnswers) {
   EXPECT_TRUE(confirmOverwrite((dir / "new.zav").c_str()));
   EXPECT_TRUE(confirmOverwrite(dir.path().c_str())) << "a directory is no file to lose";
   EXPECT_TRUE(seen.empty()) << "no question without a file";
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+  scriptedKeys.assign({nKey});
+  EXPECT_FALSE(confirmOverwrite((dir / "pipe").c_str())) << "asked without waiting for a writer";
 }
 
 TEST(RequesterDirectory, StartsInTheWorkingDirectory) {

@@ -3,6 +3,7 @@
 // disk afterwards.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstring>
@@ -142,7 +143,9 @@ TEST_F(TuneCommands, EveryKindOfFileGetsItsMessage) {
       {"broken1.zav", damagedLegacy, legacyFormatErrorMessage, "broken1.zav"},
       {"missing.zav", {}, fileOpenErrorMessage, "missing.zav"},
       {"folder.zav", {}, fileOpenErrorMessage, "folder.zav"},
+      {"pipe.zav", {}, fileOpenErrorMessage, "pipe.zav"},  // would block a plain open
   };
+  ASSERT_EQ(mkfifo((dir / "pipe.zav").c_str(), 0644), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!c.bytes.empty()) writeFile(dir / c.name, c.bytes);
