@@ -281,6 +281,16 @@ TEST_F(TuneCommands, FailedSavesKeepTheOldFile) {
   EXPECT_EQ(promptText(), "** ERROR: Could not write file! **");
 }
 
+TEST_F(TuneCommands, AnEmptyNameIsAWriteErrorAndLeavesNoFile) {
+  shiftHeld = true;
+  keys({tabKey});
+  for (int i = 0; i < 26; ++i) keys({deleteKey});
+  keys({enterKey, spaceKey});
+  dispatchMainKey(ctrlS);
+  EXPECT_EQ(promptText(), "** ERROR: Could not write file! **");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 TEST_F(TuneCommands, LegacyImageTooLargeIsAWriteError) {
   FakeDialog fake(dir.path());
   for (int pattern = 0; pattern < 32; ++pattern) {
