@@ -84,7 +84,11 @@ bool chooseSavePath(bool shift) {
   if (!shift && !rememberedTunePath.empty() && rememberedTunePath.size() < filePathCapacity &&
       isReadableFile(rememberedTunePath)) {
     std::memcpy(filePathBuffer, rememberedTunePath.c_str(), rememberedTunePath.size() + 1);
-    pathEnd = rememberedPathEnd;
+    // The directory's end as it was remembered; a path remembered elsewhere gets its own.
+    const bool kept = rememberedPathEnd < rememberedTunePath.size() &&
+                      rememberedTunePath[rememberedPathEnd] == '/';
+    pathEnd = kept ? rememberedPathEnd : rememberedTunePath.rfind('/');
+    if (pathEnd == std::string::npos) pathEnd = 0;
     return true;
   }
   setTrackDisplayMaximised(false);

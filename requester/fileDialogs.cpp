@@ -88,8 +88,8 @@ bool runDialog(bool save, int kind) {
   filePathBuffer[0] = '\0';
   const uint64_t owner = dialogPlatform.ownerWindow ? dialogPlatform.ownerWindow() : 0;
   discardInput();
-  const DialogResult result =
-      runDialogProgram(dialogArguments(tool, save, kind, startupDirectory, owner));
+  const DialogResult result = runDialogProgram(
+      dialogArguments(tool, save, kind, startupDirectory, owner), dialogEnvironment(tool, owner));
   discardInput();
   const std::string choice =
       result.ran && result.exitStatus == 0 ? dialogChoice(result.output, save, kind) : "";
@@ -147,9 +147,32 @@ std::vector<std::string> dialogArguments(DialogTool tool, bool save, int kind,
   return args;
 }
 
-DialogResult runDialogProgram(const std::vector<std::string>& arguments) {
+std::vector<std::string> dialogEnvironment(DialogTool tool, uint64_t ownerWindow) {
+  if (ownerWindow == 0) return {};
+  if (tool == DialogTool::zenity) return {"GDK_BACKEND=x11"};
+  if (tool == DialogTool::kdialog) return {"QT_QPA_PLATFORM=xcb"};
+  return {};
+}
+
+DialogResult runDialogProgram(const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& extraEnvironment) {
   DialogResult result;
   if (arguments.empty()) return result;
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    const std::string_view name = text.substr(0, text.find('='));
+    const bool replaced = std::any_of(extraEnvironment.begin(), extraEnvironment.end(),
+                                      [&](const std::string& extra) {
+                                        return extra.compare(0, name.size() + 1,
+                                                             std::string(name) + "=") == 0;
+                                      });
+    if (!replaced) environment.emplace_back(text);
+  }
+  environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return result;
   posix_spawn_file_actions_t actions;
@@ -174,7 +197,8 @@ DialogResult runDialogProgram(const std::vector<std::string>& arguments) {
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t child = -1;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+  const int spawned =
+      posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);

@@ -33,8 +33,13 @@ struct DialogResult {
   std::string output;  // its standard output, at most dialogOutputLimit bytes
 };
 inline constexpr size_t dialogOutputLimit = 4096;
-// Runs the program without a shell and collects its standard output.
-DialogResult runDialogProgram(const std::vector<std::string>& arguments);
+// Runs the program without a shell and collects its standard output. The environment is ours,
+// with the NAME=value entries of extraEnvironment put in.
+DialogResult runDialogProgram(const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& extraEnvironment = {});
+// Environment entries that make the dialog program use the same window system as the window it
+// is attached to (an X11 window on a Wayland desktop is owned only by an X11 dialog).
+std::vector<std::string> dialogEnvironment(DialogTool tool, uint64_t ownerWindow);
 
 // The chosen path from a dialog's output: one line; empty when it does not fit filePathBuffer.
 // A save adds the kind's default extension to a name that has none.

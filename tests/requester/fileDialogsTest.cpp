@@ -113,6 +113,19 @@ TEST_F(Dialogs, OpenAndOwnerWindow) {
   EXPECT_FALSE(openFileDialog(wavFileKind)) << "WAV files are only saved";
 }
 
+TEST_F(Dialogs, AttachedDialogsRunOnTheOwnersWindowSystem) {
+  EXPECT_EQ(dialogEnvironment(DialogTool::zenity, 5), Args{"GDK_BACKEND=x11"});
+  EXPECT_EQ(dialogEnvironment(DialogTool::kdialog, 5), Args{"QT_QPA_PLATFORM=xcb"});
+  EXPECT_TRUE(dialogEnvironment(DialogTool::zenity, 0).empty());
+  setenv("GDK_BACKEND", "wayland", 1);
+  setenv("ZAV_KEPT", "kept", 1);
+  const DialogResult result =
+      runDialogProgram({"/bin/sh", "-c", "echo \"$GDK_BACKEND $ZAV_KEPT\""}, {"GDK_BACKEND=x11"});
+  unsetenv("GDK_BACKEND");
+  unsetenv("ZAV_KEPT");
+  EXPECT_EQ(result.output, "x11 kept\n");
+}
+
 TEST_F(Dialogs, CancelAndFailureRestoreTheBuffer) {
   FakeDialog fake(dir.path());
   for (int status : {1, 5, 255}) {
