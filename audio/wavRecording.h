@@ -24,7 +24,8 @@ bool wavRecordingArmed();
 // the 32-bit sizes never wrap.
 void appendRecordedFrame(int16_t left, int16_t right);
 // Patches both sizes and puts the file in place; shows ".WAV output done". Nothing when no
-// recording is armed. A write failure is marked (shellMarks.wavWriteFailed) for the front end.
+// recording is armed. A write failure is marked (shellMarks.wavWriteFailed) for the front end; a
+// recording that a failed append cut short is still put in place, with what was written.
 void finishWavRecording();
 // Ctrl-W during a recording: the file is kept as it is, with its provisional header.
 void cancelWavRecording();

@@ -370,7 +370,7 @@ TEST_F(WavCommand, CtrlWAgainCancelsAndTheSongPlaysOn) {
   EXPECT_EQ(fake.calls().size(), 1u) << "cancelling asks for no file";
 }
 
-TEST_F(WavCommand, ARecordingThatCannotBeWrittenWholeIsReported) {
+TEST_F(WavCommand, ARecordingCutShortByAFullDiskKeepsWhatWasWritten) {
   FakeDialog fake(dir.path());
   writeFile(dir / "full.wav", {'o', 'l', 'd'});
   fake.answer(dir / "full.wav");
@@ -391,7 +391,13 @@ TEST_F(WavCommand, ARecordingThatCannotBeWrittenWholeIsReported) {
   drawReplayerMarks();  // the front end's next look at the marks
   EXPECT_EQ(promptText(), "** ERROR: Could not write file! **");
   EXPECT_NE(statusText(), ".WAV output done");
-  EXPECT_EQ(fileBytes(dir / "full.wav").size(), 3u) << "the old file stays";
+  // The first 65536-byte block fitted, the second did not: the file keeps the first, whole.
+  const auto bytes = fileBytes(dir / "full.wav");
+  ASSERT_EQ(bytes.size(), 44u + 65536u);
+  EXPECT_EQ(u32(bytes, 40), 65536u);
+  EXPECT_EQ(u32(bytes, 4), 65536u + 36u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 5)
+      << "no temporary left";
 }
 
 TEST_F(WavCommand, NoToOverwriteAndUncreatableFilesArmNothing) {
