@@ -180,6 +180,8 @@ def scenario_wav(session):
         raise AssertionError(f"recording of {seconds} s")
     if float(stat["RMS     amplitude"]) <= 0.0:
         raise AssertionError("the recording is silent")
+    print(f"recording: {seconds:.2f} s, RMS {float(stat['RMS     amplitude']):.4f}, "
+          f"maximum {float(stat['Maximum amplitude']):.4f}")
     with open(wav, "rb") as f:
         header = f.read(44)
     size = os.path.getsize(wav)

@@ -352,6 +352,31 @@ TEST_F(WavCommand, OneSecondOfPlayThenStop) {
   EXPECT_EQ(u32(bytes, 4), 192036u);
 }
 
+TEST_F(WavCommand, TwoPlaysOfASongThatEndsByItselfGoIntoOneFile) {
+  FakeDialog fake(dir.path());
+  // Pattern 0 once, then a jump past the end of the order list: the song stops by itself.
+  tune.speed = 1;
+  tune.orderList.length = 2;
+  tune.orderList.entries[1] = jumpMarkerBit | 5;
+  fake.answer(dir / "twice.wav");
+  keys({spaceKey});
+  dispatchMainKey(ctrlW);
+  dispatchMainKey(0x3F00);
+  play(96000);
+  ASSERT_FALSE(songPlaying());
+  const uint32_t firstPlay = recordedBytes;
+  EXPECT_GT(firstPlay, 0u);
+  EXPECT_LT(firstPlay, 384000u) << "the song stopped by itself";
+  EXPECT_TRUE(wavRecordingArmed());
+  dispatchMainKey(0x3F00);
+  play(96000);
+  dispatchMainKey(0x4200);
+  const auto bytes = fileBytes(dir / "twice.wav");
+  ASSERT_EQ(bytes.size(), 44u + 2 * firstPlay);
+  EXPECT_EQ(u32(bytes, 40), 2 * firstPlay);
+  EXPECT_EQ(statusText(), ".WAV output done");
+}
+
 TEST_F(WavCommand, CtrlWAgainCancelsAndTheSongPlaysOn) {
   FakeDialog fake(dir.path());
   fake.answer(dir / "cut.wav");
