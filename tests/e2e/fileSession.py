@@ -62,26 +62,35 @@ class FileSession(Session):
         self.key("Return")
         self.expect_status("Tune loaded")
 
+    def dialog_windows(self):
+        found = self.run("xdotool", "search", "--onlyvisible", "--class", "zenity", check=False)
+        return found.stdout.split()
+
     def dialog_window(self):
         def find():
             self.assert_running()
-            found = self.run("xdotool", "search", "--onlyvisible", "--class", "zenity",
-                             check=False)
-            ids = found.stdout.split()
+            ids = self.dialog_windows()
             return ids[-1] if ids else None
         return wait_for("the zenity dialog", find)
 
     def dialog_key(self, text, key):
-        """Types text into the dialog's name field, then presses key. GTK takes only real key
-        events (not ones sent to a window), and a key that follows typing at once can go to the
-        name completion that the typing opened: hence the pauses."""
+        """Types text into the dialog's name field, then presses key until the dialog closes.
+        GTK takes only real key events (not ones sent to a window), and a key that follows the
+        typing closely can go to the name completion that the typing opened instead."""
         dialog = self.dialog_window()
         time.sleep(0.5)
         self.run("xdotool", "windowfocus", "--sync", dialog, check=False)
         if text:
             self.run("xdotool", "type", "--delay", "40", text)
             time.sleep(1.0)
-        self.run("xdotool", "key", key)
+        for attempt in range(3):
+            self.run("xdotool", "key", key)
+            try:
+                wait_for("the dialog to close", lambda: not self.dialog_windows(), timeout=3)
+                return
+            except AssertionError:
+                if attempt == 2:
+                    raise
 
 
 def scenario_save_load(session):
@@ -191,8 +200,6 @@ def scenario_wav(session):
     # CTRL-W, then Esc in the dialog: nothing armed, nothing said.
     session.key("ctrl+w")
     session.dialog_key(None, "Escape")
-    wait_for("the dialog to close", lambda: not session.run(
-        "xdotool", "search", "--onlyvisible", "--class", "zenity", check=False).stdout.split())
     session.key("Escape")
     session.expect_prompt("Do you REALLY want to exit ZAV [y/n]?")
     session.key("y")
