@@ -6,12 +6,14 @@
 
 #include <memory>
 
+#include "app/shellCommands.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
 #include "audio/playerClock.h"
 #include "chip/fmChip.h"
 #include "replayer/replayer.h"
+#include "tune/fileMessages.h"
 #include "tune/tune.h"
 
 namespace {
@@ -81,6 +83,8 @@ void drawReplayerMarks() {
   // A message or panel shown since its countdown ran out started a new countdown and stays.
   if (marks.restoreLogo && !panelHeld) restoreLogoPanel();
   if (marks.clearStatusMessage && !statusRunning) clearStatusField();
+  // A recording that could not be written whole was not put in place.
+  if (marks.wavWriteFailed) showPrompt(false, fileWriteErrorMessage);
 }
 
 void drawOrderList() {}

@@ -6,6 +6,7 @@
 
 #include <iterator>
 
+#include "app/fileCommands.h"
 #include "app/hooks.h"
 #include "app/playCommands.h"
 #include "app/shellCommands.h"
@@ -69,13 +70,13 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x00, 0x20, 0, {silenceAndWipeItem, silenceAll, silenceAll}},  // 43 Space
     {0x00, 0x2F, 0, {toggleEditMode, toggleEditMode, toggleEditMode}},  // 44 /
     {0x00, 0x60, 0, {nextEditor, nextEditor, nextEditor}},  // 45 `
-    {0x00, 0x0C, 0, {later, later, later}},  // 46 Ctrl-L: loadTuneCommand
-    {0x00, 0x0F, 1, {later, later, later}},  // 47 Ctrl-O: loadTuneCommand
-    {0x00, 0x13, 0, {later, later, later}},  // 48 Ctrl-S: saveTuneCommand
-    {0x00, 0x05, 1, {later, later, later}},  // 49 Ctrl-E: saveTuneCommand
+    {0x00, 0x0C, 0, {loadTuneCommand, loadTuneCommand, loadTuneCommand}},  // 46 Ctrl-L
+    {0x00, 0x0F, 1, {loadTuneCommand, loadTuneCommand, loadTuneCommand}},  // 47 Ctrl-O
+    {0x00, 0x13, 0, {saveTuneCommand, saveTuneCommand, saveTuneCommand}},  // 48 Ctrl-S
+    {0x00, 0x05, 1, {saveTuneCommand, saveTuneCommand, saveTuneCommand}},  // 49 Ctrl-E
     {0x00, 0x07, 0, {later, later, later}},  // 50 Ctrl-G: loadInstrumentCommand
     {0x00, 0x10, 0, {later, later, later}},  // 51 Ctrl-P: saveInstrumentCommand
-    {0x00, 0x17, 0, {later, later, later}},  // 52 Ctrl-W: armWavRecording
+    {0x00, 0x17, 0, {armWavRecording, armWavRecording, armWavRecording}},  // 52 Ctrl-W
     {0x3B, 0x00, 0, {markOrCopyRange, nullptr, nullptr}},  // 53 F1
     {0x3C, 0x00, 0, {pasteRange, nullptr, nullptr}},  // 54 F2
     {0x3D, 0x00, 0, {copyPattern, later, nullptr}},  // 55 F3; later: copyInstrument

@@ -7,6 +7,7 @@
 #include "app/displayState.h"
 #include "app/hooks.h"
 #include "app/mainLoop.h"
+#include "app/sdlDialogs.h"
 #include "app/sdlInput.h"
 #include "audio/audioOutput.h"
 #include "midi/rtMidiPorts.h"
@@ -37,6 +38,7 @@ int main(int, char**) {
   openAudioDevice();
   computeBassBoost();
   useSdlInput();
+  useSdlDialogs();
   useRtMidi();
   runMainLoop();
   pauseAudioDevice();

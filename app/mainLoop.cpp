@@ -17,6 +17,7 @@
 #include "editors/patternView.h"
 #include "midi/midiInput.h"
 #include "replayer/replayer.h"
+#include "requester/fileRequester.h"
 
 bool keepRunning = true;
 char startupDirectory[512] = {};
@@ -53,7 +54,7 @@ void installShellTuneHooks() {
 }
 
 bool setUpMainLoop() {
-  // TODO: the file requester's directory starts at the working directory.
+  initRequesterDirectory();
   installShellTuneHooks();
   if (!initialiseTuneAndChip()) return false;
   scratchBuffer.assign(scratchBufferSize, 0);

@@ -1,6 +1,7 @@
 // WAV recording. The file is written beside its target and renamed over it when the recording ends,
-// so an existing file is only replaced by a complete recording (or a cancelled one, on request).
-// Frames are gathered in a buffer: the callback appends one frame at a time.
+// so an existing file is only replaced by a finished recording (or a cancelled one, on request).
+// Frames are gathered in a buffer: the callback appends one frame at a time. A write that fails
+// (a full disk) ends the recording there: the file keeps every frame written before it.
 #include "audio/wavRecording.h"
 
 #include <algorithm>
@@ -22,9 +23,19 @@ constexpr size_t bufferBytes = 1 << 16;
 std::unique_ptr<AtomicFileWriter> recordingFile;
 std::vector<uint8_t> pending;
 bool writeFailed = false;
+uint32_t keptBytes = 0;  // sample data known to be in the file
 
 void flushPending() {
-  if (!pending.empty() && !recordingFile->write(pending.data(), pending.size())) writeFailed = true;
+  if (!pending.empty() && !writeFailed) {
+    if (recordingFile->write(pending.data(), pending.size())) {
+      keptBytes += static_cast<uint32_t>(pending.size());
+    } else {
+      // A partly written block is cut off, so the file ends on a whole frame.
+      writeFailed = true;
+      recordedBytes = keptBytes;
+      recordingFile->truncateTo(wavHeaderSize + uint64_t{keptBytes});
+    }
+  }
   pending.clear();
 }
 
@@ -45,6 +56,7 @@ bool startWavRecording(const std::string& path) {
   cancelWavRecording();
   recordingFile = std::move(file);
   recordedBytes = 0;
+  keptBytes = 0;
   writeFailed = false;
   pending.clear();
   pending.reserve(bufferBytes);
@@ -56,7 +68,7 @@ bool wavRecordingArmed() {
 }
 
 void appendRecordedFrame(int16_t left, int16_t right) {
-  if (!recordingFile || recordedBytes > wavMaxDataBytes - wavBytesPerFrame) return;
+  if (!recordingFile || writeFailed || recordedBytes > wavMaxDataBytes - wavBytesPerFrame) return;
   const auto l = static_cast<uint16_t>(left);
   const auto r = static_cast<uint16_t>(right);
   const uint8_t frame[4] = {static_cast<uint8_t>(l), static_cast<uint8_t>(l >> 8),
@@ -69,9 +81,11 @@ void appendRecordedFrame(int16_t left, int16_t right) {
 void finishWavRecording() {
   if (!recordingFile) return;
   flushPending();
-  patchU32(40, recordedBytes);
-  patchU32(4, recordedBytes + 36);
-  if (!recordingFile->commit()) writeFailed = true;
+  patchU32(40, keptBytes);
+  patchU32(4, keptBytes + 36);
+  // A recording cut short by a write error is kept, and reported.
+  const bool complete = !writeFailed;
+  if (!recordingFile->commit() || !complete) writeFailed = true;
   recordingFile.reset();
   if (writeFailed) {
     shellMarks.wavWriteFailed = true;
@@ -81,8 +95,11 @@ void finishWavRecording() {
 }
 
 void cancelWavRecording() {
-  if (!recordingFile) return;
+  if (auto file = detachWavRecording()) file->commit();
+}
+
+std::unique_ptr<AtomicFileWriter> detachWavRecording() {
+  if (!recordingFile) return nullptr;
   flushPending();
-  recordingFile->commit();
-  recordingFile.reset();
+  return std::move(recordingFile);
 }

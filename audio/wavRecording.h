@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,13 @@ bool wavRecordingArmed();
 // the 32-bit sizes never wrap.
 void appendRecordedFrame(int16_t left, int16_t right);
 // Patches both sizes and puts the file in place; shows ".WAV output done". Nothing when no
-// recording is armed. A write failure is marked (shellMarks.wavWriteFailed) for the front end.
+// recording is armed. A write failure is marked (shellMarks.wavWriteFailed) for the front end; a
+// recording that a failed append cut short is still put in place, with what was written.
 void finishWavRecording();
 // Ctrl-W during a recording: the file is kept as it is, with its provisional header.
 void cancelWavRecording();
+class AtomicFileWriter;
+// The cancel in two steps, so that a song that goes on playing is not held up by the disk: under
+// the audio state lock the recording ends and hands over its file (null when none was armed);
+// committing it, which puts the file in place, then needs no lock.
+std::unique_ptr<AtomicFileWriter> detachWavRecording();

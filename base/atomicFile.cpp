@@ -58,6 +58,17 @@ bool AtomicFileWriter::writeAt(uint64_t offset, const void* data, size_t size) {
   return ok && !failed_;
 }
 
+bool AtomicFileWriter::truncateTo(uint64_t size) {
+  if (fd_ < 0) return false;
+  if (ftruncate(fd_, static_cast<off_t>(size)) != 0 ||
+      lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
+    failed_ = true;
+    return false;
+  }
+  failed_ = false;
+  return true;
+}
+
 bool AtomicFileWriter::commit() {
   if (fd_ < 0 || failed_) {
     discard();

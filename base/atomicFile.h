@@ -18,6 +18,9 @@ class AtomicFileWriter {
   bool write(const void* data, size_t size);
   // Seeks within what was written so far, for headers patched at the end.
   bool writeAt(uint64_t offset, const void* data, size_t size);
+  // After a failed write: cuts the temporary file back to size bytes and lets writing go on, for
+  // a file that keeps what fitted (a recording on a full disk).
+  bool truncateTo(uint64_t size);
   // Flushes, syncs and renames over the target. False leaves the target untouched.
   bool commit();
   void discard();

@@ -12,6 +12,7 @@
 #include "app/hooks.h"
 #include "app/shellCommands.h"
 #include "audio/audioOutput.h"
+#include "app/fileCommands.h"
 #include "editors/editorLinks.h"
 #include "editors/patternCommands.h"
 #include "editors/patternView.h"
@@ -160,9 +161,8 @@ bool mouseClick(int column, int row) {
       toggleTimerMode(0);
       return true;
     case Field::fileName:
-      // TODO: load a tune through the operating system's dialog once the file commands are in
-      // the program; the click does nothing until then.
-      return false;
+      loadTuneCommand(1);  // the system dialog, as Ctrl-O
+      return true;
     case Field::none:
       break;
     default:

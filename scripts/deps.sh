@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libgl-dev libx11-dev
   librtmidi-dev libjack-jackd2-dev jackd2
   xvfb xdotool x11-utils python3 libgl1-mesa-dri libglx-mesa0
+  zenity sox
 )
 
 missing=()

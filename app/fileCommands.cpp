@@ -1,0 +1,182 @@
+// The tune load and save commands and the WAV recording key. Files are read and parsed, and
+// images built and written, outside the audio state lock; the lock is held only where the live
+// tune, the replayer or the recording change, never while a question or the requester waits.
+#include "app/fileCommands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/hooks.h"
+#include "app/input.h"
+#include "app/shellCommands.h"
+#include "app/textScreen.h"
+#include "audio/audioOutput.h"
+#include "audio/wavRecording.h"
+#include "base/atomicFile.h"
+#include "editors/patternView.h"
+#include "replayer/replayer.h"
+#include "requester/fileDialogs.h"
+#include "requester/fileRequester.h"
+#include "tune/tuneFile.h"
+
+size_t rememberedPathEnd = 0;
+
+namespace {
+// Only regular files are read: a named pipe would block the program on its open, a device would
+// feed it without end.
+bool isReadableFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         access(path.c_str(), R_OK) == 0;
+}
+
+void rememberTunePath(const std::string& path) {
+  rememberedTunePath = path;
+  rememberedPathEnd = pathEnd;
+}
+
+void redrawAfterLoad() {
+  drawPatternView();
+  drawStatusFields();
+  drawOrderList();
+  drawInstrumentEditor();
+  drawChannelHeaders();
+}
+
+void showError(std::string_view message) { showPrompt(false, message); }
+
+// The readers parse into a tune of their own; only a tune that loaded whole replaces the live
+// one, so a damaged file never costs the user the tune in memory.
+void loadChosenTune(const std::string& path) {
+  // The current form may be far longer than the probe; nothing real comes near this limit.
+  constexpr size_t tuneFileLimit = 64u << 20;
+  std::vector<uint8_t> bytes;
+  if (!isReadableFile(path) || !readFileBytes(path, bytes, tuneFileLimit)) {
+    showError(fileOpenErrorMessage);
+    return;
+  }
+  const TuneFileKind kind = checkTuneKind(bytes.data(), bytes.size(), path);
+  if (kind == TuneFileKind::unknown) showTuneFileName(".ZAV");
+  auto loaded = std::make_unique<Tune>();
+  const FileResult result = readTuneImage(bytes.data(), bytes.size(), path, *loaded);
+  if (!result.ok) {
+    showError(result.message);
+    return;
+  }
+  {
+    AudioStateLock lock;
+    replaceTune(*loaded);
+  }
+  rememberTunePath(path);
+  redrawAfterLoad();
+  showStatusMessage(result.message);
+}
+
+// Quick save, or a name chosen by the dialog (no Shift) or the requester (Shift) and the
+// overwrite question. False when the user cancelled.
+bool chooseSavePath(bool shift) {
+  if (!shift && !rememberedTunePath.empty() && rememberedTunePath.size() < filePathCapacity &&
+      isReadableFile(rememberedTunePath)) {
+    std::memcpy(filePathBuffer, rememberedTunePath.c_str(), rememberedTunePath.size() + 1);
+    // The directory's end as it was remembered; a path remembered elsewhere gets its own.
+    const bool kept = rememberedPathEnd < rememberedTunePath.size() &&
+                      rememberedTunePath[rememberedPathEnd] == '/';
+    pathEnd = kept ? rememberedPathEnd : rememberedTunePath.rfind('/');
+    if (pathEnd == std::string::npos) pathEnd = 0;
+    return true;
+  }
+  setTrackDisplayMaximised(false);
+  if (shift) {
+    if (!chooseFile(tuneFileKind)) return false;
+  } else {
+    if (!saveFileDialog(tuneFileKind)) return false;
+    showTuneFileName(pathFileName(filePathBuffer));
+  }
+  return confirmOverwrite(filePathBuffer);
+}
+}  // namespace
+
+FileCommandScope::FileCommandScope() {
+  AudioStateLock lock;
+  playFlags |= playFlagFileCommand;
+}
+
+FileCommandScope::~FileCommandScope() {
+  AudioStateLock lock;
+  playFlags &= static_cast<uint16_t>(~playFlagFileCommand);
+}
+
+void showTuneFileName(std::string_view name) {
+  const NameField field = nameField(tuneFileKind);
+  for (int i = 0; i < field.width; ++i) {
+    ScreenCell& cell = textScreen.at(field.column + i, field.row);
+    const char c = i < static_cast<int>(name.size()) ? name[i] : ' ';
+    cell = makeCell(static_cast<uint8_t>(c), cellAttribute(cell));
+  }
+}
+
+void loadTuneCommand(uint16_t useSystemDialog) {
+  stopAllSound();
+  setTrackDisplayMaximised(false);
+  if (useSystemDialog) {
+    if (!openFileDialog(tuneFileKind)) return;
+    showTuneFileName(pathFileName(filePathBuffer));
+  } else if (!chooseFile(tuneFileKind)) {
+    return;
+  }
+  loadChosenTune(filePathBuffer);
+}
+
+void saveTuneCommand(uint16_t legacy) {
+  // The requester's keys change shiftHeld: the choice is made by the key that started the save.
+  const bool shift = shiftHeld;
+  FileCommandScope holdRedraws;
+  if (!chooseSavePath(shift)) return;
+  const std::string path = filePathBuffer;
+  std::vector<uint8_t> image;
+  bool built = true;
+  {
+    // The replayer only reads the tune, but a consistent image is cheap: a few milliseconds.
+    AudioStateLock lock;
+    if (legacy) {
+      built = writeLegacyTune(tune, image);
+    } else {
+      image = writeCurrentTune(tune);
+    }
+  }
+  // A new file is written beside the old one and replaces it only when complete.
+  if (!built || !writeFileAtomically(path, image.data(), image.size())) {
+    showError(fileWriteErrorMessage);
+    return;
+  }
+  rememberTunePath(path);
+  showStatusMessage(tuneSavedMessage);
+}
+
+void armWavRecording(uint16_t) {
+  std::unique_ptr<AtomicFileWriter> cancelled;
+  {
+    AudioStateLock lock;
+    cancelled = detachWavRecording();
+  }
+  if (cancelled) {
+    cancelled->commit();
+    showError(wavCancelledMessage);
+    return;
+  }
+  setTrackDisplayMaximised(false);
+  if (!saveFileDialog(wavFileKind)) return;
+  if (!confirmOverwrite(filePathBuffer)) return;
+  bool started;
+  {
+    AudioStateLock lock;
+    started = startWavRecording(filePathBuffer);
+  }
+  showError(started ? wavArmedMessage : wavOpenErrorMessage);
+}

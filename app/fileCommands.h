@@ -1,0 +1,34 @@
+// The tune file commands (load, save, legacy save) and the arming of a WAV recording: choosing
+// the file, the questions and messages around the readers and writers of the core.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// CTRL-L (param 0: the text requester), CTRL-O and the click on the file name box (param 1: the
+// system's open dialog). Stops playback; a file that fails to load leaves the tune as it was.
+void loadTuneCommand(uint16_t useSystemDialog);
+// CTRL-S (param 0) and CTRL-E (param 1: the legacy form). Without Shift: quick save to the
+// remembered path when that file is still there, else the system's save dialog; with Shift the
+// text requester. Asks before overwriting a file it did not save itself.
+void saveTuneCommand(uint16_t legacy);
+// CTRL-W: arms a recording through the save dialog, or cancels the armed one.
+void armWavRecording(uint16_t param);
+
+// The file name box of the main screen (row 22, columns 52-77): the text, blank-padded, in the
+// cells' own colours.
+void showTuneFileName(std::string_view name);
+// Where the remembered tune path's directory ends (pathEnd when it was remembered).
+extern size_t rememberedPathEnd;
+
+// While it lives, the replayer's play position redraws are held back (play flag 0x04): the save
+// and instrument file commands hold one, so that a playing song does not draw over the requester
+// and the questions.
+class FileCommandScope {
+ public:
+  FileCommandScope();
+  ~FileCommandScope();
+  FileCommandScope(const FileCommandScope&) = delete;
+  FileCommandScope& operator=(const FileCommandScope&) = delete;
+};

@@ -1,0 +1,29 @@
+// The file dialogs' connection to the SDL window: its X11 id as the dialogs' owner, input events
+// dropped before and after a dialog, and the window kept presented while one is open.
+#include "app/sdlDialogs.h"
+
+#include <SDL.h>
+
+#include "app/display.h"
+#include "app/hooks.h"
+#include "requester/fileDialogs.h"
+
+namespace {
+// Keys, text and mouse events; window events (a resize) stay for the main loop.
+void discardInput() {
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+}
+
+void whileDialogOpen() {
+  discardInput();
+  drawReplayerMarks();
+  presentScreen(true);
+}
+}  // namespace
+
+void useSdlDialogs() {
+  dialogPlatform.ownerWindow = sdlNativeWindowId;
+  dialogPlatform.discardInput = discardInput;
+  dialogPlatform.whileDialogOpen = whileDialogOpen;
+}

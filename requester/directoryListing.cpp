@@ -1,0 +1,166 @@
+// The requester's directory: its start from the working directory, and the listing of a
+// directory into the scratch buffer with its filtering and order.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/mainLoop.h"
+#include "requester/fileRequester.h"
+
+char filePathBuffer[filePathCapacity] = {};
+size_t pathEnd = 0;
+char requesterHomeDirectory[filePathCapacity] = {};
+uint16_t listCount = 0;
+uint16_t selection = 0;
+
+namespace {
+constexpr std::string_view parentName = "<PARENT>";
+
+// Where each entry starts in the scratch buffer, so that an entry is found without a walk.
+std::vector<uint32_t> entryOffsets;
+
+struct FoundEntry {
+  std::string name;
+  std::string extension;
+  std::string sortKey;
+};
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+char foldUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Name, '.' and extension (the '.' only with an extension), a-z as A-Z. Compared as bytes, a
+// prefix first: std::string's ordering.
+std::string sortKey(std::string_view name, std::string_view extension) {
+  std::string key(name);
+  if (!extension.empty()) {
+    key += '.';
+    key += extension;
+  }
+  std::transform(key.begin(), key.end(), key.begin(), foldUpper);
+  return key;
+}
+
+bool isDirectory(const std::string& directory, const dirent* entry) {
+  if (entry->d_type == DT_DIR) return true;
+  if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return false;
+  // A link to a directory is entered like one.
+  struct stat info {};
+  const std::string path = directory + entry->d_name;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void appendEntry(ListEntryType type, std::string_view name, std::string_view extension,
+                 size_t& end) {
+  entryOffsets.push_back(static_cast<uint32_t>(end));
+  uint8_t* out = scratchBuffer.data() + end;
+  *out++ = type;
+  *out++ = static_cast<uint8_t>(name.size());
+  out = std::copy(name.begin(), name.end(), out);
+  *out++ = static_cast<uint8_t>(extension.size());
+  std::copy(extension.begin(), extension.end(), out);
+  end += 3 + name.size() + extension.size();
+  ++listCount;
+}
+}  // namespace
+
+std::string_view pathFileName(std::string_view path) {
+  const size_t separator = path.find_last_of("/\\");
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+bool isWantedExtension(int kind, std::string_view extension) {
+  if (extension.size() != 3) return false;
+  std::string folded(extension);
+  std::transform(folded.begin(), folded.end(), folded.begin(), foldUpper);
+  if (kind == instrumentFileKind) return folded == "INS";
+  return folded == "ZAV" || folded == "S3M" || folded == "HSC";
+}
+
+ListEntry listEntry(int index) {
+  if (index < 0 || index >= listCount || static_cast<size_t>(index) >= entryOffsets.size())
+    return {};
+  const uint8_t* at = scratchBuffer.data() + entryOffsets[static_cast<size_t>(index)];
+  ListEntry entry;
+  entry.type = static_cast<ListEntryType>(at[0]);
+  entry.name = {reinterpret_cast<const char*>(at + 2), at[1]};
+  const uint8_t* extension = at + 2 + at[1];
+  entry.extension = {reinterpret_cast<const char*>(extension + 1), extension[0]};
+  return entry;
+}
+
+void initRequesterDirectory() {
+  char directory[filePathCapacity];
+  // A working directory too long for the buffer cannot be browsed: the requester starts at the
+  // root instead.
+  if (getcwd(directory, sizeof directory) == nullptr) directory[0] = '\0';
+  size_t length = std::strlen(directory);
+  // The root keeps no separator of its own ("/" and a drive root "C:\" alike): the listing
+  // writes one behind every directory.
+  if (length > 0 && isSeparator(directory[length - 1])) directory[--length] = '\0';
+  std::memcpy(filePathBuffer, directory, length + 1);
+  pathEnd = length;
+  std::memcpy(requesterHomeDirectory, directory, length + 1);
+}
+
+void readDirectory() {
+  if (scratchBuffer.size() < scratchBufferSize) scratchBuffer.resize(scratchBufferSize);
+  listCount = 0;
+  selection = 0;
+  entryOffsets.clear();
+  size_t end = 0;
+  // The root is the empty directory (or a drive letter and colon): it has no parent.
+  const bool atRoot = pathEnd == 0 || (pathEnd == 2 && filePathBuffer[1] == ':');
+  if (!atRoot) appendEntry(parentEntry, parentName, {}, end);
+
+  pathEnd = std::min(pathEnd, filePathCapacity - 2);
+  filePathBuffer[pathEnd] = '/';
+  filePathBuffer[pathEnd + 1] = '\0';
+  const std::string directory(filePathBuffer, pathEnd + 1);
+
+  std::vector<std::string> directories, files;
+  if (DIR* dir = opendir(directory.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      // Hidden names (with "." and "..") and names too long for an entry are never listed.
+      if (name.empty() || name[0] == '.' || name.size() > longestListedName) continue;
+      (isDirectory(directory, entry) ? directories : files).emplace_back(name);
+    }
+    closedir(dir);
+  }
+
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<FoundEntry> taken;
+    size_t passEnd = end;
+    for (const std::string& name : pass == 0 ? directories : files) {
+      if (passEnd >= listingByteLimit) break;
+      FoundEntry found;
+      const size_t dot = name.rfind('.');
+      // A file splits at its last '.', unless nothing follows it (the name then keeps its dot,
+      // so that choosing it names the file). A leading dot never gets here.
+      if (pass == 0 || dot == std::string::npos || dot + 1 == name.size()) {
+        found.name = name;
+      } else {
+        found.name = name.substr(0, dot);
+        found.extension = name.substr(dot + 1);
+      }
+      found.sortKey = sortKey(found.name, found.extension);
+      passEnd += 3 + found.name.size() + found.extension.size();
+      taken.push_back(std::move(found));
+    }
+    // Stable, so equal keys keep the order in which the directory gave them, as repeated
+    // neighbour swaps would.
+    std::stable_sort(taken.begin(), taken.end(), [](const FoundEntry& a, const FoundEntry& b) {
+      return a.sortKey < b.sortKey;
+    });
+    for (const FoundEntry& found : taken) {
+      appendEntry(pass == 0 ? directoryEntry : fileEntry, found.name, found.extension, end);
+    }
+  }
+  scratchBuffer[end] = listEnd;
+}

@@ -1,0 +1,309 @@
+// The system's open and save dialogs through a dialog program started with an argument vector
+// (never a shell), and the stand-ins used where no such program exists.
+#include "requester/fileDialogs.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/input.h"
+#include "app/mainLoop.h"
+#include "app/textScreen.h"
+#include "requester/fileRequester.h"
+
+extern char** environ;
+
+DialogPlatform dialogPlatform;
+
+namespace {
+struct KindFilter {
+  const char* label;
+  // Each pattern as the requester compares: any letter case.
+  std::vector<const char*> patterns;
+  const char* defaultExtension;
+};
+
+const KindFilter kindFilters[] = {
+    {"ZAV tune file", {"*.[Zz][Aa][Vv]", "*.[Ss]3[Mm]", "*.[Hh][Ss][Cc]"}, "ZAV"},
+    {"ZAV instrument file", {"*.[Ii][Nn][Ss]"}, "INS"},
+    {"WAV file", {"*.[Ww][Aa][Vv]"}, "WAV"},
+};
+static_assert(std::size(kindFilters) == 3);
+constexpr const char* allFilesLabel = "All Files";
+
+const KindFilter& filterOf(int kind) { return kindFilters[std::clamp(kind, 0, 2)]; }
+
+bool onPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string_view rest = path;
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    std::string directory(rest.substr(0, colon));
+    rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+    if (directory.empty()) continue;
+    const std::string candidate = directory + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+bool hasDisplay() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+void discardInput() {
+  if (dialogPlatform.discardInput) dialogPlatform.discardInput();
+}
+
+void whileOpen() {
+  if (dialogPlatform.whileDialogOpen) dialogPlatform.whileDialogOpen();
+}
+
+// The new path goes into the buffer; the requester then browses its directory.
+void takePath(const std::string& path) {
+  std::memcpy(filePathBuffer, path.c_str(), path.size() + 1);
+  const size_t separator = path.find_last_of('/');
+  pathEnd = separator == std::string::npos ? 0 : separator;
+}
+
+bool runDialog(bool save, int kind) {
+  const DialogTool tool = findDialogTool();
+  if (tool == DialogTool::none) {
+    if (kind == wavFileKind) return save && typeWavFileName();
+    return chooseFile(kind);
+  }
+  char saved[filePathCapacity];
+  std::memcpy(saved, filePathBuffer, filePathCapacity);
+  filePathBuffer[0] = '\0';
+  const uint64_t owner = dialogPlatform.ownerWindow ? dialogPlatform.ownerWindow() : 0;
+  discardInput();
+  const DialogResult result = runDialogProgram(
+      dialogArguments(tool, save, kind, startupDirectory, owner), dialogEnvironment(tool, owner));
+  discardInput();
+  const std::string choice =
+      result.ran && result.exitStatus == 0 ? dialogChoice(result.output, save, kind) : "";
+  if (choice.empty()) {
+    std::memcpy(filePathBuffer, saved, filePathCapacity);
+    return false;
+  }
+  takePath(choice);
+  return true;
+}
+}  // namespace
+
+DialogTool findDialogTool() {
+  if (!hasDisplay()) return DialogTool::none;
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  const bool kde = desktop && std::strstr(desktop, "KDE");
+  if (kde && onPath("kdialog")) return DialogTool::kdialog;
+  if (onPath("zenity")) return DialogTool::zenity;
+  if (onPath("kdialog")) return DialogTool::kdialog;
+  return DialogTool::none;
+}
+
+std::vector<std::string> dialogArguments(DialogTool tool, bool save, int kind,
+                                         const std::string& startDirectory, uint64_t ownerWindow) {
+  const KindFilter& filter = filterOf(kind);
+  std::string patterns;
+  for (const char* pattern : filter.patterns) {
+    if (!patterns.empty()) patterns += ' ';
+    patterns += pattern;
+  }
+  // The directory with a trailing separator: the dialog opens in it with an empty name.
+  const std::string start = startDirectory.empty() ? "/" : startDirectory + "/";
+  std::vector<std::string> args;
+  if (tool == DialogTool::kdialog) {
+    args = {"kdialog"};
+    if (ownerWindow != 0) {
+      args.push_back("--attach");
+      args.push_back(std::to_string(ownerWindow));
+    }
+    args.push_back(save ? "--getsavefilename" : "--getopenfilename");
+    args.push_back(start);
+    // One filter per line, patterns then label.
+    args.push_back(patterns + "|" + filter.label + "\n*|" + allFilesLabel);
+    return args;
+  }
+  args = {"zenity", "--file-selection"};
+  if (save) args.push_back("--save");
+  args.push_back("--filename=" + start);
+  args.push_back(std::string("--file-filter=") + filter.label + " | " + patterns);
+  args.push_back(std::string("--file-filter=") + allFilesLabel + " | *");
+  if (ownerWindow != 0) {
+    args.push_back("--modal");
+    args.push_back("--attach=" + std::to_string(ownerWindow));
+  }
+  return args;
+}
+
+std::vector<std::string> dialogEnvironment(DialogTool tool, uint64_t ownerWindow) {
+  if (ownerWindow == 0) return {};
+  if (tool == DialogTool::zenity) return {"GDK_BACKEND=x11"};
+  if (tool == DialogTool::kdialog) return {"QT_QPA_PLATFORM=xcb"};
+  return {};
+}
+
+DialogResult runDialogProgram(const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& extraEnvironment) {
+  DialogResult result;
+  if (arguments.empty()) return result;
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    const std::string_view name = text.substr(0, text.find('='));
+    const bool replaced = std::any_of(extraEnvironment.begin(), extraEnvironment.end(),
+                                      [&](const std::string& extra) {
+                                        return extra.compare(0, name.size() + 1,
+                                                             std::string(name) + "=") == 0;
+                                      });
+    if (!replaced) environment.emplace_back(text);
+  }
+  environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  // The dialog program's warnings would reach the user's terminal: nothing is ever printed.
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  // The program starts with no signal blocked and the usual dispositions, whatever the audio
+  // and MIDI libraries set for this process.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGCHLD);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  pid_t child = -1;
+  const int spawned =
+      posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (spawned != 0) {
+    close(pipeFds[0]);
+    return result;
+  }
+  // Read everything the program writes (so that it never blocks on a full pipe), keep the first
+  // dialogOutputLimit bytes, and keep the window alive meanwhile.
+  for (;;) {
+    pollfd waiting{pipeFds[0], POLLIN, 0};
+    const int ready = poll(&waiting, 1, 10);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) {
+      whileOpen();
+      continue;
+    }
+    char chunk[512];
+    const ssize_t got = read(pipeFds[0], chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    const size_t room = dialogOutputLimit - result.output.size();
+    result.output.append(chunk, std::min(room, static_cast<size_t>(got)));
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  for (;;) {
+    const pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child) break;
+    if (ended < 0 && errno == ECHILD) {
+      // Children reaped by the system (SIGCHLD ignored): the output alone tells a choice.
+      result.ran = true;
+      result.exitStatus = result.output.empty() ? 1 : 0;
+      return result;
+    }
+    if (ended < 0 && errno != EINTR) return result;
+    whileOpen();
+    usleep(10000);
+  }
+  result.ran = WIFEXITED(status);
+  result.exitStatus = result.ran ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string dialogChoice(const std::string& output, bool save, int kind) {
+  std::string path = output.substr(0, output.find('\n'));
+  if (!path.empty() && path.back() == '\r') path.pop_back();
+  if (path.empty()) return path;
+  if (save && pathFileName(path).find('.') == std::string_view::npos) {
+    path += '.';
+    path += filterOf(kind).defaultExtension;
+  }
+  // A path the buffer cannot hold is no choice: a shortened one would name another file.
+  if (path.size() >= filePathCapacity) return {};
+  return path;
+}
+
+bool openFileDialog(int kind) {
+  if (kind == wavFileKind) return false;
+  return runDialog(false, kind);
+}
+
+bool saveFileDialog(int kind) { return runDialog(true, kind); }
+
+bool typeWavFileName() {
+  constexpr int labelColumn = 3;
+  constexpr int fieldColumn = labelColumn + static_cast<int>(wavNamePrompt.size()) + 1;
+  constexpr int fieldWidth = 76 - fieldColumn;
+  constexpr uint8_t fieldAttribute = 0x0F;
+  drawPromptBox(78);
+  printText(labelColumn, promptRow, wavNamePrompt, 0x70);
+  std::string name;
+  size_t cursor = 0;
+  for (;;) {
+    printField(fieldColumn, promptRow, fieldWidth, name, fieldAttribute);
+    cursorX = static_cast<uint8_t>(fieldColumn + cursor);
+    cursorY = promptRow;
+    const KeyCode key = waitForKey();
+    const uint8_t character = keyCharacter(key);
+    if (character == 0x1B) break;
+    if (character == 0x0D) {
+      if (name.empty()) continue;
+      std::string path = name[0] == '/' ? name : std::string(startupDirectory) + "/" + name;
+      path = dialogChoice(path, true, wavFileKind);
+      if (path.empty()) continue;
+      cursorY = hiddenCursorRow;
+      takePath(path);
+      return true;
+    }
+    if (key == 0x4B00) {
+      if (cursor > 0) --cursor;
+    } else if (key == 0x4D00) {
+      if (cursor < name.size()) ++cursor;
+    } else if (key == 0x4700) {
+      cursor = 0;
+    } else if (key == 0x4F00) {
+      cursor = name.size();
+    } else if (character == 0x08) {
+      if (cursor > 0) name.erase(--cursor, 1);
+    } else if (key == 0x5300) {
+      if (cursor < name.size()) name.erase(cursor, 1);
+    } else if (character >= 0x20 && character <= 0x7E && name.size() < fieldWidth) {
+      name.insert(cursor++, 1, static_cast<char>(character));
+    }
+  }
+  cursorY = hiddenCursorRow;
+  return false;
+}

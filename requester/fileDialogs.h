@@ -1,0 +1,58 @@
+// The desktop's own open and save dialogs, run as a separate dialog program (zenity or kdialog)
+// owned by the tracker's window; without one, the text requester or a typed name stands in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the dialogs need from the window system; each may stay null (tests, no window).
+struct DialogPlatform {
+  // The native (X11) id of the tracker's window, which the dialog is attached to; 0 for none.
+  uint64_t (*ownerWindow)() = nullptr;
+  // Drops pending key and mouse events, so that keys meant for a dialog never reach an editor.
+  void (*discardInput)() = nullptr;
+  // Called about every 10 ms while a dialog is open: keeps the window presented.
+  void (*whileDialogOpen)() = nullptr;
+};
+extern DialogPlatform dialogPlatform;
+
+enum class DialogTool { none, zenity, kdialog };
+// The dialog program to run: found on PATH, and only with a display to show it on. On a KDE
+// desktop kdialog comes first, elsewhere zenity.
+DialogTool findDialogTool();
+
+// The argument vector of the dialog program (argv[0] first) for an open or save dialog of a file
+// kind (0 tune, 1 instrument, 2 WAV), starting in startDirectory.
+std::vector<std::string> dialogArguments(DialogTool tool, bool save, int kind,
+                                         const std::string& startDirectory, uint64_t ownerWindow);
+
+struct DialogResult {
+  bool ran = false;    // the program started and ended normally
+  int exitStatus = -1;
+  std::string output;  // its standard output, at most dialogOutputLimit bytes
+};
+inline constexpr size_t dialogOutputLimit = 4096;
+// Runs the program without a shell and collects its standard output. The environment is ours,
+// with the NAME=value entries of extraEnvironment put in.
+DialogResult runDialogProgram(const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& extraEnvironment = {});
+// Environment entries that make the dialog program use the same window system as the window it
+// is attached to (an X11 window on a Wayland desktop is owned only by an X11 dialog).
+std::vector<std::string> dialogEnvironment(DialogTool tool, uint64_t ownerWindow);
+
+// The chosen path from a dialog's output: one line; empty when it does not fit filePathBuffer.
+// A save adds the kind's default extension to a name that has none.
+std::string dialogChoice(const std::string& output, bool save, int kind);
+
+// The system dialogs: true with the chosen full path in filePathBuffer. Cancelled (or failed),
+// filePathBuffer is as before and the result false. They start in startupDirectory; the open
+// dialog takes kinds 0 and 1, the save dialog 0, 1 and 2. Without a dialog program, kinds 0 and 1
+// use the text requester and a WAV name is typed into the prompt box.
+bool openFileDialog(int kind);
+bool saveFileDialog(int kind);
+
+inline constexpr std::string_view wavNamePrompt = "WAV file name:";
+// The stand-in save dialog for WAV files: a name typed into the prompt box, taken relative to
+// startupDirectory. Same contract as saveFileDialog.
+bool typeWavFileName();

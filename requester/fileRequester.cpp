@@ -1,0 +1,283 @@
+// The text requester's screen and keys: the listing in the track area, the name field it shares
+// with the main screen, and the overwrite question.
+#include "requester/fileRequester.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "app/input.h"
+#include "app/shellCommands.h"
+#include "app/textScreen.h"
+
+bool listFocused = true;
+int fieldCursor = 0;
+
+namespace {
+constexpr int listTopRow = 26;
+constexpr int listRows = 23;
+constexpr int listMiddleRow = listTopRow + listRows / 2;  // row 37 shows the selection
+constexpr int listColumn = 26;
+constexpr int listNameWidth = 24;
+constexpr int listExtensionWidth = 3;
+constexpr int leftFrameColumn = 25;
+constexpr int rightFrameColumn = 54;
+constexpr int pageStep = 8;
+
+// Colours: grey (7) behind the listing, cyan (3) behind the selection while the listing has the
+// focus; blue names for the parent and directories, white for wanted files, dark grey others.
+constexpr uint8_t listBackground = 0x70;
+constexpr uint8_t focusedBackground = 0x30;
+
+constexpr KeyCode upKey = 0x4800, downKey = 0x5000, leftKey = 0x4B00, rightKey = 0x4D00;
+constexpr KeyCode pageUpKey = 0x4900, pageDownKey = 0x5100, homeKey = 0x4700, deleteKey = 0x5300;
+constexpr uint8_t escCharacter = 0x1B, tabScan = 0x0F, enterCharacter = 0x0D;
+constexpr uint8_t backspaceCharacter = 0x08;
+
+uint8_t foldLower(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; }
+
+bool isLetterOrDigit(uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+ScreenCell& fieldCell(const NameField& field, int index) {
+  return textScreen.at(field.column + index, field.row);
+}
+
+uint8_t fieldCharacter(const NameField& field, int index) {
+  return cellCharacter(fieldCell(field, index));
+}
+
+// Only the characters move; every cell keeps its attribute.
+void setFieldCharacter(const NameField& field, int index, uint8_t character) {
+  ScreenCell& cell = fieldCell(field, index);
+  cell = makeCell(character, cellAttribute(cell));
+}
+
+std::string fieldText(const NameField& field) {
+  std::string text;
+  for (int i = 0; i < field.width; ++i) text += static_cast<char>(fieldCharacter(field, i));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+void fillField(const NameField& field, std::string_view text) {
+  for (int i = 0; i < field.width; ++i) {
+    setFieldCharacter(field, i, i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : ' ');
+  }
+}
+
+uint8_t entryColour(int kind, const ListEntry& entry) {
+  if (entry.type != fileEntry) return 0x01;
+  return isWantedExtension(kind, entry.extension) ? 0x0F : 0x08;
+}
+
+std::string entryFileName(const ListEntry& entry) {
+  std::string name(entry.name);
+  if (!entry.extension.empty()) {
+    name += '.';
+    name += entry.extension;
+  }
+  return name;
+}
+
+void drawFrame() {
+  for (int row = listTopRow; row < listTopRow + listRows; ++row) {
+    textScreen.at(leftFrameColumn, row) = makeCell(0xDD, 0x7F);
+    textScreen.at(rightFrameColumn, row) = makeCell(0xDE, 0x78);
+  }
+}
+
+// Accepting writes the separator and the field's text behind the directory; a path that would
+// not fit the buffer is not accepted.
+bool acceptField(const NameField& field) {
+  const std::string text = fieldText(field);
+  if (pathEnd + 1 + text.size() + 1 > filePathCapacity) return false;
+  filePathBuffer[pathEnd] = '/';
+  std::memcpy(filePathBuffer + pathEnd + 1, text.data(), text.size());
+  filePathBuffer[pathEnd + 1 + text.size()] = '\0';
+  return true;
+}
+
+void enterParent() {
+  if (pathEnd == 0 || filePathBuffer[pathEnd - 1] == ':') return;
+  size_t at = pathEnd;
+  while (at > 0 && filePathBuffer[at - 1] != '/' && filePathBuffer[at - 1] != '\\') --at;
+  if (at == 0) return;
+  pathEnd = at - 1;
+  readDirectory();
+}
+
+void enterDirectory(const ListEntry& entry) {
+  const std::string name = entryFileName(entry);
+  // The listing later writes a separator and a NUL behind the new directory.
+  if (pathEnd + 1 + name.size() + 2 > filePathCapacity) return;
+  filePathBuffer[pathEnd] = '/';
+  std::memcpy(filePathBuffer + pathEnd + 1, name.data(), name.size());
+  pathEnd += 1 + name.size();
+  readDirectory();
+}
+
+void selectNextWantedFile(int kind) {
+  for (int i = selection + 1; i < listCount; ++i) {
+    const ListEntry entry = listEntry(i);
+    if (entry.type == fileEntry && isWantedExtension(kind, entry.extension)) {
+      selection = static_cast<uint16_t>(i);
+      return;
+    }
+  }
+}
+
+void selectByFirstCharacter(uint8_t typed) {
+  typed = foldLower(typed);
+  for (int i = 0; i < listCount; ++i) {
+    const ListEntry entry = listEntry(i);
+    if (entry.type != fileEntry || entry.name.empty()) continue;
+    if (foldLower(static_cast<uint8_t>(entry.name[0])) >= typed) {
+      selection = static_cast<uint16_t>(i);
+      return;
+    }
+  }
+  selection = 0;
+}
+
+// A key while the listing has the focus; true when it chose a file.
+bool listKey(int kind, const NameField& field, KeyCode key) {
+  const int last = std::max(0, listCount - 1);
+  const uint8_t character = keyCharacter(key);
+  if (key == upKey || key == wheelUpKey) {
+    if (selection > 0) --selection;
+  } else if (key == downKey || key == wheelDownKey) {
+    if (selection < last) ++selection;
+  } else if (key == pageUpKey) {
+    selection = static_cast<uint16_t>(selection < pageStep ? 0 : selection - pageStep);
+  } else if (key == pageDownKey) {
+    selection = static_cast<uint16_t>(selection + pageStep < listCount ? selection + pageStep : last);
+  } else if (key == homeKey) {
+    std::memcpy(filePathBuffer, requesterHomeDirectory, filePathCapacity);
+    pathEnd = std::strlen(filePathBuffer);
+    readDirectory();
+  } else if (character == enterCharacter) {
+    const ListEntry entry = listEntry(selection);
+    if (entry.type == parentEntry) {
+      enterParent();
+    } else if (entry.type == directoryEntry) {
+      enterDirectory(entry);
+    } else if (entry.type == fileEntry) {
+      const std::string name = entryFileName(entry);
+      if (static_cast<int>(name.size()) > field.width) return false;
+      if (pathEnd + 1 + name.size() + 1 > filePathCapacity) return false;
+      fillField(field, name);
+      return acceptField(field);
+    }
+  } else if (character == ' ') {
+    selectNextWantedFile(kind);
+  } else if (isLetterOrDigit(character)) {
+    selectByFirstCharacter(character);
+  }
+  return false;
+}
+
+// A key while the name field has the focus; true when it accepted the field.
+bool fieldKey(const NameField& field, KeyCode key) {
+  const uint8_t character = keyCharacter(key);
+  if (key == leftKey) {
+    if (fieldCursor > 0) --fieldCursor;
+  } else if (key == rightKey) {
+    if (fieldCursor < field.width) ++fieldCursor;
+  } else if (key == deleteKey || character == backspaceCharacter) {
+    if (character == backspaceCharacter) {
+      if (fieldCursor == 0) return false;
+      --fieldCursor;
+    }
+    if (fieldCursor >= field.width) return false;
+    for (int i = fieldCursor; i + 1 < field.width; ++i) {
+      setFieldCharacter(field, i, fieldCharacter(field, i + 1));
+    }
+    setFieldCharacter(field, field.width - 1, ' ');
+  } else if (character == enterCharacter) {
+    return acceptField(field);
+  } else if (character >= 0x20 && character <= 0x7E) {
+    if (fieldCursor >= field.width || fieldCharacter(field, field.width - 1) != ' ') return false;
+    for (int i = field.width - 1; i > fieldCursor; --i) {
+      setFieldCharacter(field, i, fieldCharacter(field, i - 1));
+    }
+    setFieldCharacter(field, fieldCursor++, character);
+  }
+  return false;
+}
+}  // namespace
+
+NameField nameField(int kind) {
+  return kind == instrumentFileKind ? NameField{24, 3, 24} : NameField{52, 22, 26};
+}
+
+void drawFileList(int kind) {
+  for (int r = 0; r < listRows; ++r) {
+    const int row = listTopRow + r;
+    const bool middle = row == listMiddleRow;
+    const uint8_t background = middle && listFocused ? focusedBackground : listBackground;
+    const int index = selection - listRows / 2 + r;
+    const ListEntry entry = listEntry(index);
+    if (entry.type == listEnd) {
+      fillCells(listColumn, row, listNameWidth + 1 + listExtensionWidth, makeCell(' ', background));
+      continue;
+    }
+    const uint8_t attribute = background | entryColour(kind, entry);
+    printField(listColumn, row, listNameWidth, entry.name.substr(0, listNameWidth), attribute);
+    textScreen.at(listColumn + listNameWidth, row) = makeCell(' ', attribute);
+    printField(listColumn + listNameWidth + 1, row, listExtensionWidth,
+               entry.extension.substr(0, listExtensionWidth), attribute);
+  }
+  const uint8_t frameBackground = listFocused ? focusedBackground : listBackground;
+  textScreen.at(leftFrameColumn, listMiddleRow) = makeCell(0xDD, frameBackground | 0x0F);
+  textScreen.at(rightFrameColumn, listMiddleRow) = makeCell(0xDE, frameBackground | 0x08);
+}
+
+bool chooseFile(int kind) {
+  const NameField field = nameField(kind);
+  drawFrame();
+  listFocused = true;
+  fieldCursor = 0;
+  readDirectory();
+  bool chosen = false;
+  for (;;) {
+    drawFileList(kind);
+    if (listFocused) {
+      cursorX = 0;
+      cursorY = hiddenCursorRow;
+    } else {
+      cursorX = static_cast<uint8_t>(field.column + fieldCursor);
+      cursorY = static_cast<uint8_t>(field.row);
+    }
+    const KeyCode key = waitForKey();
+    if (keyCharacter(key) == escCharacter) break;
+    if (keyScan(key) == tabScan && (keyCharacter(key) == 0x09 || keyCharacter(key) == 0)) {
+      listFocused = !listFocused;
+      continue;
+    }
+    if (listFocused ? listKey(kind, field, key) : fieldKey(field, key)) {
+      chosen = true;
+      break;
+    }
+  }
+  cursorX = 0;
+  cursorY = hiddenCursorRow;
+  return chosen;
+}
+
+bool confirmOverwrite(const char* path) {
+  // Without blocking: a named pipe would otherwise wait here for a writer.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return true;
+  struct stat info {};
+  const bool isFile = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  close(fd);
+  // A directory is no file to lose: the save that follows reports its own error.
+  if (!isFile) return true;
+  return showPrompt(true, overwriteQuestion);
+}

@@ -1,0 +1,64 @@
+// The text-mode file requester: the path buffer every file command fills, the sorted directory
+// listing, the listing drawn into the track area with its name field, and the overwrite question.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// What a file is chosen for: the filters, the wanted extensions and the name field depend on it.
+enum FileKind : int { tuneFileKind = 0, instrumentFileKind = 1, wavFileKind = 2 };
+
+// Paths, with their terminating NUL, never take more than this.
+inline constexpr size_t filePathCapacity = 256;
+// The chosen path. While the requester browses: the directory (no trailing separator; the root
+// is the empty string), then a separator and a chosen name after a successful choice.
+extern char filePathBuffer[filePathCapacity];
+// Where the directory in filePathBuffer ends; a chosen name follows the separator written here.
+extern size_t pathEnd;
+// The directory the requester started in; Home goes back to it.
+extern char requesterHomeDirectory[filePathCapacity];
+
+// The listing, kept in the scratch buffer as entries of: type (u8), name length (u8), name,
+// extension length (u8), extension; a type byte 0 ends it.
+enum ListEntryType : uint8_t { listEnd = 0, parentEntry = 1, directoryEntry = 3, fileEntry = 4 };
+inline constexpr size_t listingByteLimit = 64000;
+inline constexpr size_t longestListedName = 63;
+extern uint16_t listCount;
+extern uint16_t selection;
+extern bool listFocused;  // keys go to the listing (true) or to the name field (false)
+extern int fieldCursor;   // 0 to the field width: the edit position in the name field
+
+struct ListEntry {
+  ListEntryType type = listEnd;
+  std::string_view name;
+  std::string_view extension;
+};
+// Entry index of the listing (0 to listCount - 1); an end entry outside it.
+ListEntry listEntry(int index);
+
+// The name field of each kind: the tune file name box or the instrument name.
+struct NameField {
+  int column, row, width;
+};
+NameField nameField(int kind);
+// Tunes "ZAV", "S3M" and "HSC", instruments "INS", in any letter case, exactly three characters.
+bool isWantedExtension(int kind, std::string_view extension);
+
+// The working directory becomes the requester's directory and its home.
+void initRequesterDirectory();
+// Lists the directory in filePathBuffer up to pathEnd: the parent entry (not at the root), the
+// directories, then the files, each group in case-folded name order; selection 0.
+void readDirectory();
+// The 23 listing rows at columns 26-53 of rows 26-48, with the selection on the middle row.
+void drawFileList(int kind);
+// The requester for tunes (kind 0) or instruments (kind 1): true with the chosen path in
+// filePathBuffer, false on Esc (the buffer then holds the directory it was left in).
+bool chooseFile(int kind);
+
+inline constexpr std::string_view overwriteQuestion = "File already exists.  OVERWRITE [y/n]?";
+// True when path names no readable file, or when the user answers yes.
+bool confirmOverwrite(const char* path);
+
+// The text after the last separator of a path.
+std::string_view pathFileName(std::string_view path);

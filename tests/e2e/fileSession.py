@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the file commands: a tune saved with CTRL-SHIFT-S through the text
+requester and loaded back with CTRL-L, and a WAV recording armed with CTRL-W through zenity and
+checked with sox. Real key events from xdotool, the real program under its own Xvfb.
+
+Usage: fileSession.py ZAV WINDOWCHECK SCENARIO
+Scenarios: saveLoad, wav.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from shellSession import Session, wait_for  # noqa: E402
+
+MAGIC = b"ZAV by VOLKARA!!"
+
+
+def fixture_tune(speed):
+    """A tune in the legacy form, written by hand: speed, one order entry, and pattern 0 with a
+    C#4 of instrument 1 (the start sound of a new tune) on line 0 of channel 0."""
+    offsets = bytearray(64)
+    pattern_start = 18 + 1 + 2 + 64
+    offsets[0:2] = struct.pack("<H", pattern_start)
+    # last line 0, last channel 0, note C#4, instrument 1 with no effect
+    pattern = bytes([0x80, 0x80, 0x41, 0x10])
+    return MAGIC + bytes([0x10, speed]) + b"\x00" + bytes([1, 0]) + bytes(offsets) + pattern
+
+
+class FileSession(Session):
+    def __init__(self, zav, check, env=None):
+        super().__init__(zav, check, False, env)
+        self.dir = self.tmp.name  # zav's working directory
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def status(self):
+        return self.row(1, 47, 66).strip()
+
+    def expect_status(self, text):
+        wait_for(f"the status {text!r}", lambda: self.status() == text)
+
+    def expect_prompt(self, text):
+        wait_for(f"the prompt {text!r}", lambda: self.row(37, 3, 76).strip() == text)
+
+    def requester_selection(self):
+        return self.row(37, 26, 53)
+
+    def load_with_requester(self, name):
+        """CTRL-L, then the listing's first letter key and Enter on the file."""
+        self.key("ctrl+l")
+        wait_for("the requester", lambda: self.requester_selection().startswith("<PARENT>"))
+        self.key(name[0])
+        base, _, extension = name.rpartition(".")
+        wait_for(f"{name} selected",
+                 lambda: self.requester_selection().split() == [base, extension])
+        self.key("Return")
+        self.expect_status("Tune loaded")
+
+    def dialog_windows(self):
+        found = self.run("xdotool", "search", "--onlyvisible", "--class", "zenity", check=False)
+        return found.stdout.split()
+
+    def dialog_window(self):
+        def find():
+            self.assert_running()
+            ids = self.dialog_windows()
+            return ids[-1] if ids else None
+        return wait_for("the zenity dialog", find)
+
+    def dialog_key(self, text, key):
+        """Types text into the dialog's name field, then presses key until the dialog closes.
+        GTK takes only real key events (not ones sent to a window), and a key that follows the
+        typing closely can go to the name completion that the typing opened instead."""
+        dialog = self.dialog_window()
+        time.sleep(0.5)
+        self.run("xdotool", "windowfocus", "--sync", dialog, check=False)
+        if text:
+            self.run("xdotool", "type", "--delay", "40", text)
+            time.sleep(1.0)
+        for attempt in range(3):
+            self.run("xdotool", "key", key)
+            try:
+                wait_for("the dialog to close", lambda: not self.dialog_windows(), timeout=3)
+                return
+            except AssertionError:
+                if attempt == 2:
+                    raise
+
+
+def scenario_save_load(session):
+    with open(session.path("fixture.zav"), "wb") as f:
+        f.write(fixture_tune(speed=3))
+    session.pass_splash()
+    session.expect_row(22, ".ZAV", 52)
+    session.load_with_requester("fixture.zav")
+    session.expect_row(22, "fixture.zav", 52)
+
+    # CTRL-SHIFT-S: the requester, the name typed into the field over the old one.
+    session.key("ctrl+shift+s")
+    wait_for("the requester", lambda: session.requester_selection().startswith("<PARENT>"))
+    session.key("Tab", *["Delete"] * 26)
+    session.expect_row(22, " " * 26, 52)
+    session.key(*["period" if c == "." else c for c in "saved.zav"])
+    session.expect_row(22, "saved.zav", 52)
+    session.key("Return")
+    session.expect_status("Tune file saved")
+    saved_path = session.path("saved.zav")
+    with open(saved_path, "rb") as f:
+        saved = f.read()
+    if saved[:17] != MAGIC + b"\x21" or saved[17] & 0x1F != 3:
+        raise AssertionError(f"saved file starts {saved[:18]!r}")
+
+    # The slow timer is part of the tune: switched on, then the saved tune loaded back.
+    session.key("asterisk")
+    session.expect_status("Slow timer mode")
+    session.load_with_requester("saved.zav")
+    session.key("asterisk")
+    session.expect_status("Slow timer mode")  # it was normal again after the load
+
+    # Saving over the file asks first; n leaves it as it was.
+    session.key("ctrl+shift+s")
+    wait_for("the requester", lambda: session.requester_selection().startswith("<PARENT>"))
+    session.key("Tab", "Return")
+    session.expect_prompt("File already exists.  OVERWRITE [y/n]?")
+    session.key("Return")  # no answer
+    session.key("n")
+    wait_for("the question to go", lambda: session.row(37, 3, 76).strip() != "File already exists.  OVERWRITE [y/n]?")
+    with open(saved_path, "rb") as f:
+        if f.read() != saved:
+            raise AssertionError("the answer n changed the file")
+
+    # Quick save to the remembered path: no question, the slow timer now in the file.
+    session.key("ctrl+s")
+    session.expect_status("Tune file saved")
+    with open(saved_path, "rb") as f:
+        if not f.read()[17] & 0x40:
+            raise AssertionError("quick save did not write the slow timer")
+    session.key("Escape", "y")
+    session.expect_exit(0)
+
+
+def sox_info(path, option):
+    return subprocess.run(["soxi", option, path], check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
+def sox_stat(path):
+    result = subprocess.run(["sox", path, "-n", "stat"], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise AssertionError("sox cannot read the recording: " + result.stderr)
+    values = {}
+    for line in result.stderr.splitlines():
+        name, _, value = line.partition(":")
+        values[name.strip()] = value.strip()
+    return values
+
+
+def scenario_wav(session):
+    with open(session.path("fixture.zav"), "wb") as f:
+        f.write(fixture_tune(speed=6))
+    session.pass_splash()
+    session.load_with_requester("fixture.zav")
+
+    session.key("ctrl+w")
+    session.dialog_key("take", "Return")
+    session.expect_prompt("WAV writing will begin when you start playing.")
+    session.key("space")
+    wait_for("the prompt to go", lambda: session.row(37, 3, 76).strip() == "")
+
+    session.key("F5")
+    session.expect_row(3, "SPECTRUM", 67)
+    time.sleep(2.0)
+    session.key("F8")
+    session.expect_status(".WAV output done")
+    wav = session.path("take.WAV")
+    if not os.path.exists(wav):
+        raise AssertionError(f"no recording: {os.listdir(session.dir)}")
+    if (sox_info(wav, "-r"), sox_info(wav, "-c"), sox_info(wav, "-b")) != ("48000", "2", "16"):
+        raise AssertionError("not 48000 Hz 16-bit stereo")
+    stat = sox_stat(wav)
+    seconds = float(stat["Length (seconds)"])
+    if not 1.0 < seconds < 10.0:
+        raise AssertionError(f"recording of {seconds} s")
+    if float(stat["RMS     amplitude"]) <= 0.0:
+        raise AssertionError("the recording is silent")
+    print(f"recording: {seconds:.2f} s, RMS {float(stat['RMS     amplitude']):.4f}, "
+          f"maximum {float(stat['Maximum amplitude']):.4f}")
+    with open(wav, "rb") as f:
+        header = f.read(44)
+    size = os.path.getsize(wav)
+    if struct.unpack("<I", header[40:44])[0] != size - 44 or struct.unpack("<I", header[4:8])[0] != size - 8:
+        raise AssertionError("header sizes do not match the file")
+
+    # CTRL-W, then Esc in the dialog: nothing armed, nothing said.
+    session.key("ctrl+w")
+    session.dialog_key(None, "Escape")
+    session.key("Escape")
+    session.expect_prompt("Do you REALLY want to exit ZAV [y/n]?")
+    session.key("y")
+    session.expect_exit(0)
+
+
+SCENARIOS = {"saveLoad": scenario_save_load, "wav": scenario_wav}
+
+
+def main():
+    zav, check, name = sys.argv[1:4]
+    if name == "wav":
+        for tool in ("zenity", "sox", "soxi"):
+            if shutil.which(tool) is None:
+                raise AssertionError(f"{tool} is missing: run scripts/deps.sh")
+    env = {}
+    audio_dir = tempfile.TemporaryDirectory(prefix="zavAudio")
+    # The disk driver runs the audio callback paced like a sound card, so playback is clocked.
+    env["SDL_AUDIODRIVER"] = "disk"
+    env["SDL_DISKAUDIOFILE"] = os.path.join(audio_dir.name, "out.raw")
+    with FileSession(zav, check, env) as session:
+        SCENARIOS[name](session)
+    print(f"{name}: passed")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,323 @@
+// The text requester: the listing's filtering and order on a fixture directory, its drawing, the
+// keys of the listing and the name field, paths that would not fit, and the overwrite question.
+#include "requester/fileRequester.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/mainLoop.h"
+#include "requesterTestUtil.h"
+
+using namespace requestertest;
+
+namespace {
+
+struct Seen {
+  int selection;
+  size_t pathEnd;
+};
+std::vector<Seen> seen;
+
+// Records where the requester stands each time it reads a key.
+KeyCode recordingKey() {
+  seen.push_back({selection, pathEnd});
+  return nextKey();
+}
+
+std::string entryText(int index) {
+  const ListEntry entry = listEntry(index);
+  std::string text(entry.name);
+  if (!entry.extension.empty()) text += "." + std::string(entry.extension);
+  return text;
+}
+
+std::vector<std::string> listing() {
+  std::vector<std::string> names;
+  for (int i = 0; i < listCount; ++i) names.push_back(entryText(i));
+  return names;
+}
+
+class Requester : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    useScriptedKeys();
+    inputSource = InputSource{recordingKey, recordingKey};
+    seen.clear();
+    for (const char* name : {"b.zav", "A.ZAV", "A", "A.X", "m1.txt", "notes.S3M", "y.", ".hidden"})
+      dir.touch(name);
+    // 63 characters are listed (but too long to choose with Enter); 64 are not.
+    dir.touch(std::string(59, 'q') + ".zav");
+    dir.touch(std::string(60, 'r') + ".zav");
+    dir.makeDirectory("zdir");
+    dir.makeDirectory("Adir");
+    dir.makeDirectory(".git");
+    dir.touch("Adir/inner.zav");
+    setDirectory(dir.path());
+    std::memcpy(requesterHomeDirectory, filePathBuffer, filePathCapacity);
+    showFieldText(".ZAV");
+  }
+  void TearDown() override { EXPECT_TRUE(scriptedKeys.empty()) << "keys left unread"; }
+
+  static void setDirectory(const std::string& path) {
+    std::strcpy(filePathBuffer, path.c_str());
+    pathEnd = path.size();
+  }
+  static void showFieldText(std::string_view text) {
+    const NameField field = nameField(tuneFileKind);
+    for (int i = 0; i < field.width; ++i) {
+      const char c = i < static_cast<int>(text.size()) ? text[i] : ' ';
+      textScreen.at(field.column + i, field.row) =
+          makeCell(static_cast<uint8_t>(c), static_cast<uint8_t>(0x10 + i % 8));
+    }
+  }
+  static std::string fieldText() { return screenRow(22, 52, 26); }
+
+  std::vector<int> selections() const {
+    std::vector<int> values;
+    for (const Seen& s : seen) values.push_back(s.selection);
+    return values;
+  }
+
+  ScratchDirectory dir;
+};
+
+TEST_F(Requester, ListsParentDirectoriesThenFilesInCaseFoldedOrder) {
+  readDirectory();
+  const std::vector<std::string> expected = {
+      "<PARENT>", "Adir", "zdir", "A", "A.X", "A.ZAV", "b.zav", "m1.txt", "notes.S3M",
+      std::string(59, 'q') + ".zav", "y."};
+  EXPECT_EQ(listing(), expected);
+  EXPECT_EQ(listEntry(0).type, parentEntry);
+  EXPECT_EQ(listEntry(1).type, directoryEntry);
+  EXPECT_EQ(listEntry(3).type, fileEntry);
+  EXPECT_EQ(listEntry(5).name, "A");
+  EXPECT_EQ(listEntry(5).extension, "ZAV");
+  EXPECT_EQ(listEntry(10).name, "y.") << "a name ending in its dot keeps it, so it names the file";
+  EXPECT_EQ(selection, 0);
+  EXPECT_EQ(std::string(filePathBuffer), dir.path() + "/");
+  EXPECT_EQ(pathEnd, dir.path().size());
+}
+
+TEST_F(Requester, RootHasNoParentAndUnreadableDirectoriesListOnlyTheParent) {
+  setDirectory("");
+  readDirectory();
+  ASSERT_GT(listCount, 0);
+  EXPECT_EQ(listEntry(0).type, directoryEntry) << "the root lists its directories first";
+  EXPECT_EQ(std::string(filePathBuffer), "/");
+  setDirectory(dir / "missing");
+  readDirectory();
+  EXPECT_EQ(listing(), std::vector<std::string>{"<PARENT>"});
+}
+
+TEST_F(Requester, ListingStopsAtItsByteLimit) {
+  dir.makeDirectory("many");
+  for (int i = 0; i < 1100; ++i) {
+    std::string name = std::to_string(i);
+    dir.touch("many/" + std::string(60 - name.size(), 'n') + name);
+  }
+  setDirectory(dir / "many");
+  readDirectory();
+  // The parent takes 11 bytes, each file 63: files are taken while the listing is below 64000.
+  EXPECT_EQ(listCount, 1 + 1016);
+  EXPECT_EQ(scratchBuffer.size(), scratchBufferSize);
+}
+
+TEST_F(Requester, DrawsTheSelectionOnTheMiddleRowInItsColours) {
+  readDirectory();
+  selection = 5;  // A.ZAV
+  listFocused = true;
+  drawFileList(tuneFileKind);
+  EXPECT_EQ(screenRow(37, 26, 28), "A" + std::string(24, ' ') + "ZAV");
+  EXPECT_EQ(cellAttribute(textScreen.at(26, 37)), 0x3F) << "wanted file, focused selection";
+  EXPECT_EQ(cellAttribute(textScreen.at(26, 36)), 0x78) << "A.X: other file";
+  EXPECT_EQ(screenRow(32, 26, 8), "<PARENT>");
+  EXPECT_EQ(cellAttribute(textScreen.at(26, 32)), 0x71) << "parent in blue";
+  EXPECT_EQ(cellAttribute(textScreen.at(26, 33)), 0x71) << "directory in blue";
+  EXPECT_EQ(screenRow(31, 26, 28), std::string(28, ' ')) << "before the listing";
+  EXPECT_EQ(cellAttribute(textScreen.at(40, 31)), 0x70);
+  EXPECT_EQ(screenRow(43, 26, 28), std::string(28, ' ')) << "after the listing";
+  EXPECT_EQ(textScreen.at(25, 37), makeCell(0xDD, 0x3F));
+  EXPECT_EQ(textScreen.at(54, 37), makeCell(0xDE, 0x38));
+  listFocused = false;
+  drawFileList(instrumentFileKind);
+  EXPECT_EQ(cellAttribute(textScreen.at(26, 37)), 0x78) << "ZAV is no instrument, not focused";
+  EXPECT_EQ(textScreen.at(25, 37), makeCell(0xDD, 0x7F));
+  EXPECT_EQ(textScreen.at(54, 37), makeCell(0xDE, 0x78));
+}
+
+TEST_F(Requester, ListingKeysMoveTheSelection) {
+  keys({downKey, downKey, upKey, pageDownKey, pageDownKey, pageUpKey, pageUpKey, spaceKey,
+        spaceKey, spaceKey, spaceKey, spaceKey, charKey('m'), charKey('M'), charKey('0'),
+        charKey('z'), 0xF100, 0xF100, 0xF000, escKey});
+  EXPECT_FALSE(chooseFile(tuneFileKind));
+  const std::vector<int> expected = {0, 1, 2, 1, 9, 10, 2, 0, 5, 6, 8, 9, 9, 7, 7, 3, 0, 1, 2, 1};
+  EXPECT_EQ(selections(), expected);
+  EXPECT_EQ(std::string(filePathBuffer), dir.path() + "/") << "cancelled: the directory";
+  EXPECT_EQ(fieldText(), ".ZAV" + std::string(22, ' ')) << "the field is not cleared";
+  EXPECT_EQ(textScreen.at(25, 26), makeCell(0xDD, 0x7F));
+  EXPECT_EQ(textScreen.at(54, 48), makeCell(0xDE, 0x78));
+}
+
+TEST_F(Requester, EnterWalksDirectoriesAndHomeReturns) {
+  // Into Adir, back out through its parent, into zdir, then Home.
+  keys({downKey, enterKey, enterKey, downKey, downKey, enterKey, homeKey, escKey});
+  EXPECT_FALSE(chooseFile(tuneFileKind));
+  ASSERT_EQ(seen.size(), 8u);
+  EXPECT_EQ(seen[2].pathEnd, dir.path().size() + 5) << "in Adir";
+  EXPECT_EQ(seen[3].pathEnd, dir.path().size()) << "back through <PARENT>";
+  EXPECT_EQ(seen[6].pathEnd, dir.path().size() + 5) << "in zdir";
+  EXPECT_EQ(seen[7].pathEnd, dir.path().size()) << "Home";
+  EXPECT_EQ(seen[7].selection, 0);
+}
+
+TEST_F(Requester, EnterOnAFileFillsTheFieldAndChoosesIt) {
+  // The 63-character file does not fit the field: Enter does nothing on it.
+  keys({pageDownKey, downKey, enterKey, upKey, upKey, upKey, upKey, enterKey});
+  ASSERT_TRUE(chooseFile(tuneFileKind));
+  EXPECT_EQ(std::string(filePathBuffer), dir / "A.ZAV");
+  EXPECT_EQ(pathEnd, dir.path().size()) << "choosing a file does not move the directory";
+  EXPECT_EQ(fieldText(), "A.ZAV" + std::string(21, ' '));
+  EXPECT_EQ(cellAttribute(textScreen.at(53, 22)), 0x11) << "cells keep their colours";
+  EXPECT_EQ(cursorY, hiddenCursorRow);
+}
+
+TEST_F(Requester, FieldEditing) {
+  // Backspace at 0 does nothing; "song" goes in before ".ZAV"; Delete takes the '.'; Left, then
+  // Backspace takes the 'n'; Right runs to the end of the field and stops there.
+  keys({tabKey, backspaceKey});
+  typeText("song");
+  keys({deleteKey, leftKey, backspaceKey});
+  for (int i = 0; i < 30; ++i) keys({rightKey});
+  keys({charKey('!'), enterKey});
+  ASSERT_TRUE(chooseFile(tuneFileKind));
+  EXPECT_EQ(fieldText(), "sogZAV" + std::string(20, ' '));
+  EXPECT_EQ(std::string(filePathBuffer), dir / "sogZAV");
+  for (int i = 0; i < 26; ++i) {
+    EXPECT_EQ(cellAttribute(textScreen.at(52 + i, 22)), 0x10 + i % 8) << "cell " << i;
+  }
+}
+
+TEST_F(Requester, FullFieldTakesNoMoreAndSpacesInsideStay) {
+  showFieldText(std::string(25, 'a') + "b");
+  keys({tabKey, charKey('x'), rightKey, deleteKey, charKey(' '), enterKey});
+  ASSERT_TRUE(chooseFile(tuneFileKind));
+  EXPECT_EQ(fieldText(), "a " + std::string(23, 'a') + "b");
+  EXPECT_EQ(std::string(filePathBuffer), dir / ("a " + std::string(23, 'a') + "b"));
+}
+
+TEST_F(Requester, CursorFollowsTheFieldOnlyWhileItHasTheFocus) {
+  static std::vector<std::pair<int, int>> cursors;
+  cursors.clear();
+  const auto cursorAt = [] {
+    cursors.emplace_back(cursorX, cursorY);
+    return nextKey();
+  };
+  inputSource = InputSource{cursorAt, cursorAt};
+  keys({tabKey, rightKey, rightKey, tabKey, escKey});
+  EXPECT_FALSE(chooseFile(tuneFileKind));
+  ASSERT_EQ(cursors.size(), 5u);
+  EXPECT_EQ(cursors[0].second, hiddenCursorRow);
+  EXPECT_EQ(cursors[1], std::make_pair(52, 22));
+  EXPECT_EQ(cursors[3], std::make_pair(54, 22));
+  EXPECT_EQ(cursors[4].second, hiddenCursorRow);
+}
+
+TEST_F(Requester, InstrumentFieldIsTheInstrumentName) {
+  const NameField field = nameField(instrumentFileKind);
+  EXPECT_EQ(field.row, 3);
+  EXPECT_EQ(field.column, 24);
+  EXPECT_EQ(field.width, 24);
+  printField(24, 3, 24, "Bass", 0x0F);
+  dir.touch("bass.ins");
+  // Space goes to the only instrument file; A.ZAV is no wanted file here.
+  keys({spaceKey, enterKey});
+  ASSERT_TRUE(chooseFile(instrumentFileKind));
+  EXPECT_EQ(std::string(filePathBuffer), dir / "bass.ins");
+  EXPECT_EQ(screenRow(3, 24, 24), "bass.ins" + std::string(16, ' '));
+}
+
+TEST_F(Requester, ParentOfATopDirectoryIsTheRoot) {
+  setDirectory("/tmp");
+  keys({enterKey, escKey});
+  EXPECT_FALSE(chooseFile(tuneFileKind));
+  EXPECT_EQ(seen[1].pathEnd, 0u);
+  EXPECT_NE(listEntry(0).type, parentEntry);
+  EXPECT_EQ(std::string(filePathBuffer).substr(0, 1), "/");
+}
+
+TEST_F(Requester, PathsThatWouldNotFitAreRefused) {
+  // A directory of 240 characters: neither a 20-character directory nor name fits behind it.
+  std::string deep = dir.path();
+  while (deep.size() + 61 < 240) deep += "/" + std::string(60, 'd');
+  deep += "/" + std::string(240 - deep.size() - 1, 'e');
+  ASSERT_EQ(deep.size(), 240u);
+  std::filesystem::create_directories(deep + "/" + std::string(20, 's'));
+  setDirectory(deep);
+  keys({downKey, enterKey, tabKey});
+  typeText(std::string(20, 'x'));
+  keys({enterKey, escKey});
+  EXPECT_FALSE(chooseFile(tuneFileKind));
+  EXPECT_EQ(seen[2].pathEnd, 240u) << "the directory was not entered";
+  EXPECT_EQ(std::string(filePathBuffer), deep + "/");
+}
+
+TEST_F(Requester, OverwriteQuestionAnswers) {
+  dir.touch("old.zav");
+  struct Case {
+    std::vector<KeyCode> keys;
+    bool result;
+  };
+  const Case cases[] = {
+      {{yKey}, true}, {{0x1559}, true}, {{nKey}, false}, {{0x314E}, false}, {{escKey}, false},
+      {{enterKey, spaceKey, yKey}, true},  // other keys wait
+  };
+  for (const Case& c : cases) {
+    scriptedKeys.assign(c.keys.begin(), c.keys.end());
+    EXPECT_EQ(confirmOverwrite((dir / "old.zav").c_str()), c.result) << c.keys.size();
+    EXPECT_EQ(promptText(), "File already exists.  OVERWRITE [y/n]?");
+    EXPECT_TRUE(scriptedKeys.empty());
+  }
+  seen.clear();
+  EXPECT_TRUE(confirmOverwrite((dir / "new.zav").c_str()));
+  EXPECT_TRUE(confirmOverwrite(dir.path().c_str())) << "a directory is no file to lose";
+  EXPECT_TRUE(seen.empty()) << "no question without a file";
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+  scriptedKeys.assign({nKey});
+  EXPECT_FALSE(confirmOverwrite((dir / "pipe").c_str())) << "asked without waiting for a writer";
+}
+
+TEST(RequesterDirectory, StartsInTheWorkingDirectory) {
+  ScratchDirectory dir;
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  initRequesterDirectory();
+  EXPECT_EQ(std::string(filePathBuffer), dir.path());
+  EXPECT_EQ(std::string(requesterHomeDirectory), dir.path());
+  EXPECT_EQ(pathEnd, dir.path().size());
+  ASSERT_EQ(chdir("/"), 0);
+  initRequesterDirectory();
+  EXPECT_EQ(std::string(filePathBuffer), "");
+  EXPECT_EQ(pathEnd, 0u);
+  ASSERT_EQ(chdir(previous), 0);
+}
+
+TEST(RequesterNames, WantedExtensionsAndFileNames) {
+  EXPECT_TRUE(isWantedExtension(tuneFileKind, "zav"));
+  EXPECT_TRUE(isWantedExtension(tuneFileKind, "S3m"));
+  EXPECT_TRUE(isWantedExtension(tuneFileKind, "HSC"));
+  EXPECT_FALSE(isWantedExtension(tuneFileKind, "ZAVV"));
+  EXPECT_FALSE(isWantedExtension(tuneFileKind, "INS"));
+  EXPECT_TRUE(isWantedExtension(instrumentFileKind, "ins"));
+  EXPECT_FALSE(isWantedExtension(instrumentFileKind, "ZAV"));
+  EXPECT_EQ(pathFileName("/a/b/c.zav"), "c.zav");
+  EXPECT_EQ(pathFileName("C:\\x\\y.zav"), "y.zav");
+  EXPECT_EQ(pathFileName("plain"), "plain");
+}
+
+}  // namespace
