@@ -89,10 +89,8 @@ void drawPatternView() {
 }
 void drawStatusFields() {}
 void drawOrderList() {}
-void drawInstrumentEditor() {}
 void drawChannelHeaders() {}
 bool patternCursorInEffectColumn() { return currentColumn == 4; }
-bool nameEditingKey(KeyCode) { return false; }
 // Until the pattern editor writes notes, its note keys play them like the other editors do.
 void patternNoteEntry(KeyCode code) { jamKey(keyCharacter(code)); }
 bool mouseClick(int, int) { return false; }

@@ -9,6 +9,9 @@
 #include "app/hooks.h"
 #include "app/playCommands.h"
 #include "app/shellCommands.h"
+#include "editors/instrumentCommands.h"
+#include "editors/instrumentEditor.h"
+#include "librarian/librarianScreen.h"
 #include "midi/midiInput.h"
 
 EditorWindow focusedEditor = patternEditor;
@@ -41,21 +44,21 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x7E, 0x00, 6, {toggleChannel, toggleChannel, toggleChannel}},        // 17 Alt-7
     {0x7F, 0x00, 7, {toggleChannel, toggleChannel, toggleChannel}},        // 18 Alt-8
     {0x80, 0x00, 8, {toggleChannel, toggleChannel, toggleChannel}},        // 19 Alt-9
-    {0x4B, 0x00, 0, {later, later, later}},  // 20 Left: patternCursorLeft, instrumentValueDown, orderValueDown
-    {0x4D, 0x00, 0, {later, later, later}},  // 21 Right: patternCursorRight, instrumentValueUp, orderValueUp
-    {0x48, 0x00, 0, {later, later, later}},  // 22 Up: patternCursorUp, instrumentItemUp, orderCursorUp
-    {0x50, 0x00, 0, {later, later, later}},  // 23 Down: patternCursorDown, instrumentItemDown, orderCursorDown
-    {0x0F, 0x09, 0, {later, later, nullptr}},  // 24 Tab: nextChannel, nextOperator
-    {0x0F, 0x00, 0, {later, later, nullptr}},  // 25 Shift-Tab: previousChannel, previousOperator
+    {0x4B, 0x00, 0, {later, instrumentValueDown, later}},  // 20 Left: patternCursorLeft, instrumentValueDown, orderValueDown
+    {0x4D, 0x00, 0, {later, instrumentValueUp, later}},  // 21 Right: patternCursorRight, instrumentValueUp, orderValueUp
+    {0x48, 0x00, 0, {later, instrumentItemUp, later}},  // 22 Up: patternCursorUp, instrumentItemUp, orderCursorUp
+    {0x50, 0x00, 0, {later, instrumentItemDown, later}},  // 23 Down: patternCursorDown, instrumentItemDown, orderCursorDown
+    {0x0F, 0x09, 0, {later, nextOperator, nullptr}},  // 24 Tab: nextChannel, nextOperator
+    {0x0F, 0x00, 0, {later, previousOperator, nullptr}},  // 25 Shift-Tab: previousChannel, previousOperator
     {0x52, 0x00, 0, {later, nullptr, later}},  // 26 Insert: insertPatternLine, -, insertOrderEntry
-    {0x53, 0x00, 0, {later, later, later}},  // 27 Delete: deletePatternItem, deleteInstrument, deleteOrderEntry
-    {0x47, 0x00, 0, {later, later, later}},  // 28 Home: patternHome, instrumentHome, orderHome
-    {0x4F, 0x00, 0, {later, later, later}},  // 29 End: patternEnd, instrumentEnd, orderEnd
+    {0x53, 0x00, 0, {later, deleteInstrument, later}},  // 27 Delete: deletePatternItem, deleteInstrument, deleteOrderEntry
+    {0x47, 0x00, 0, {later, instrumentHome, later}},  // 28 Home: patternHome, instrumentHome, orderHome
+    {0x4F, 0x00, 0, {later, instrumentEnd, later}},  // 29 End: patternEnd, instrumentEnd, orderEnd
     {0x00, 0x2D, 0, {later, later, later}},  // 30 -: previousTrack
     {0x00, 0x3D, 0, {later, later, later}},  // 31 =: nextTrack
     {0x00, 0x2B, 0, {later, later, later}},  // 32 +: nextTrack
-    {0x00, 0x5B, 0, {later, later, later}},  // 33 [: previousInstrument
-    {0x00, 0x5D, 0, {later, later, later}},  // 34 ]: nextInstrument
+    {0x00, 0x5B, 0, {previousInstrument, previousInstrument, previousInstrument}},  // 33 [
+    {0x00, 0x5D, 0, {nextInstrument, nextInstrument, nextInstrument}},  // 34 ]
     {0x00, 0x2C, 0, {later, later, later}},  // 35 ,: octaveDown
     {0x00, 0x2E, 0, {later, later, later}},  // 36 .: octaveUp
     {0x00, 0x3C, 0, {masterVolumeDown, masterVolumeDown, masterVolumeDown}},  // 37 <
@@ -71,15 +74,15 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x00, 0x0F, 1, {later, later, later}},  // 47 Ctrl-O: loadTuneCommand
     {0x00, 0x13, 0, {later, later, later}},  // 48 Ctrl-S: saveTuneCommand
     {0x00, 0x05, 1, {later, later, later}},  // 49 Ctrl-E: saveTuneCommand
-    {0x00, 0x07, 0, {later, later, later}},  // 50 Ctrl-G: loadInstrumentCommand
-    {0x00, 0x10, 0, {later, later, later}},  // 51 Ctrl-P: saveInstrumentCommand
+    {0x00, 0x07, 0, {loadInstrumentCommand, loadInstrumentCommand, loadInstrumentCommand}},  // 50 Ctrl-G
+    {0x00, 0x10, 0, {saveInstrumentCommand, saveInstrumentCommand, saveInstrumentCommand}},  // 51 Ctrl-P
     {0x00, 0x17, 0, {later, later, later}},  // 52 Ctrl-W: armWavRecording
     {0x3B, 0x00, 0, {later, nullptr, nullptr}},  // 53 F1: markOrCopyRange
     {0x3C, 0x00, 0, {later, nullptr, nullptr}},  // 54 F2: pasteRange
-    {0x3D, 0x00, 0, {later, later, nullptr}},  // 55 F3: copyPattern, copyInstrument
-    {0x3E, 0x00, 0, {later, later, nullptr}},  // 56 F4: pastePattern, pasteInstrument
+    {0x3D, 0x00, 0, {later, copyInstrument, nullptr}},  // 55 F3: copyPattern, copyInstrument
+    {0x3E, 0x00, 0, {later, pasteInstrument, nullptr}},  // 56 F4: pastePattern, pasteInstrument
     {0x3F, 0x00, 0, {playSong, playSong, playSong}},  // 57 F5
-    {0x1C, 0x0D, 0, {playSong, later, playSong}},  // 58 Enter: playSong, enterInstrumentValue, playSong
+    {0x1C, 0x0D, 0, {playSong, enterInstrumentValue, playSong}},  // 58 Enter: playSong, enterInstrumentValue, playSong
     {0x40, 0x00, 0, {playPattern, playPattern, playPattern}},  // 59 F6
     {0x00, 0x0A, 0, {playPattern, playPattern, playPattern}},  // 60 Ctrl-Enter (and Ctrl-J)
     {0x41, 0x00, 0, {playFromLine, playFromLine, playFromLine}},  // 61 F7
@@ -93,10 +96,10 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x00, 0x01, 0, {later, later, later}},  // 69 Ctrl-A: clearTuneCommand
     {0x00, 0x14, 1, {later, later, later}},  // 70 Ctrl-T: clearTuneCommand
     {0x00, 0x04, 0, {later, later, later}},  // 71 Ctrl-D: editDescription
-    {0x00, 0x03, 0, {nullptr, later, nullptr}},  // 72 Ctrl-C: -, copyOperator, -
-    {0x00, 0x16, 0, {nullptr, later, nullptr}},  // 73 Ctrl-V: -, pasteOperator, -
+    {0x00, 0x03, 0, {nullptr, copyOperator, nullptr}},  // 72 Ctrl-C: -, copyOperator, -
+    {0x00, 0x16, 0, {nullptr, pasteOperator, nullptr}},  // 73 Ctrl-V: -, pasteOperator, -
     {0x00, 0x12, 0, {later, later, nullptr}},  // 74 Ctrl-R: toggleRiffDisplay, toggleInstrumentRiffDisplay
-    {0x00, 0x09, 0, {later, later, later}},  // 75 Ctrl-I (9 from any key but Tab): openInstrumentLibrary
+    {0x00, 0x09, 0, {openInstrumentLibrary, openInstrumentLibrary, openInstrumentLibrary}},  // 75 Ctrl-I (9 from any key but Tab)
     {0x00, 0x0D, 0, {selectMidiInput, selectMidiInput, selectMidiInput}},  // 76 Ctrl-M (13 from any key but Return)
     {0x00, 0x5C, 0, {nullptr, nullptr, later}},  // 77 \: -, -, toggleJumpMarker
     {0x00, 0x2A, 0, {toggleTimerMode, toggleTimerMode, toggleTimerMode}},  // 78 *
