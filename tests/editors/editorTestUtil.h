@@ -3,6 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <deque>
 #include <initializer_list>
@@ -57,6 +60,32 @@ inline constexpr KeyCode ctrlIKey = 0x1709;
 // A character key as the keyboard gives it (scan code of no interest here).
 inline KeyCode charKey(char c) { return static_cast<KeyCode>(0x1000 | static_cast<uint8_t>(c)); }
 inline KeyCode digitKey(int d) { return static_cast<KeyCode>((d == 0 ? 0x0B : 0x01 + d) << 8 | ('0' + d)); }
+
+// While it lives, no file of this process may grow past `bytes`: a write beyond fails, as on a
+// full disk. (Tests run as root, for whom read-only directories are no obstacle.)
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+inline std::string statusMessage() { return row(statusFieldRow, statusFieldColumn, statusFieldWidth); }
+inline std::string promptText() { return row(promptRow, 1, 78); }
 
 class EditorFixture : public ::testing::Test {
  protected:
