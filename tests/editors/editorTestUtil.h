@@ -10,6 +10,8 @@
 #include <deque>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/input.h"
 #include "app/keyTable.h"
@@ -87,11 +89,25 @@ class FileSizeLimit {
 inline std::string statusMessage() { return row(statusFieldRow, statusFieldColumn, statusFieldWidth); }
 inline std::string promptText() { return row(promptRow, 1, 78); }
 
+// Every prompt row shown while a key was awaited, for the messages that are gone by the end.
+inline std::vector<std::string> promptsSeen;
+inline KeyCode waitRecordingPrompts() {
+  promptsSeen.push_back(promptText());
+  return nextKey();
+}
+inline bool sawPrompt(std::string_view text) {
+  for (const std::string& shown : promptsSeen) {
+    if (shown.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
 class EditorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    inputSource = InputSource{nextKey, nextKey};
+    inputSource = InputSource{nextKey, waitRecordingPrompts};
     scriptedKeys.clear();
+    promptsSeen.clear();
     installShellTuneHooks();
     decodeScreenTemplate(mainScreenCopy.cells, mainScreenTemplate(), mainScreenRows);
     textScreen = mainScreenCopy;
