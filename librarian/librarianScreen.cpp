@@ -70,7 +70,14 @@ int categoryCount() { return validateBank(bank).categoryCount; }
 
 size_t highlightedCategory() { return findCategory(bank, librarian.categoryCursor); }
 
-void drawCategoryRow(int k, int index, int count) {
+// The record after the one at pos: both kinds start with their size (u16). The image is valid, so
+// the size stays inside it.
+size_t nextRecord(size_t pos) {
+  if (pos == 0 || pos + 2 > bank.image.size()) return 0;
+  return pos + (bank.image[pos] | bank.image[pos + 1] << 8);
+}
+
+void drawCategoryRow(int k, int index, int count, size_t category) {
   const int y = listRow + k;
   const bool highlighted = index == librarian.categoryCursor && index < count;
   const uint8_t attribute =
@@ -78,15 +85,14 @@ void drawCategoryRow(int k, int index, int count) {
   fillCells(2, y, 38, makeCell(' ', attribute));
   textScreen.at(8, y) = makeCell(bar, attribute);
   textScreen.at(33, y) = makeCell(bar, attribute);
-  if (index >= count) return;
-  const size_t category = findCategory(bank, index);
+  if (index >= count || category == 0) return;
   const int entries = categoryEntryCount(bank, category);
   printText(2, y, listNumber(index + 1), attribute);
   printField(9, y, 24, categoryName(bank, category), attribute);
   printText(34, y, entries > 0 ? listNumber(entries) : "  ---", attribute);
 }
 
-void drawEntryRow(int k, int index, size_t category, int count) {
+void drawEntryRow(int k, int index, int count, size_t entry) {
   const int y = listRow + k;
   const bool highlighted = index == librarian.entryCursor && index < count;
   const uint8_t attribute =
@@ -94,8 +100,7 @@ void drawEntryRow(int k, int index, size_t category, int count) {
   fillCells(43, y, 35, makeCell(' ', attribute));
   textScreen.at(49, y) = makeCell(bar, attribute);
   textScreen.at(74, y) = makeCell(bar, attribute);
-  if (index >= count) return;
-  const size_t entry = findEntry(bank, category, index);
+  if (index >= count || entry == 0) return;
   const std::string_view name = entryName(bank, entry);
   printText(43, y, listNumber(index + 1), attribute);
   printField(50, y, 24, name, attribute);
@@ -106,15 +111,29 @@ void drawEntryRow(int k, int index, size_t category, int count) {
   printText(75, y, algorithm <= 1 ? " 2 " : " 4 ", attribute);
 }
 
-void drawLists() {
+}  // namespace
+
+void drawLibrarianLists() {
+  // One walk to the first row shown, then record by record: a bank of ten thousand categories
+  // still redraws at once.
   const int categories = categoryCount();
   const int firstCategory = firstShownRow(categories, librarian.categoryCursor);
-  for (int k = 0; k < listRows; ++k) drawCategoryRow(k, firstCategory + k, categories);
-  const size_t category = highlightedCategory();
-  const int entries = categoryEntryCount(bank, category);
+  size_t category = findCategory(bank, firstCategory);
+  for (int k = 0; k < listRows; ++k) {
+    drawCategoryRow(k, firstCategory + k, categories, category);
+    if (firstCategory + k + 1 < categories) category = nextRecord(category);
+  }
+  const size_t highlighted = highlightedCategory();
+  const int entries = categoryEntryCount(bank, highlighted);
   const int firstEntry = firstShownRow(entries, librarian.entryCursor);
-  for (int k = 0; k < listRows; ++k) drawEntryRow(k, firstEntry + k, category, entries);
+  size_t entry = findEntry(bank, highlighted, firstEntry);
+  for (int k = 0; k < listRows; ++k) {
+    drawEntryRow(k, firstEntry + k, entries, entry);
+    if (firstEntry + k + 1 < entries) entry = nextRecord(entry);
+  }
 }
+
+namespace {
 
 // The bank functions keep the cursors of the records they add, move or remove in the bank.
 void takeCursorsFromBank() {
@@ -301,7 +320,7 @@ void runLibrarian() {
   librarian.activePane = 0;
   librarian.bankChanged = false;
   for (;;) {
-    drawLists();
+    drawLibrarianLists();
     const KeyCode key = pollInput();
     if (key == noKey) continue;
     const uint8_t character = keyCharacter(key);

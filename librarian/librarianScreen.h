@@ -41,6 +41,9 @@ void previewEntry(int index);
 void saveCurrentInstrument();
 void restoreCurrentInstrument();
 
+// Both lists as the cursors and the active pane have them (every key of the librarian).
+void drawLibrarianLists();
+
 // The first of 16 rows shown of a list of n rows with the cursor at c.
 int firstShownRow(int n, int c);
 // A 1-based list number in five cells, with a comma after the thousands digit (1,234).
