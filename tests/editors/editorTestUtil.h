@@ -123,6 +123,8 @@ class EditorFixture : public ::testing::Test {
     EXPECT_TRUE(scriptedKeys.empty()) << "keys left unread";
     focusedEditor = patternEditor;
     newTune(false);
+    // Later tests that read no keys of their own meet the program's start state.
+    inputSource = InputSource{[] { return closeRequestKey; }, [] { return closeRequestKey; }};
   }
 };
 
