@@ -442,6 +442,25 @@ TEST_F(InstrumentEditor, KeyTableReachesTheEditor) {
   EXPECT_EQ(current().operators[1].waveType, 1);
 }
 
+TEST_F(InstrumentEditor, TheMainLoopOffersKeysToTheNameFirst) {
+  instrumentItem = 0;
+  dispatchMainKey(upKey);
+  ASSERT_TRUE(nameEditing);
+  dispatchMainKey(0x1A5B);  // [
+  dispatchMainKey(0x4F31);  // keypad 1 types its digit instead of switching channel 1
+  EXPECT_EQ(current().nameText(), ".INS[1");
+  EXPECT_EQ(currentInstrument, 1);
+  EXPECT_EQ(channelEnableMask, 0x1FF);
+  dispatchMainKey(0x009B);  // the release of [ goes on to the note player
+  dispatchMainKey(enterKey);
+  EXPECT_FALSE(nameEditing);
+  dispatchMainKey(0x1A5B);
+  EXPECT_EQ(current().nameText(), ".INS[1") << "now [ selects";
+  EXPECT_EQ(currentInstrument, 1);
+  dispatchMainKey(0x1B5D);
+  EXPECT_EQ(currentInstrument, 2);
+}
+
 TEST_F(InstrumentEditor, NewTuneResetsTheEditor) {
   instrumentItem = 30;
   nameEditing = true;
