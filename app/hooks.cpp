@@ -88,6 +88,4 @@ void drawReplayerMarks() {
 }
 
 void drawOrderList() {}
-void drawInstrumentEditor() {}
 bool patternCursorInEffectColumn() { return currentColumn == 4; }
-bool nameEditingKey(KeyCode) { return false; }

@@ -12,6 +12,9 @@
 #include "app/shellCommands.h"
 #include "editors/patternCommands.h"
 #include "editors/riffView.h"
+#include "editors/instrumentCommands.h"
+#include "editors/instrumentEditor.h"
+#include "librarian/librarianScreen.h"
 #include "midi/midiInput.h"
 
 EditorWindow focusedEditor = patternEditor;
@@ -44,26 +47,26 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x7E, 0x00, 6, {toggleChannel, toggleChannel, toggleChannel}},        // 17 Alt-7
     {0x7F, 0x00, 7, {toggleChannel, toggleChannel, toggleChannel}},        // 18 Alt-8
     {0x80, 0x00, 8, {toggleChannel, toggleChannel, toggleChannel}},        // 19 Alt-9
-    {0x4B, 0x00, 0, {patternCursorLeft, later, later}},  // 20 Left; later: instrumentValueDown, orderValueDown
-    {0x4D, 0x00, 0, {patternCursorRight, later, later}},  // 21 Right; later: instrumentValueUp, orderValueUp
-    {0x48, 0x00, 0, {patternCursorUp, later, later}},  // 22 Up; later: instrumentItemUp, orderCursorUp
-    {0x50, 0x00, 0, {patternCursorDown, later, later}},  // 23 Down; later: instrumentItemDown, orderCursorDown
-    {0x0F, 0x09, 0, {nextChannel, later, nullptr}},  // 24 Tab; later: nextOperator
-    {0x0F, 0x00, 0, {previousChannel, later, nullptr}},  // 25 Shift-Tab; later: previousOperator
-    {0x52, 0x00, 0, {insertPatternLine, nullptr, later}},  // 26 Insert; later: insertOrderEntry
-    {0x53, 0x00, 0, {deletePatternItem, later, later}},  // 27 Delete; later: deleteInstrument, deleteOrderEntry
-    {0x47, 0x00, 0, {patternHome, later, later}},  // 28 Home; later: instrumentHome, orderHome
-    {0x4F, 0x00, 0, {patternEnd, later, later}},  // 29 End; later: instrumentEnd, orderEnd
+    {0x4B, 0x00, 0, {patternCursorLeft, instrumentValueDown, later}},  // 20 Left; later: 
+    {0x4D, 0x00, 0, {patternCursorRight, instrumentValueUp, later}},  // 21 Right; later: 
+    {0x48, 0x00, 0, {patternCursorUp, instrumentItemUp, later}},  // 22 Up; later: 
+    {0x50, 0x00, 0, {patternCursorDown, instrumentItemDown, later}},  // 23 Down; later: 
+    {0x0F, 0x09, 0, {nextChannel, nextOperator, nullptr}},  // 24 Tab
+    {0x0F, 0x00, 0, {previousChannel, previousOperator, nullptr}},  // 25 Shift-Tab
+    {0x52, 0x00, 0, {insertPatternLine, nullptr, later}},  // 26 Insert
+    {0x53, 0x00, 0, {deletePatternItem, deleteInstrument, later}},  // 27 Delete; later: 
+    {0x47, 0x00, 0, {patternHome, instrumentHome, later}},  // 28 Home; later: 
+    {0x4F, 0x00, 0, {patternEnd, instrumentEnd, later}},  // 29 End; later: 
     {0x00, 0x2D, 0, {previousTrack, previousTrack, previousTrack}},  // 30 -
     {0x00, 0x3D, 0, {nextTrack, nextTrack, nextTrack}},  // 31 =
     {0x00, 0x2B, 0, {nextTrack, nextTrack, nextTrack}},  // 32 +
-    {0x00, 0x5B, 0, {later, later, later}},  // 33 [: previousInstrument
-    {0x00, 0x5D, 0, {later, later, later}},  // 34 ]: nextInstrument
+    {0x00, 0x5B, 0, {previousInstrument, previousInstrument, previousInstrument}},  // 33 [
+    {0x00, 0x5D, 0, {nextInstrument, nextInstrument, nextInstrument}},  // 34 ]
     {0x00, 0x2C, 0, {octaveDown, octaveDown, octaveDown}},  // 35 ,
     {0x00, 0x2E, 0, {octaveUp, octaveUp, octaveUp}},  // 36 .
     {0x00, 0x3C, 0, {masterVolumeDown, masterVolumeDown, masterVolumeDown}},  // 37 <
-    {0x00, 0x3E, 0, {masterVolumeUp, masterVolumeUp, masterVolumeUp}},        // 38 >
-    {0x00, 0x3B, 0, {previousOrder, previousOrder, previousOrder}},  // 39 ;
+    {0x00, 0x3E, 0, {masterVolumeUp, masterVolumeUp, masterVolumeUp}},  // 38 >
+    {0x00, 0x3B, 0, {previousOrder, previousOrder, previousOrder}},  // 39 
     {0x00, 0x27, 0, {nextOrder, nextOrder, nextOrder}},  // 40 '
     {0x49, 0x00, 0, {pageUp, nullptr, nullptr}},  // 41 PgUp
     {0x51, 0x00, 0, {pageDown, nullptr, nullptr}},  // 42 PgDn
@@ -74,15 +77,15 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x00, 0x0F, 1, {loadTuneCommand, loadTuneCommand, loadTuneCommand}},  // 47 Ctrl-O
     {0x00, 0x13, 0, {saveTuneCommand, saveTuneCommand, saveTuneCommand}},  // 48 Ctrl-S
     {0x00, 0x05, 1, {saveTuneCommand, saveTuneCommand, saveTuneCommand}},  // 49 Ctrl-E
-    {0x00, 0x07, 0, {later, later, later}},  // 50 Ctrl-G: loadInstrumentCommand
-    {0x00, 0x10, 0, {later, later, later}},  // 51 Ctrl-P: saveInstrumentCommand
+    {0x00, 0x07, 0, {loadInstrumentCommand, loadInstrumentCommand, loadInstrumentCommand}},  // 50 Ctrl-G
+    {0x00, 0x10, 0, {saveInstrumentCommand, saveInstrumentCommand, saveInstrumentCommand}},  // 51 Ctrl-P
     {0x00, 0x17, 0, {armWavRecording, armWavRecording, armWavRecording}},  // 52 Ctrl-W
     {0x3B, 0x00, 0, {markOrCopyRange, nullptr, nullptr}},  // 53 F1
     {0x3C, 0x00, 0, {pasteRange, nullptr, nullptr}},  // 54 F2
-    {0x3D, 0x00, 0, {copyPattern, later, nullptr}},  // 55 F3; later: copyInstrument
-    {0x3E, 0x00, 0, {pastePattern, later, nullptr}},  // 56 F4; later: pasteInstrument
+    {0x3D, 0x00, 0, {copyPattern, copyInstrument, nullptr}},  // 55 F3
+    {0x3E, 0x00, 0, {pastePattern, pasteInstrument, nullptr}},  // 56 F4
     {0x3F, 0x00, 0, {playSong, playSong, playSong}},  // 57 F5
-    {0x1C, 0x0D, 0, {playSong, later, playSong}},  // 58 Enter: playSong, enterInstrumentValue, playSong
+    {0x1C, 0x0D, 0, {playSong, enterInstrumentValue, playSong}},  // 58 Enter: playSong, enterInstrumentValue, playSong
     {0x40, 0x00, 0, {playPattern, playPattern, playPattern}},  // 59 F6
     {0x00, 0x0A, 0, {playPattern, playPattern, playPattern}},  // 60 Ctrl-Enter (and Ctrl-J)
     {0x41, 0x00, 0, {playFromLine, playFromLine, playFromLine}},  // 61 F7
@@ -96,10 +99,10 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x00, 0x01, 0, {clearTuneCommand, clearTuneCommand, clearTuneCommand}},  // 69 Ctrl-A
     {0x00, 0x14, 1, {clearTuneCommand, clearTuneCommand, clearTuneCommand}},  // 70 Ctrl-T
     {0x00, 0x04, 0, {later, later, later}},  // 71 Ctrl-D: editDescription
-    {0x00, 0x03, 0, {nullptr, later, nullptr}},  // 72 Ctrl-C: -, copyOperator, -
-    {0x00, 0x16, 0, {nullptr, later, nullptr}},  // 73 Ctrl-V: -, pasteOperator, -
-    {0x00, 0x12, 0, {toggleRiffDisplay, later, nullptr}},  // 74 Ctrl-R; later: toggleInstrumentRiffDisplay
-    {0x00, 0x09, 0, {later, later, later}},  // 75 Ctrl-I (9 from any key but Tab): openInstrumentLibrary
+    {0x00, 0x03, 0, {nullptr, copyOperator, nullptr}},  // 72 Ctrl-C
+    {0x00, 0x16, 0, {nullptr, pasteOperator, nullptr}},  // 73 Ctrl-V
+    {0x00, 0x12, 0, {toggleRiffDisplay, toggleInstrumentRiffDisplay, nullptr}},  // 74 Ctrl-R
+    {0x00, 0x09, 0, {openInstrumentLibrary, openInstrumentLibrary, openInstrumentLibrary}},  // 75 Ctrl-I (9 from any key but Tab)
     {0x00, 0x0D, 0, {selectMidiInput, selectMidiInput, selectMidiInput}},  // 76 Ctrl-M (13 from any key but Return)
     {0x00, 0x5C, 0, {nullptr, nullptr, later}},  // 77 \: -, -, toggleJumpMarker
     {0x00, 0x2A, 0, {toggleTimerMode, toggleTimerMode, toggleTimerMode}},  // 78 *

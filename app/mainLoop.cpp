@@ -2,6 +2,7 @@
 #include "app/mainLoop.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/hooks.h"
 #include "app/input.h"
@@ -13,10 +14,12 @@
 #include "audio/audioOutput.h"
 #include "audio/playerClock.h"
 #include "editors/editorLinks.h"
+#include "editors/instrumentCommands.h"
 #include "editors/patternCommands.h"
 #include "editors/patternView.h"
 #include "midi/midiInput.h"
 #include "replayer/replayer.h"
+#include "requester/fileDialogs.h"
 #include "requester/fileRequester.h"
 
 bool keepRunning = true;
@@ -41,6 +44,14 @@ void installShellTuneHooks() {
   tuneHooks.showPrompt = [](std::string_view text) { showPrompt(false, text); };
   tuneHooks.askYesNo = [](std::string_view question) { return showPrompt(true, question); };
   tuneHooks.stopAllSound = stopAllSound;
+  instrumentCommandHooks.askInstrumentPath = [](bool save, bool systemDialog, char* path,
+                                                size_t size) {
+    const bool chosen = systemDialog ? (save ? saveFileDialog(instrumentFileKind)
+                                             : openFileDialog(instrumentFileKind))
+                                     : chooseFile(instrumentFileKind);
+    if (chosen) std::snprintf(path, size, "%s", filePathBuffer);
+    return chosen;
+  };
   tuneHooks.switchEditor = [](int window) { switchEditor(static_cast<EditorWindow>(window)); };
   tuneHooks.resetForNewTune = [] {
     focusedEditor = patternEditor;

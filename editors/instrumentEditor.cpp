@@ -1,0 +1,172 @@
+// The instrument editor's drawing and its name editing.
+#include "editors/instrumentEditor.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/hooks.h"
+#include "app/keyTable.h"
+#include "app/textScreen.h"
+#include "audio/audioOutput.h"
+#include "editors/instrumentItems.h"
+#include "midi/midiInput.h"
+#include "replayer/replayer.h"
+
+uint16_t instrumentItem = 0;
+bool nameEditing = false;
+uint16_t nameCursor = 0;
+OperatorSettings operatorClipBuffer;
+
+namespace {
+
+constexpr int nameRow = 3;
+constexpr int nameColumn = 24;
+constexpr int operatorRow = 4;
+constexpr uint8_t labelAttribute = 0x08;
+constexpr uint8_t selectedLabelAttribute = 0x0F;
+constexpr uint8_t valueAttribute = 0x08;
+constexpr uint8_t enteringAttribute = 0x8F;  // blinking white while digits are typed
+
+bool valueEntryActive() {
+  AudioStateLock lock;
+  return (playFlags & playFlagValueEntry) != 0;
+}
+
+std::vector<std::string> midiOutputPorts() {
+  if (listMidiOutputPortNames == nullptr) return {};
+  return listMidiOutputPortNames();
+}
+
+// The port name on the Port row, in the gaps between the box's separators.
+void drawPortName(const std::string& name, uint8_t attribute) {
+  struct Piece {
+    size_t first, length;
+    int column;
+  };
+  static constexpr Piece pieces[] = {{0, 9, 17}, {9, 11, 27}, {20, 3, 39}, {23, 9, 43}};
+  for (const Piece& piece : pieces) {
+    if (name.size() <= piece.first) break;
+    printField(piece.column, 5, static_cast<int>(piece.length), name.substr(piece.first, piece.length),
+               attribute);
+  }
+}
+
+// Row 4 between columns 20 and 34: the warning that algorithms 2 and 3 play on channels 1-6 only.
+void drawChannelWarning(int algorithm) {
+  if (algorithm == 2 || algorithm == 3) {
+    textScreen.at(20, operatorRow) = makeCell(0xB4, 0x08);
+    printText(21, operatorRow, "Chan 1-6 only", currentChannel < 6 ? 0x0F : 0x8F);
+    textScreen.at(34, operatorRow) = makeCell(0xC3, 0x08);
+  } else {
+    std::copy_n(&mainScreenCopy.at(20, operatorRow), 15, &textScreen.at(20, operatorRow));
+  }
+}
+
+}  // namespace
+
+void drawInstrumentEditor() {
+  if (trackDisplayMaximised) return;
+  static const bool panelsBuilt = (buildAlgorithmPanels(), true);
+  (void)panelsBuilt;
+  Instrument& instrument = tune.instrument(currentInstrument);
+  const int algorithm = instrument.algorithm & 7;
+  const bool midi = algorithm == midiAlgorithm;
+  instrumentItem = static_cast<uint16_t>(std::min<int>(instrumentItem, itemRange(algorithm)));
+  const ItemPlace place = itemPlace(algorithm, instrumentItem);
+  const bool focused = focusedEditor == instrumentEditor;
+  const bool entering = valueEntryActive();
+
+  const bool secondPair = instrumentItem >= secondPairFirstItem;
+  textScreen.at(4, operatorRow) = makeCell(secondPair ? '3' : '1', 0x0F);
+  textScreen.at(49, operatorRow) = makeCell(secondPair ? '4' : '2', 0x0F);
+
+  // The master volume panel keeps the side panel while it is held.
+  bool panelHeld;
+  {
+    AudioStateLock lock;
+    panelHeld = sidePanelHold != 0;
+  }
+  if (focused && !songPlaying() && !panelHeld) showSidePanel(*algorithmPanels[algorithm]);
+
+  std::vector<std::string> ports;
+  if (midi) ports = midiOutputPorts();
+
+  for (int k = 0; k < itemTableRows; ++k) {
+    const ItemDescriptor& item = (*place.table)[k];
+    printText(item.x, item.y, item.label,
+              focused && k == place.row ? selectedLabelAttribute : labelAttribute);
+    int count = item.count;
+    if (midi && ports.empty() && item.field != fieldMidiOctave) count = 0;
+    if (midi && item.field == fieldMidiPort && !ports.empty()) count = static_cast<int>(ports.size());
+    int value = fieldValue(instrument, item.field);
+    if (count > 0 && value >= count) {
+      value = count - 1;
+      AudioStateLock lock;
+      if (uint8_t* byte = fieldByte(instrument, item.field)) *byte = static_cast<uint8_t>(value);
+    }
+    const bool onOff = item.kind == kindPlain && count == 2;
+    const uint8_t attribute =
+        count > 0 && !onOff && entering && k == place.row ? enteringAttribute : valueAttribute;
+    printText(item.x + 11, item.y, itemValueText(item.kind, count, value), attribute);
+    if (item.kind != kindMidiPort) drawLevelBar(item.x + 15, item.y, value, count - 1);
+  }
+
+  if (midi) {
+    const std::string name = ports.empty() ? "None" : ports[std::min<size_t>(instrument.midiPort, ports.size() - 1)];
+    drawPortName(name, entering && place.row == 0 ? enteringAttribute : valueAttribute);
+  }
+
+  printField(nameColumn, nameRow, instrumentNameCapacity, instrument.nameText(), 0x0F);
+
+  if (nameEditing) {
+    cursorX = static_cast<uint8_t>(nameColumn + nameCursor);
+    cursorY = nameRow;
+  } else {
+    // The text cursor leaves the name once its editing ended.
+    if (cursorY == nameRow) cursorY = hiddenCursorRow;
+    drawChannelWarning(algorithm);
+  }
+}
+
+namespace {
+
+void insertNameCharacter(Instrument& instrument, char character) {
+  const int cursor = std::min<int>(nameCursor, instrumentNameCapacity);
+  if (cursor < instrumentNameCapacity) {
+    for (int i = instrumentNameCapacity - 1; i > cursor; --i) instrument.name[i] = instrument.name[i - 1];
+  }
+  // At the end the character lands in the spare byte after the name, where nothing shows it.
+  instrument.name[cursor] = character;
+  nameCursor = static_cast<uint16_t>(std::min(cursor + 1, instrumentNameCapacity));
+  instrument.nameLength =
+      static_cast<uint8_t>(std::min<int>(instrument.nameLength + 1, instrumentNameCapacity));
+}
+
+void deleteNameCharacter(Instrument& instrument, int position) {
+  if (instrument.nameLength <= position) return;
+  for (int i = position; i + 1 < instrument.nameLength; ++i) instrument.name[i] = instrument.name[i + 1];
+  --instrument.nameLength;
+}
+
+}  // namespace
+
+bool nameEditingKey(KeyCode code) {
+  if (!nameEditing) return false;
+  const uint8_t character = keyCharacter(code);
+  Instrument& instrument = tune.instrument(currentInstrument);
+  AudioStateLock lock;
+  if (character >= 0x20 && character <= 0x7E) {
+    insertNameCharacter(instrument, static_cast<char>(character));
+    return true;
+  }
+  if (character == 0x08) {
+    if (nameCursor > 0) deleteNameCharacter(instrument, --nameCursor);
+    return true;
+  }
+  if (keyScan(code) == 0x53 && character == 0) {
+    deleteNameCharacter(instrument, nameCursor);
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,50 @@
+// The instrument editor: the upper left box of the main screen, which shows and edits the current
+// instrument item by item, its name, and the copy buffers of instruments and operators.
+#pragma once
+
+#include <cstdint>
+
+#include "app/keyboard.h"
+#include "app/sidePanels.h"
+#include "tune/tune.h"
+
+extern uint16_t instrumentItem;  // 0-54, pulled into the algorithm's range by the next drawing
+extern bool nameEditing;
+extern uint16_t nameCursor;  // 0-24
+extern OperatorSettings operatorClipBuffer;
+
+// Panels 0-6 are the FM algorithms' diagrams; panel 7 (MIDI) is the logo.
+extern const SidePanel* const algorithmPanels[8];
+void buildAlgorithmPanels();
+
+inline constexpr char wipeInstrumentQuestion[] = "Sure you want to WIPE this instrument [y/n]?";
+
+// Draws the box (nothing under the large track view). Clamps values beyond their range and
+// stores them back into the instrument.
+void drawInstrumentEditor();
+// The keys of name editing, before the key table; true when the key was taken.
+bool nameEditingKey(KeyCode code);
+
+// Key handlers of the instrument editor's column.
+void instrumentItemUp(uint16_t param);
+void instrumentItemDown(uint16_t param);
+void instrumentValueDown(uint16_t param);
+void instrumentValueUp(uint16_t param);
+void nextOperator(uint16_t param);
+void previousOperator(uint16_t param);
+void instrumentHome(uint16_t param);
+void instrumentEnd(uint16_t param);
+void enterInstrumentValue(uint16_t param);
+void deleteInstrument(uint16_t param);
+void copyInstrument(uint16_t param);
+void pasteInstrument(uint16_t param);
+void copyOperator(uint16_t param);
+void pasteOperator(uint16_t param);
+// CTRL-R: into the current instrument's riff in the pattern editor (not while a song plays).
+void toggleInstrumentRiffDisplay(uint16_t param);
+// "[" and "]" in every window.
+void previousInstrument(uint16_t param);
+void nextInstrument(uint16_t param);
+
+// Typing a value digit by digit (Enter on an item of more than two values).
+void enterItemValue();

@@ -1,0 +1,309 @@
+// The instrument editor's keys and mouse targets: item movement, value steps and typed values,
+// instrument selection, the copy buffers and the wipe.
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "app/hooks.h"
+#include "app/input.h"
+#include "app/keyTable.h"
+#include "app/shellCommands.h"
+#include "audio/audioOutput.h"
+#include "editors/editorLinks.h"
+#include "editors/instrumentEditor.h"
+#include "editors/instrumentItems.h"
+#include "replayer/replayer.h"
+#include "tune/riffViews.h"
+
+namespace {
+
+Instrument& current() { return tune.instrument(currentInstrument); }
+
+int currentAlgorithm() { return current().algorithm & 7; }
+
+// The item under the cursor, pulled into the algorithm's range as the drawing would.
+const ItemDescriptor& currentItem() {
+  const int algorithm = currentAlgorithm();
+  const ItemPlace place =
+      itemPlace(algorithm, std::min<int>(instrumentItem, itemRange(algorithm)));
+  return (*place.table)[place.row];
+}
+
+// Adds delta to an item's value within 0 to count - 1.
+void stepValue(const ItemDescriptor& item, int delta) {
+  AudioStateLock lock;
+  uint8_t* byte = fieldByte(current(), item.field);
+  if (byte == nullptr || item.count == 0) return;
+  *byte = static_cast<uint8_t>(std::clamp(*byte + delta, 0, item.count - 1));
+}
+
+// The operator that an item edits, or -1 for the channel items.
+int itemOperator(int item) {
+  if (item < 12) return 0;
+  if (item < 24) return 1;
+  if (item >= 28 && item < 40) return 2;
+  if (item >= 40 && item < 52) return 3;
+  return -1;
+}
+
+// The target gets its own copy of the source's riff. When memory runs out the copy completes
+// without the riff, and the error is shown once the lock is released.
+void copyWithOwnRiff(const Instrument& source, Instrument& target) {
+  std::unique_ptr<Riff> riff;
+  if (source.riff) riff.reset(new (std::nothrow) Riff(*source.riff));
+  {
+    AudioStateLock lock;
+    dropInstrumentRiff(target);
+    copyInstrumentSettings(source, target);
+    target.riff = std::move(riff);
+  }
+  if (source.riff && !target.riff) showPrompt(false, riffMemoryMessage);
+}
+
+void selectInstrument(int number) {
+  endNameEditing();
+  if (number < 1 || number > instrumentCount) return;
+  AudioStateLock lock;
+  // The instrument riff view moves along to the newly selected instrument's riff.
+  const bool riffView = currentPattern == instrumentRiffSlot;
+  if (riffView) toggleInstrumentRiffEdit();
+  currentInstrument = number;
+  if (riffView) toggleInstrumentRiffEdit();
+}
+
+// The item whose 24-cell label area holds the cell, in the table shown now; -1 for none.
+int itemAt(int column, int row) {
+  const int algorithm = currentAlgorithm();
+  const int shown = std::min<int>(instrumentItem, itemRange(algorithm));
+  const ItemTable& table = *itemPlace(algorithm, shown).table;
+  const int base = algorithm != midiAlgorithm && shown >= secondPairFirstItem ? secondPairFirstItem : 0;
+  for (int k = 0; k < itemTableRows; ++k) {
+    const ItemDescriptor& item = table[k];
+    if (item.count == 0 || item.y != row || column < item.x || column >= item.x + 24) continue;
+    const int index = base + k;
+    return index <= itemRange(algorithm) ? index : -1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void instrumentItemUp(uint16_t) {
+  if (instrumentItem > 0) {
+    --instrumentItem;
+    return;
+  }
+  nameEditing = true;
+  nameCursor = current().nameLength;
+}
+
+void instrumentItemDown(uint16_t) {
+  if (nameEditing) {
+    endNameEditing();
+  } else if (instrumentItem < itemRange(currentAlgorithm())) {
+    ++instrumentItem;
+  }
+}
+
+void instrumentValueDown(uint16_t) {
+  if (nameEditing) {
+    if (nameCursor > 0) --nameCursor;
+  } else {
+    stepValue(currentItem(), -1);
+  }
+}
+
+void instrumentValueUp(uint16_t) {
+  if (nameEditing) {
+    if (nameCursor < current().nameLength) ++nameCursor;
+  } else {
+    stepValue(currentItem(), +1);
+  }
+}
+
+void nextOperator(uint16_t) {
+  endNameEditing();
+  const int item = instrumentItem;
+  if (item < 12 || (item >= 28 && item < 40)) {
+    instrumentItem = static_cast<uint16_t>(item + 12);
+  } else if (item < 24) {
+    instrumentItem = static_cast<uint16_t>(currentAlgorithm() >= 2 ? item + 16 : item - 12);
+  } else if (item >= 40 && item < 52) {
+    instrumentItem = static_cast<uint16_t>(item - 40);
+  }
+}
+
+void previousOperator(uint16_t) {
+  if (nameEditing) return;
+  const int item = instrumentItem;
+  if (item < 12) {
+    instrumentItem = static_cast<uint16_t>(currentAlgorithm() >= 2 ? item + 40 : item + 12);
+  } else if (item < 24 || (item >= 40 && item < 52)) {
+    instrumentItem = static_cast<uint16_t>(item - 12);
+  } else if (item >= 28 && item < 40) {
+    instrumentItem = static_cast<uint16_t>(item - 16);
+  }
+}
+
+void instrumentHome(uint16_t) {
+  if (nameEditing) {
+    nameCursor = 0;
+  } else {
+    instrumentItem = instrumentItem < secondPairFirstItem ? 0 : secondPairFirstItem;
+  }
+}
+
+void instrumentEnd(uint16_t) {
+  if (nameEditing) {
+    nameCursor = current().nameLength;
+  } else if (instrumentItem < secondPairFirstItem) {
+    instrumentItem = 27;
+  } else {
+    instrumentItem = currentAlgorithm() >= 4 ? 54 : 52;
+  }
+}
+
+void enterInstrumentValue(uint16_t) {
+  if (nameEditing) {
+    endNameEditing();
+  } else {
+    enterItemValue();
+  }
+}
+
+void enterItemValue() {
+  const ItemDescriptor& item = currentItem();
+  uint8_t* byte = fieldByte(current(), item.field);
+  if (item.count == 0 || byte == nullptr) return;
+  if (item.count == 2) {
+    AudioStateLock lock;
+    *byte = *byte != 0 ? 0 : 1;
+    return;
+  }
+  const uint8_t old = *byte;
+  {
+    AudioStateLock lock;
+    playFlags |= playFlagValueEntry;
+    *byte = 0;
+  }
+  for (;;) {
+    drawInstrumentEditor();
+    const KeyCode key = waitForKey();
+    const uint8_t character = keyCharacter(key);
+    AudioStateLock lock;
+    if (character == 0x1B) {
+      *byte = old;
+      break;
+    }
+    if (character == 0x0D) break;
+    if (character == 0x08) {
+      *byte = static_cast<uint8_t>(*byte / 10);
+    } else if (character >= '0' && character <= '9') {
+      // A digit that would leave the range is ignored; the value stays as it was.
+      const int next = *byte * 10 + (character - '0');
+      if (next < item.count) *byte = static_cast<uint8_t>(next);
+    }
+  }
+  AudioStateLock lock;
+  playFlags &= static_cast<uint16_t>(~playFlagValueEntry);
+}
+
+void deleteInstrument(uint16_t) {
+  if (nameEditing) return;
+  if (!showPrompt(true, wipeInstrumentQuestion)) return;
+  AudioStateLock lock;
+  Instrument& instrument = current();
+  // Stops every channel running the riff before it is freed; a playing song goes on with the
+  // silent instrument.
+  dropInstrumentRiff(instrument);
+  instrument.operators.fill(OperatorSettings{});
+  instrument.feedback[0] = instrument.feedback[1] = 0;
+  instrument.panning[0] = instrument.panning[1] = 0;
+  instrument.algorithm = 0;
+  instrument.detune = 0;
+  instrument.volume = 0;
+  instrument.nameLength = 0;
+  std::fill(std::begin(instrument.name), std::end(instrument.name), '\0');
+  instrument.riffSpeed = 0;
+  instrument.midiPort = instrument.midiChannel = instrument.midiOctave = 0;
+  instrument.midiProgram = instrument.midiBankLow = instrument.midiBankHigh = 0;
+}
+
+void copyInstrument(uint16_t) { copyWithOwnRiff(current(), tune.instrumentBuffer); }
+
+void pasteInstrument(uint16_t) { copyWithOwnRiff(tune.instrumentBuffer, current()); }
+
+void copyOperator(uint16_t) {
+  if (nameEditing || currentAlgorithm() == midiAlgorithm) return;
+  const int op = itemOperator(instrumentItem);
+  if (op >= 0) operatorClipBuffer = current().operators[op];
+}
+
+void pasteOperator(uint16_t) {
+  if (nameEditing || currentAlgorithm() == midiAlgorithm) return;
+  const int op = itemOperator(instrumentItem);
+  if (op < 0) return;
+  AudioStateLock lock;
+  current().operators[op] = operatorClipBuffer;
+}
+
+void toggleInstrumentRiffDisplay(uint16_t) {
+  if (songPlaying()) return;
+  AudioStateLock lock;
+  toggleInstrumentRiffEdit();
+}
+
+void previousInstrument(uint16_t) { selectInstrument(currentInstrument - 1); }
+
+void nextInstrument(uint16_t) { selectInstrument(currentInstrument + 1); }
+
+void endNameEditing() { nameEditing = false; }
+
+void resetInstrumentEditorForNewTune() {
+  instrumentItem = 0;
+  nameEditing = false;
+  nameCursor = 0;
+  operatorClipBuffer = OperatorSettings{};
+}
+
+bool instrumentItemsMouseClick(int column, int row) {
+  if (row < 5 || row > 19 || column < 2 || column > 51) return false;
+  const int item = itemAt(column, row);
+  if (item < 0) return false;
+  endNameEditing();
+  if (tuneHooks.switchEditor) {
+    tuneHooks.switchEditor(instrumentEditor);
+  } else {
+    focusedEditor = instrumentEditor;
+  }
+  instrumentItem = static_cast<uint16_t>(item);
+  return true;
+}
+
+bool instrumentItemsMouseDrag(int column, int row, int steps) {
+  if (row < 5 || row > 19 || column < 2 || column > 51) return false;
+  const int item = itemAt(column, row);
+  if (item < 0 || item != std::min<int>(instrumentItem, itemRange(currentAlgorithm()))) return false;
+  stepValue(currentItem(), steps);
+  return true;
+}
+
+bool instrumentItemsMouseWheel(int column, int row, int direction) {
+  if (row < 5 || row > 19 || column < 2 || column > 51 || direction == 0) return false;
+  const int item = itemAt(column, row);
+  if (item < 0) return false;
+  endNameEditing();
+  const int algorithm = currentAlgorithm();
+  const ItemPlace place = itemPlace(algorithm, item);
+  // Away from the user (direction -1) raises the value.
+  stepValue((*place.table)[place.row], -direction);
+  return true;
+}
+
+bool instrumentNameMouseClick(int column, int row) {
+  if (row != 3 || column < 24 || column > 47) return false;
+  focusedEditor = instrumentEditor;
+  nameEditing = true;
+  nameCursor = static_cast<uint16_t>(std::min<int>(column - 24, current().nameLength));
+  return true;
+}

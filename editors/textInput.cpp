@@ -1,0 +1,69 @@
+// The one-line text input in the prompt box.
+#include "editors/textInput.h"
+
+#include <algorithm>
+
+#include "app/input.h"
+#include "app/textScreen.h"
+
+namespace {
+
+bool holdsVisibleCharacter(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) > ' '; });
+}
+
+void drawField(const TextInputLayout& layout, const std::string& text, size_t cursor) {
+  // The field shows the end of a text longer than itself, so the cursor stays in view.
+  const size_t width = static_cast<size_t>(layout.fieldWidth);
+  const size_t first = cursor >= width ? cursor - width + 1 : 0;
+  printField(layout.fieldColumn, promptRow, layout.fieldWidth,
+             std::string_view(text).substr(std::min(first, text.size())), 0x0F);
+  cursorX = static_cast<uint8_t>(layout.fieldColumn + static_cast<int>(cursor - first));
+  cursorY = promptRow;
+}
+
+}  // namespace
+
+size_t editTextInput(const TextInputLayout& layout, std::string& text) {
+  drawPromptBox(layout.boxWidth);
+  printText(layout.labelColumn, promptRow, layout.label, 0x70);
+  if (text.size() > layout.maxLength) text.resize(layout.maxLength);
+  size_t cursor = text.size();
+  size_t result = 0;
+  for (;;) {
+    drawField(layout, text, cursor);
+    const KeyCode key = waitForKey();
+    const uint8_t character = keyCharacter(key);
+    const uint8_t scan = keyScan(key);
+    if (character == 0x1B) break;
+    if (character == 0x0D) {
+      if (holdsVisibleCharacter(text)) result = text.size();
+      break;
+    }
+    if (character == 0x08) {
+      if (cursor > 0) text.erase(--cursor, 1);
+    } else if (character >= 0x20 && character <= 0x7E) {
+      if (text.size() < layout.maxLength) text.insert(cursor++, 1, static_cast<char>(character));
+    } else if (scan == 0x4B) {
+      if (cursor > 0) --cursor;
+    } else if (scan == 0x4D) {
+      if (cursor < text.size()) ++cursor;
+    } else if (scan == 0x47) {
+      cursor = 0;
+    } else if (scan == 0x4F) {
+      cursor = text.size();
+    } else if (scan == 0x53) {
+      if (cursor < text.size()) text.erase(cursor, 1);
+    }
+  }
+  cursorX = 0;
+  cursorY = hiddenCursorRow;
+  return result;
+}
+
+size_t editName(std::string& text, size_t maxLength) {
+  static constexpr TextInputLayout nameLayout{40, 22, "Name:", 28, 29, 24};
+  TextInputLayout layout = nameLayout;
+  layout.maxLength = maxLength;
+  return editTextInput(layout, text);
+}

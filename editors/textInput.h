@@ -1,0 +1,25 @@
+// A one-line text input in the prompt box: the librarian's name input and the file name question
+// of the instrument file commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct TextInputLayout {
+  int boxWidth;           // the prompt box, centred on row 37
+  int labelColumn;
+  std::string_view label;  // in attribute 0x70
+  int fieldColumn;
+  int fieldWidth;  // cells in attribute 0x0F; a longer text scrolls within them
+  size_t maxLength;
+};
+
+// Edits text with waitForKey: Esc cancels; Enter accepts when the text holds a character above
+// the blank and cancels otherwise; Left, Right, Home and End move; Backspace and Delete remove;
+// printable characters are inserted while the text is shorter than maxLength. Returns the length
+// of the accepted text, 0 when cancelled (text is then unspecified).
+size_t editTextInput(const TextInputLayout& layout, std::string& text);
+
+// The librarian's name input: box 40 wide, "Name:" at column 22, field from column 28.
+size_t editName(std::string& text, size_t maxLength = 24);

@@ -1,0 +1,425 @@
+// The librarian screen, its two panes and its commands on the bank image.
+#include "librarian/librarianScreen.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "app/hooks.h"
+#include "app/input.h"
+#include "app/screenArt.h"
+#include "app/shellCommands.h"
+#include "app/textScreen.h"
+#include "audio/audioOutput.h"
+#include "editors/instrumentCommands.h"
+#include "editors/instrumentEditor.h"
+#include "editors/patternView.h"
+#include "editors/textInput.h"
+#include "librarian/bank.h"
+#include "replayer/replayer.h"
+
+LibrarianState librarian;
+std::string librarianBankPath{bankFileName};
+
+namespace {
+
+constexpr int firstRow = 26;
+constexpr int listRow = 32;
+constexpr int listRows = 16;
+constexpr uint8_t rowAttribute = 0x08;
+constexpr uint8_t activeAttribute = 0x1F;
+constexpr uint8_t inactiveAttribute = 0x0F;
+constexpr uint8_t bar = 0xB3;
+
+// Rows 26-49; "title" rows print their text in white, the others in light grey; box lines are
+// dark grey.
+constexpr const char* templateRows[] = {
+    "╔══════════════════════════════ INSTRUMENT LIBRARY ════════════════════════════╗",
+    "║ ENTER keeps the instrument heard    l stores the tune's own    ESC leaves    ║",
+    "║┌────────────── Categories ────────────┐ ┌──────────── Instruments ──────────┐║",
+    "║│  No. │Name   (Alter/New/DEL)  │ Size │ │  No. │Name  (Alter/Load/DEL)  │ Op│║",
+    "║├──────┼────────────────────────┼──────┤ ├──────┼────────────────────────┼───┤║",
+    "║│      │                        │      │ │      │                        │   │║",
+    "║└──────┴────────────────────────┴──────┘ └──────┴────────────────────────┴───┘║",
+    "╚══════════════════════════════════════════════════════════════════════════════╝",
+};
+
+const char* templateRow(int row) {
+  if (row == firstRow) return templateRows[0];
+  if (row <= 30) return templateRows[row - firstRow];
+  if (row <= 47) return templateRows[5];
+  return templateRows[row - 48 + 6];
+}
+
+bool isLineCharacter(uint8_t c) { return (c >= 0xB3 && c <= 0xDA) || c == 0xCD || c == 0xBA; }
+
+void drawTemplate() {
+  for (int row = firstRow; row < screenRows; ++row) {
+    const std::string cells = cp437FromUtf8(templateRow(row));
+    for (int x = 0; x < screenColumns; ++x) {
+      const uint8_t c = x < static_cast<int>(cells.size()) ? static_cast<uint8_t>(cells[x]) : ' ';
+      const uint8_t attribute = isLineCharacter(c) ? 0x08 : row == firstRow ? 0x0F : 0x07;
+      textScreen.at(x, row) = makeCell(c, attribute);
+    }
+  }
+  cursorX = 0;
+  cursorY = hiddenCursorRow;
+}
+
+int categoryCount() { return validateBank(bank).categoryCount; }
+
+size_t highlightedCategory() { return findCategory(bank, librarian.categoryCursor); }
+
+// The record after the one at pos: both kinds start with their size (u16). The image is valid, so
+// the size stays inside it.
+size_t nextRecord(size_t pos) {
+  if (pos == 0 || pos + 2 > bank.image.size()) return 0;
+  return pos + (bank.image[pos] | bank.image[pos + 1] << 8);
+}
+
+void drawCategoryRow(int k, int index, int count, size_t category) {
+  const int y = listRow + k;
+  const bool highlighted = index == librarian.categoryCursor && index < count;
+  const uint8_t attribute =
+      highlighted ? (librarian.activePane == 0 ? activeAttribute : inactiveAttribute) : rowAttribute;
+  fillCells(2, y, 38, makeCell(' ', attribute));
+  textScreen.at(8, y) = makeCell(bar, attribute);
+  textScreen.at(33, y) = makeCell(bar, attribute);
+  if (index >= count || category == 0) return;
+  const int entries = categoryEntryCount(bank, category);
+  printText(2, y, listNumber(index + 1), attribute);
+  printField(9, y, 24, categoryName(bank, category), attribute);
+  printText(34, y, entries > 0 ? listNumber(entries) : "  ---", attribute);
+}
+
+void drawEntryRow(int k, int index, int count, size_t entry) {
+  const int y = listRow + k;
+  const bool highlighted = index == librarian.entryCursor && index < count;
+  const uint8_t attribute =
+      highlighted && librarian.activePane == 1 ? activeAttribute : rowAttribute;
+  fillCells(43, y, 35, makeCell(' ', attribute));
+  textScreen.at(49, y) = makeCell(bar, attribute);
+  textScreen.at(74, y) = makeCell(bar, attribute);
+  if (index >= count || entry == 0) return;
+  const std::string_view name = entryName(bank, entry);
+  printText(43, y, listNumber(index + 1), attribute);
+  printField(50, y, 24, name, attribute);
+  // The algorithm is in bits 0-2 of the byte after the stored name.
+  const std::string_view stored = entryInstrumentBytes(bank, entry);
+  const size_t byteA = 1 + name.size();
+  const int algorithm = byteA < stored.size() ? static_cast<uint8_t>(stored[byteA]) & 7 : 0;
+  printText(75, y, algorithm <= 1 ? " 2 " : " 4 ", attribute);
+}
+
+}  // namespace
+
+void drawLibrarianLists() {
+  // One walk to the first row shown, then record by record: a bank of ten thousand categories
+  // still redraws at once.
+  const int categories = categoryCount();
+  const int firstCategory = firstShownRow(categories, librarian.categoryCursor);
+  size_t category = findCategory(bank, firstCategory);
+  for (int k = 0; k < listRows; ++k) {
+    drawCategoryRow(k, firstCategory + k, categories, category);
+    if (firstCategory + k + 1 < categories) category = nextRecord(category);
+  }
+  const size_t highlighted = highlightedCategory();
+  const int entries = categoryEntryCount(bank, highlighted);
+  const int firstEntry = firstShownRow(entries, librarian.entryCursor);
+  size_t entry = findEntry(bank, highlighted, firstEntry);
+  for (int k = 0; k < listRows; ++k) {
+    drawEntryRow(k, firstEntry + k, entries, entry);
+    if (firstEntry + k + 1 < entries) entry = nextRecord(entry);
+  }
+}
+
+namespace {
+
+// The bank functions keep the cursors of the records they add, move or remove in the bank.
+void takeCursorsFromBank() {
+  librarian.categoryCursor = bank.categoryCursor;
+  librarian.entryCursor = bank.instrumentCursor;
+}
+
+void giveCursorsToBank() {
+  bank.categoryCursor = librarian.categoryCursor;
+  bank.instrumentCursor = librarian.entryCursor;
+}
+
+// Shows an error or a message and waits for a key; the screen is drawn again afterwards.
+void tellUser(std::string_view text) {
+  showPrompt(false, text);
+  drawTemplate();
+}
+
+bool askUser(std::string_view question) {
+  const bool yes = showPrompt(true, question);
+  drawTemplate();
+  return yes;
+}
+
+// Up, Down, Home, End, PgUp and PgDn over a list of count rows; false for other keys.
+bool moveCursor(KeyCode key, int& cursor, int count) {
+  const int last = std::max(count - 1, 0);
+  switch (key) {
+    case 0x4800: cursor = std::max(cursor - 1, 0); break;
+    case 0x5000: cursor = std::min(cursor + 1, last); break;
+    case 0x4700: cursor = 0; break;
+    case 0x4F00: cursor = last; break;
+    case 0x4900: cursor = cursor <= listRows ? 0 : cursor - listRows; break;
+    case 0x5100: cursor = cursor + listRows <= last ? cursor + listRows : last; break;
+    default: return false;
+  }
+  cursor = std::clamp(cursor, 0, last);
+  return true;
+}
+
+bool isEnter(KeyCode key) { return keyCharacter(key) == 0x0D; }
+
+void reportEdit(const BankEdit& edit) {
+  if (edit.ok) {
+    librarian.bankChanged = true;
+  } else if (!edit.message.empty()) {
+    tellUser(edit.message);
+  }
+}
+
+void categoriesPaneKey(KeyCode key) {
+  const uint8_t character = keyCharacter(key);
+  const int count = categoryCount();
+  if (key == 0x4D00 || isEnter(key)) {
+    librarian.activePane = 1;
+    librarian.entryCursor = 0;
+    previewEntry(0);
+  } else if (moveCursor(key, librarian.categoryCursor, count)) {
+  } else if (key == 0x5200 || character == 'n') {
+    std::string name;
+    const size_t length = editName(name);
+    drawTemplate();
+    if (length == 0) return;
+    giveCursorsToBank();
+    const BankEdit edit = addCategory(bank, name);
+    takeCursorsFromBank();
+    reportEdit(edit);
+  } else if (key == 0x5300 && highlightedCategory() != 0) {
+    const size_t category = highlightedCategory();
+    if (categoryEntryCount(bank, category) > 0 && !askUser(deleteCategoryQuestion)) return;
+    giveCursorsToBank();
+    deleteCategory(bank, category);
+    takeCursorsFromBank();
+    librarian.bankChanged = true;
+  } else if (character == 'a' && highlightedCategory() != 0) {
+    std::string name{categoryName(bank, highlightedCategory())};
+    const size_t length = editName(name);
+    drawTemplate();
+    if (length == 0) return;
+    giveCursorsToBank();
+    const BankEdit edit = renameCategory(bank, highlightedCategory(), name);
+    takeCursorsFromBank();
+    reportEdit(edit);
+  }
+}
+
+bool blankName(const Instrument& instrument) {
+  const std::string_view name = instrument.nameText();
+  return std::all_of(name.begin(), name.end(), [](char c) { return c == ' '; });
+}
+
+// "l": the tune's own instrument goes into the highlighted category.
+void storeCurrentInstrument() {
+  restoreCurrentInstrument();
+  drawInstrumentEditor();
+  const size_t category = highlightedCategory();
+  Instrument& instrument = tune.instrument(currentInstrument);
+  if (category == 0) return tellUser(noCategoryMessage);
+  if (instrument.algorithm == midiAlgorithm) return tellUser(midiRefusedMessage);
+  const bool unnamed = blankName(instrument);
+  BankEdit edit;
+  giveCursorsToBank();
+  if (unnamed) {
+    Instrument copy;
+    if (!copyInstrument(instrument, copy)) return drawTemplate();
+    copy.nameLength = static_cast<uint8_t>(std::string_view(unnamedInstrument).size());
+    std::copy_n(unnamedInstrument, copy.nameLength, copy.name);
+    edit = storeInstrument(bank, category, copy);
+  } else {
+    edit = storeInstrument(bank, category, instrument);
+  }
+  takeCursorsFromBank();
+  reportEdit(edit);
+  if (edit.ok && unnamed) {
+    {
+      AudioStateLock lock;
+      instrument.nameLength = 0;
+    }
+    saveCurrentInstrument();
+    drawInstrumentEditor();
+  }
+}
+
+void instrumentsPaneKey(KeyCode key) {
+  const uint8_t character = keyCharacter(key);
+  const size_t category = highlightedCategory();
+  const int count = categoryEntryCount(bank, category);
+  const size_t entry = findEntry(bank, category, librarian.entryCursor);
+  if (key == 0x4B00) {
+    librarian.activePane = 0;
+    librarian.entryCursor = 0;
+    restoreCurrentInstrument();
+    drawInstrumentEditor();
+  } else if (moveCursor(key, librarian.entryCursor, count)) {
+    previewEntry(librarian.entryCursor);
+  } else if (character == 'l') {
+    storeCurrentInstrument();
+  } else if (isEnter(key)) {
+    saveCurrentInstrument();
+    tellUser(loadedFromLibraryMessage);
+  } else if (key == 0x5300) {
+    if (entry == 0 || !askUser(deleteEntryQuestion)) return;
+    giveCursorsToBank();
+    deleteEntry(bank, category, entry);
+    takeCursorsFromBank();
+    librarian.bankChanged = true;
+  } else if (character == 'a') {
+    if (entry == 0) return;
+    std::string name{entryName(bank, entry)};
+    const size_t length = editName(name);
+    drawTemplate();
+    if (length == 0) return;
+    giveCursorsToBank();
+    const BankEdit edit = renameEntry(bank, category, entry, name);
+    takeCursorsFromBank();
+    reportEdit(edit);
+  } else if (key != noKey) {
+    // Note keys, releases included, play the instrument under preview.
+    jamKey(character);
+  }
+}
+
+// The bank from the file, or a new empty one; false when the librarian does not start.
+bool openBank() {
+  if (!readBank(bank, librarianBankPath)) {
+    if (!showPrompt(true, bankCreateQuestion)) return false;
+    makeEmptyBank(bank);
+  }
+  if (!validateBank(bank).valid) {
+    showPrompt(false, bankCorruptedMessage);
+    return false;
+  }
+  const int categories = categoryCount();
+  librarian.categoryCursor = std::clamp(librarian.categoryCursor, 0, std::max(categories - 1, 0));
+  const int entries = categoryEntryCount(bank, highlightedCategory());
+  librarian.entryCursor = std::clamp(librarian.entryCursor, 0, std::max(entries - 1, 0));
+  return true;
+}
+
+void runLibrarian() {
+  if (!openBank()) return;
+  drawTemplate();
+  saveCurrentInstrument();
+  librarian.activePane = 0;
+  librarian.bankChanged = false;
+  for (;;) {
+    drawLibrarianLists();
+    const KeyCode key = pollInput();
+    if (key == noKey) continue;
+    const uint8_t character = keyCharacter(key);
+    if ((character == 0x09 && keyScan(key) != 0x0F) || character == 0x1B) break;
+    if (character == '[' || character == ']') {
+      restoreCurrentInstrument();
+      if (character == '[') {
+        previousInstrument(0);
+      } else {
+        nextInstrument(0);
+      }
+      saveCurrentInstrument();
+      drawInstrumentEditor();
+      drawStatusFields();
+    } else if (librarian.activePane == 0) {
+      categoriesPaneKey(key);
+    } else {
+      instrumentsPaneKey(key);
+    }
+  }
+  restoreCurrentInstrument();
+  drawInstrumentEditor();
+  if (librarian.bankChanged && showPrompt(true, keepChangesQuestion)) {
+    writeBank(bank, librarianBankPath,
+              [](std::string_view question) { return showPrompt(true, question); });
+  }
+  // What the librarian covered comes back as the main screen has it; the track area is drawn
+  // again by the next pass of the main loop.
+  std::copy_n(&mainScreenCopy.at(0, firstRow), (screenRows - firstRow) * screenColumns,
+              &textScreen.at(0, firstRow));
+}
+
+}  // namespace
+
+int firstShownRow(int n, int c) {
+  if (n <= listRows) return 0;
+  return std::clamp(c - listRows / 2, 0, n - listRows);
+}
+
+std::string listNumber(int n) {
+  const std::string digits = std::to_string(n);
+  // Only a number of at most four digits has room for its comma in the five cells.
+  std::string text = digits.size() == 4 ? digits.substr(0, 1) + "," + digits.substr(1) : digits;
+  return text.size() < 5 ? std::string(5 - text.size(), ' ') + text : text;
+}
+
+void previewEntry(int index) {
+  const size_t entry = findEntry(bank, highlightedCategory(), index);
+  if (entry == 0) return;
+  {
+    AudioStateLock lock;
+    loadEntry(bank, entry, tune.instrument(currentInstrument));
+  }
+  drawInstrumentEditor();
+}
+
+void saveCurrentInstrument() {
+  const Instrument& instrument = tune.instrument(currentInstrument);
+  Instrument& saved = librarian.savedInstrument;
+  copyInstrumentSettings(instrument, saved);
+  if (instrument.riff) {
+    if (!saved.riff) saved.riff.reset(new (std::nothrow) Riff());
+    if (saved.riff) *saved.riff = *instrument.riff;
+  } else {
+    saved.riff.reset();
+  }
+}
+
+void restoreCurrentInstrument() {
+  const Instrument& saved = librarian.savedInstrument;
+  Instrument& instrument = tune.instrument(currentInstrument);
+  // A riff the instrument lacks is allocated before the lock: the memory error waits for a key.
+  std::unique_ptr<Riff> riff;
+  if (saved.riff && !instrument.riff) riff.reset(new (std::nothrow) Riff());
+  {
+    AudioStateLock lock;
+    copyInstrumentSettings(saved, instrument);
+    if (!saved.riff) {
+      dropInstrumentRiff(instrument);
+    } else {
+      if (!instrument.riff) instrument.riff = std::move(riff);
+      if (instrument.riff) *instrument.riff = *saved.riff;
+    }
+  }
+  if (saved.riff && !instrument.riff) showPrompt(false, riffMemoryMessage);
+}
+
+void openInstrumentLibrary(uint16_t) {
+  const bool wasMaximised = trackDisplayMaximised;
+  setTrackDisplayMaximised(false);
+  {
+    AudioStateLock lock;
+    playFlags |= playFlagFullScreenView;
+  }
+  runLibrarian();
+  {
+    AudioStateLock lock;
+    playFlags &= static_cast<uint16_t>(~playFlagFullScreenView);
+  }
+  setTrackDisplayMaximised(wasMaximised);
+}

@@ -1,0 +1,50 @@
+// The instrument librarian: CTRL-I opens the bank "ZAV.BNK" over the lower half of the screen,
+// with its categories on the left and the highlighted category's instruments on the right.
+// Browsing the instruments plays each one as the current instrument; leaving brings the tune's
+// own instrument back unless ENTER kept the one heard.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tune/tune.h"
+
+struct LibrarianState {
+  int categoryCursor = 0;  // kept from one visit to the next
+  int entryCursor = 0;     // kept too
+  int activePane = 0;      // 0 categories, 1 instruments
+  Instrument savedInstrument;  // the tune's own instrument while others are heard; riff owned
+  bool bankChanged = false;
+};
+extern LibrarianState librarian;
+
+// Where the bank is read from and written to; the working directory's "ZAV.BNK".
+extern std::string librarianBankPath;
+
+inline constexpr char noCategoryMessage[] =
+    "** Can't get an instrument until you create a category **";
+inline constexpr char midiRefusedMessage[] = "** Can't store MIDI instruments **";
+inline constexpr char loadedFromLibraryMessage[] = "Instrument loaded from library";
+inline constexpr char deleteEntryQuestion[] = "Sure you want to delete this instrument [y/n]?";
+inline constexpr char deleteCategoryQuestion[] =
+    "Category contains instruments which will be lost.  Really delete [y/n]?";
+inline constexpr char keepChangesQuestion[] = "You've made changes; make them permanent [y/n]?";
+inline constexpr char unnamedInstrument[] = "Unnamed";
+
+// CTRL-I in every window.
+void openInstrumentLibrary(uint16_t param);
+
+// The highlighted category's entry `index` becomes the current instrument (nothing if none).
+void previewEntry(int index);
+// The current instrument to savedInstrument and back; the restore keeps the current instrument's
+// riff allocation and copies the saved grid into it.
+void saveCurrentInstrument();
+void restoreCurrentInstrument();
+
+// Both lists as the cursors and the active pane have them (every key of the librarian).
+void drawLibrarianLists();
+
+// The first of 16 rows shown of a list of n rows with the cursor at c.
+int firstShownRow(int n, int c);
+// A 1-based list number in five cells, with a comma after the thousands digit (1,234).
+std::string listNumber(int n);

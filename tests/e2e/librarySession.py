@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the instrument librarian: the real program in a fresh working directory under
+its own Xvfb, real key events from xdotool, and the bank file it leaves behind.
+
+Usage: librarySession.py ZAV WINDOWCHECK SCENARIO [--software]
+Scenarios: storeIntoNewBank.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from shellSession import Session, WindowNeverShown, wait_for  # noqa: E402
+
+
+def expect_text(session, number, text):
+    wait_for(f"row {number} to show {text!r}", lambda: text in session.row(number))
+
+
+def scenario_store_into_new_bank(session):
+    """CTRL-I in a directory without a bank: create one, add a category, store the tune's
+    instrument 1 (".INS") and make it permanent; ZAV.BNK then holds both names."""
+    bank = os.path.join(session.tmp.name, "ZAV.BNK")
+    session.pass_splash()
+    session.key("ctrl+i")
+    expect_text(session, 37, "No instrument bank found, create [y/n]?")
+    session.key("y")
+    expect_text(session, 26, "INSTRUMENT LIBRARY")
+    session.key("n")
+    expect_text(session, 37, "Name:")
+    session.key("L", "e", "a", "d", "s", "Return")
+    expect_text(session, 32, "Leads")
+    expect_text(session, 32, "---")
+    session.key("Right", "l")
+    expect_text(session, 32, ".INS")
+    expect_text(session, 32, "    1")
+    session.key("Escape")
+    expect_text(session, 37, "You've made changes; make them permanent [y/n]?")
+    session.key("y")
+    wait_for("ZAV.BNK", lambda: os.path.exists(bank))
+    with open(bank, "rb") as f:
+        data = f.read()
+    if not data.startswith(b"ZAV BANK V01"):
+        raise AssertionError(f"not a bank: {data[:16]!r}")
+    if b"\x05Leads" not in data or b"\x04.INS" not in data:
+        raise AssertionError(f"the category or the instrument is missing: {data!r}")
+    leftovers = [name for name in os.listdir(session.tmp.name) if name.startswith("ZAV.BNK.")]
+    if leftovers:
+        raise AssertionError(f"temporary files left: {leftovers}")
+    # Back on the main screen; the bank is read again on the next visit.
+    session.expect_row(26, " " * 20, 30)
+    session.key("ctrl+i")
+    expect_text(session, 32, "Leads")
+    session.key("Escape")
+    session.expect_row(26, " " * 20, 30)
+    session.key("Escape", "y")
+    session.expect_exit(0)
+
+
+SCENARIOS = {"storeIntoNewBank": scenario_store_into_new_bank}
+
+
+def main():
+    zav, check, name = sys.argv[1:4]
+    software = "--software" in sys.argv[4:]
+    # As in the shell's runs: a window that never appears is diagnosed and tried once more.
+    for attempt in (1, 2):
+        try:
+            with Session(zav, check, software) as session:
+                SCENARIOS[name](session)
+            break
+        except WindowNeverShown:
+            if attempt == 2:
+                raise
+            print("RETRIED: no window appeared on the first attempt")
+    print(f"{name}{' (software)' if software else ''}: passed")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,474 @@
+// The instrument editor: item movement per algorithm, value steps and typed values, the drawing,
+// name editing, the copy buffers, the wipe and the mouse targets.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/hooks.h"
+#include "editors/editorLinks.h"
+#include "editors/instrumentEditor.h"
+#include "editors/instrumentItems.h"
+#include "midi/midiInput.h"
+#include "tests/editors/editorTestUtil.h"
+
+namespace {
+
+using namespace editortest;
+
+Instrument& current() { return tune.instrument(currentInstrument); }
+
+void setAlgorithm(int algorithm) { current().algorithm = static_cast<uint8_t>(algorithm); }
+
+class InstrumentEditor : public EditorFixture {};
+
+TEST_F(InstrumentEditor, OperatorKeysFollowTheAlgorithm) {
+  struct Case {
+    int algorithm;
+    int from;
+    void (*handler)(uint16_t);
+    int to;
+    const char* what;
+  };
+  const Case cases[] = {
+      {0, 18, nextOperator, 6, "Tab from operator 2's volume, two operators"},
+      {2, 18, nextOperator, 34, "Tab from operator 2's volume, four operators"},
+      {6, 40, nextOperator, 0, "Tab from operator 4 to operator 1"},
+      {1, 3, previousOperator, 15, "Shift-Tab from item 3, two operators"},
+      {2, 3, previousOperator, 43, "Shift-Tab from item 3, algorithm 2"},
+      {6, 3, previousOperator, 43, "Shift-Tab from item 3, algorithm 6"},
+      {4, 30, previousOperator, 14, "Shift-Tab from operator 3 to operator 2"},
+      {0, 25, nextOperator, 25, "channel items stay"},
+      {2, 52, previousOperator, 52, "the second pair's items stay"},
+      {2, 30, instrumentEnd, 52, "End on operator 3, algorithm 2"},
+      {5, 30, instrumentEnd, 54, "End on operator 3, algorithm 5"},
+      {0, 5, instrumentEnd, 27, "End below item 28"},
+      {3, 44, instrumentHome, 28, "Home from operator 4"},
+      {3, 20, instrumentHome, 0, "Home from operator 2"},
+      {0, 27, instrumentItemDown, 27, "Down stops at the range"},
+      {7, 7, instrumentItemDown, 7, "Down stops at a MIDI instrument's range"},
+  };
+  for (const Case& c : cases) {
+    setAlgorithm(c.algorithm);
+    instrumentItem = static_cast<uint16_t>(c.from);
+    c.handler(0);
+    EXPECT_EQ(instrumentItem, c.to) << c.what;
+  }
+}
+
+TEST_F(InstrumentEditor, DrawingPullsAnItemBackIntoTheRange) {
+  setAlgorithm(7);
+  instrumentItem = 5;
+  nextOperator(0);
+  EXPECT_EQ(instrumentItem, 17);
+  drawInstrumentEditor();
+  EXPECT_EQ(instrumentItem, 7) << "the MIDI instrument's last item";
+  setAlgorithm(4);
+  instrumentItem = 33;
+  setAlgorithm(0);
+  drawInstrumentEditor();
+  EXPECT_EQ(instrumentItem, 27);
+}
+
+TEST_F(InstrumentEditor, ValuesStepWithinTheirRange) {
+  setAlgorithm(0);
+  instrumentItem = 5;  // ScaleLevel, 0-3
+  current().operators[0].scaleLevel = 3;
+  instrumentValueUp(0);
+  EXPECT_EQ(current().operators[0].scaleLevel, 3);
+  instrumentValueDown(0);
+  EXPECT_EQ(current().operators[0].scaleLevel, 2);
+  instrumentItem = 24;  // panning of the first pair
+  current().panning[0] = 0;
+  instrumentValueDown(0);
+  EXPECT_EQ(current().panning[0], 0);
+  setAlgorithm(5);
+  instrumentItem = 53;  // detune
+  instrumentValueUp(0);
+  EXPECT_EQ(current().detune, 1);
+  instrumentItem = 54;  // feedback of the second pair
+  instrumentValueUp(0);
+  EXPECT_EQ(current().feedback[1], 1);
+}
+
+TEST_F(InstrumentEditor, TypedValuesAreCheckedDigitByDigit) {
+  struct Case {
+    int algorithm;
+    int item;
+    std::vector<KeyCode> keys;
+    int expected;
+    const char* what;
+  };
+  const Case cases[] = {
+      {0, 6, {digitKey(6), digitKey(3), enterKey}, 63, "volume 63"},
+      {0, 6, {digitKey(6), digitKey(4), enterKey}, 6, "64 is out of range"},
+      {0, 6, {digitKey(1), digitKey(2), escKey}, 42, "Esc restores"},
+      {0, 6, {digitKey(5), digitKey(7), backspaceKey, digitKey(1), enterKey}, 51, "Backspace"},
+      {0, 6, {charKey('x'), rightKey, digitKey(9), enterKey}, 9, "other keys do nothing"},
+      {7, 3, {digitKey(2), digitKey(6), digitKey(5), enterKey}, 26, "program 265 is out"},
+      {7, 3, {digitKey(1), digitKey(2), digitKey(8), enterKey}, 128, "program 128"},
+  };
+  for (const Case& c : cases) {
+    setAlgorithm(c.algorithm);
+    current().operators[0].volume = 42;
+    current().midiProgram = 42;
+    instrumentItem = static_cast<uint16_t>(c.item);
+    scriptedKeys.assign(c.keys.begin(), c.keys.end());
+    enterInstrumentValue(0);
+    const int value = c.algorithm == 7 ? current().midiProgram : current().operators[0].volume;
+    EXPECT_EQ(value, c.expected) << c.what;
+    EXPECT_EQ(playFlags & playFlagValueEntry, 0) << c.what;
+  }
+}
+
+TEST_F(InstrumentEditor, EnterFlipsATwoValuedItemWithoutValueEntry) {
+  instrumentItem = 13;  // operator 2's vibrato
+  const uint8_t before = current().operators[1].vibrato;
+  enterInstrumentValue(0);
+  EXPECT_EQ(current().operators[1].vibrato, before ? 0 : 1);
+  enterInstrumentValue(0);
+  EXPECT_EQ(current().operators[1].vibrato, before);
+}
+
+TEST_F(InstrumentEditor, ValueEntryBlinksTheValue) {
+  instrumentItem = 6;
+  scriptedKeys = {digitKey(3)};
+  inputSource.waitForKey = [] {
+    KeyCode key = nextKey();
+    if (key == digitKey(3)) {
+      // Drawn before the first key: the value blinks in white.
+      EXPECT_EQ(attributeAt(13, 11), 0x8F);
+      EXPECT_EQ(row(11, 13, 3), "000");
+      scriptedKeys.push_back(enterKey);
+    }
+    return key;
+  };
+  enterInstrumentValue(0);
+  EXPECT_EQ(current().operators[0].volume, 3);
+  drawInstrumentEditor();
+  EXPECT_EQ(attributeAt(13, 11), 0x08);
+}
+
+TEST_F(InstrumentEditor, DrawsLabelsValuesAndOperatorNumbers) {
+  Instrument& instrument = current();
+  instrument.operators[0].multiplier = 0;
+  instrument.operators[1].multiplier = 14;
+  instrument.operators[0].tremolo = 1;
+  instrument.operators[1].tremolo = 0;
+  instrument.operators[0].volume = 63;
+  instrumentItem = 4;
+  drawInstrumentEditor();
+  EXPECT_EQ(row(9, 2, 10), "Multiplier");
+  EXPECT_EQ(row(9, 13, 3), "1/2");
+  EXPECT_EQ(attributeAt(2, 9), 0x0F) << "the selected label";
+  EXPECT_EQ(attributeAt(2, 10), 0x08);
+  EXPECT_EQ(row(9, 39, 3), "015") << "multiplier setting 14 is 15 times";
+  EXPECT_EQ(row(5, 13, 3), "ON!");
+  EXPECT_EQ(row(5, 39, 3), "OFF");
+  EXPECT_EQ(row(11, 13, 3), "063");
+  EXPECT_EQ(cellCharacter(textScreen.at(17, 11)), 0xDB) << "a full bar";
+  EXPECT_EQ(cellCharacter(textScreen.at(24, 11)), 0xDB);
+  EXPECT_EQ(row(4, 4, 1) + row(4, 49, 1), "12");
+  EXPECT_EQ(row(19, 28, 10), "Algorithm ");
+  EXPECT_EQ(row(3, 24, 5), ".INS ");
+
+  instrument.algorithm = 4;
+  instrument.detune = 12;
+  instrumentItem = 53;
+  drawInstrumentEditor();
+  EXPECT_EQ(row(4, 4, 1) + row(4, 49, 1), "34");
+  EXPECT_EQ(row(19, 2, 10), "Detune    ");
+  EXPECT_EQ(row(19, 13, 3), "012");
+  EXPECT_EQ(row(19, 28, 10) + row(19, 39, 3), std::string(13, ' ')) << "table C has no algorithm row";
+  instrument.algorithm = 2;
+  drawInstrumentEditor();
+  EXPECT_EQ(row(19, 2, 10) + row(19, 13, 3), std::string(13, ' ')) << "table B has no detune";
+  EXPECT_EQ(instrumentItem, 52);
+
+  focusedEditor = patternEditor;
+  drawInstrumentEditor();
+  EXPECT_EQ(attributeAt(2, 18), 0x08) << "without the focus no label is selected";
+}
+
+TEST_F(InstrumentEditor, FourOperatorWarningBlinksOnChannelsSevenToNine) {
+  setAlgorithm(3);
+  currentChannel = 2;
+  drawInstrumentEditor();
+  EXPECT_EQ(row(4, 21, 13), "Chan 1-6 only");
+  EXPECT_EQ(attributeAt(21, 4), 0x0F);
+  EXPECT_EQ(cellCharacter(textScreen.at(20, 4)), 0xB4);
+  currentChannel = 7;
+  drawInstrumentEditor();
+  EXPECT_EQ(attributeAt(21, 4), 0x8F);
+  setAlgorithm(4);
+  drawInstrumentEditor();
+  for (int x = 20; x <= 34; ++x) EXPECT_EQ(textScreen.at(x, 4), mainScreenCopy.at(x, 4));
+}
+
+TEST_F(InstrumentEditor, SidePanelShowsTheAlgorithm) {
+  setAlgorithm(5);
+  drawInstrumentEditor();
+  EXPECT_EQ(row(3, 63, 16).substr(6, 3), "[5]");
+  setAlgorithm(7);
+  drawInstrumentEditor();
+  EXPECT_EQ(textScreen.at(63, 16), logoPanel.at(0, 13)) << "MIDI shows the logo";
+}
+
+std::vector<std::string> twoPorts() { return {"Synth A with a long port name here", "B"}; }
+std::vector<std::string> noPorts() { return {}; }
+
+TEST_F(InstrumentEditor, MidiPortIsClampedToThePortsAndItsNameSpread) {
+  setAlgorithm(7);
+  current().midiPort = 3;
+  listMidiOutputPortNames = twoPorts;
+  instrumentItem = 0;
+  drawInstrumentEditor();
+  EXPECT_EQ(current().midiPort, 1) << "stored back";
+  EXPECT_EQ(row(5, 13, 3), "001");
+  EXPECT_EQ(row(5, 17, 9), "B        ");
+  current().midiPort = 0;
+  drawInstrumentEditor();
+  EXPECT_EQ(row(5, 17, 9), "Synth A w");
+  EXPECT_EQ(row(5, 27, 11), "ith a long ");
+  EXPECT_EQ(row(5, 39, 3), "por");
+  EXPECT_EQ(row(5, 43, 9), "t name he");
+  EXPECT_EQ(row(8, 2, 10), "Program # ");
+  EXPECT_EQ(row(8, 13, 3), "OFF");
+
+  listMidiOutputPortNames = noPorts;
+  current().midiProgram = 5;
+  drawInstrumentEditor();
+  EXPECT_EQ(row(5, 17, 9), "None     ");
+  EXPECT_EQ(row(8, 13, 3), "   ") << "blank without ports";
+  EXPECT_EQ(row(7, 13, 3), "004") << "the octave still shows";
+  instrumentItem = 3;
+  instrumentValueUp(0);
+  EXPECT_EQ(current().midiProgram, 6) << "still changed with the keys";
+  listMidiOutputPortNames = nullptr;
+}
+
+TEST_F(InstrumentEditor, NameEditing) {
+  Instrument& instrument = current();
+  instrumentItem = 0;
+  instrumentItemUp(0);
+  ASSERT_TRUE(nameEditing);
+  EXPECT_EQ(nameCursor, 4);
+  EXPECT_TRUE(nameEditingKey(0x1A5B)) << "[ is typed, not a command";
+  EXPECT_EQ(instrument.nameText(), ".INS[");
+  EXPECT_EQ(currentInstrument, 1);
+  instrumentHome(0);
+  EXPECT_TRUE(nameEditingKey(charKey('A')));
+  EXPECT_EQ(instrument.nameText(), "A.INS[");
+  EXPECT_TRUE(nameEditingKey(deleteKey));
+  EXPECT_EQ(instrument.nameText(), "AINS[");
+  EXPECT_TRUE(nameEditingKey(backspaceKey));
+  EXPECT_EQ(instrument.nameText(), "INS[");
+  EXPECT_EQ(nameCursor, 0);
+  EXPECT_TRUE(nameEditingKey(backspaceKey)) << "at 0 nothing";
+  EXPECT_EQ(instrument.nameText(), "INS[");
+  instrumentEnd(0);
+  EXPECT_TRUE(nameEditingKey(deleteKey)) << "at the end nothing";
+  EXPECT_EQ(instrument.nameText(), "INS[");
+  EXPECT_FALSE(nameEditingKey(leftKey)) << "to the key table";
+  drawInstrumentEditor();
+  EXPECT_EQ(cursorX, 24 + 4);
+  EXPECT_EQ(cursorY, 3);
+
+  // A full name: an insertion loses the 24th character; at the end nothing visible changes.
+  for (char c : std::string("abcdefghijklmnopqrstu")) nameEditingKey(charKey(c));
+  EXPECT_EQ(instrument.nameLength, 24);
+  instrumentHome(0);
+  nameEditingKey(charKey('#'));
+  EXPECT_EQ(instrument.nameText(), "#INS[abcdefghijklmnopqrs");
+  instrumentEnd(0);
+  nameEditingKey(charKey('!'));
+  EXPECT_EQ(instrument.nameText(), "#INS[abcdefghijklmnopqrs");
+  EXPECT_EQ(nameCursor, 24);
+
+  instrumentItemDown(0);
+  EXPECT_FALSE(nameEditing);
+  EXPECT_EQ(instrumentItem, 0) << "Down only ends name editing";
+  EXPECT_FALSE(nameEditingKey(charKey('a')));
+  drawInstrumentEditor();
+  EXPECT_EQ(cursorY, hiddenCursorRow);
+}
+
+TEST_F(InstrumentEditor, SelectingAnInstrumentEndsNameEditingAndMovesTheRiffView) {
+  nameEditing = true;
+  nextInstrument(0);
+  EXPECT_EQ(currentInstrument, 2);
+  EXPECT_FALSE(nameEditing);
+  previousInstrument(0);
+  previousInstrument(0);
+  EXPECT_EQ(currentInstrument, 1);
+  currentInstrument = 127;
+  nextInstrument(0);
+  EXPECT_EQ(currentInstrument, 127);
+
+  currentInstrument = 4;
+  tune.instrument(5).riff.reset(new Riff());
+  tune.instrument(5).riff->at(0, 0).effect = 7;
+  toggleInstrumentRiffDisplay(0);
+  ASSERT_EQ(currentPattern, instrumentRiffSlot);
+  nextInstrument(0);
+  EXPECT_EQ(currentInstrument, 5);
+  EXPECT_EQ(currentPattern, instrumentRiffSlot);
+  EXPECT_EQ(tune.blocks[instrumentRiffSlot], tune.instrument(5).riff.get());
+  EXPECT_FALSE(tune.instrument(4).riff) << "the empty riff left behind is dropped";
+}
+
+TEST_F(InstrumentEditor, CopiedInstrumentsKeepSeparateRiffs) {
+  Instrument& source = tune.instrument(1);
+  ASSERT_TRUE(ensureInstrumentRiff(source));
+  source.riff->at(3, 0).effect = 9;
+  copyInstrument(0);
+  currentInstrument = 2;
+  pasteInstrument(0);
+  Instrument& target = tune.instrument(2);
+  ASSERT_TRUE(target.riff);
+  EXPECT_NE(target.riff.get(), source.riff.get());
+  EXPECT_NE(tune.instrumentBuffer.riff.get(), source.riff.get());
+  EXPECT_EQ(target.riff->at(3, 0).effect, 9);
+  EXPECT_EQ(target.nameText(), source.nameText());
+  EXPECT_TRUE(target.operators == source.operators);
+  target.riff->at(3, 0).effect = 1;
+  EXPECT_EQ(source.riff->at(3, 0).effect, 9);
+  EXPECT_EQ(tune.instrumentBuffer.riff->at(3, 0).effect, 9);
+
+  // A copy without a riff releases the buffer's old one; pasting it takes the target's riff away.
+  currentInstrument = 3;
+  copyInstrument(0);
+  EXPECT_FALSE(tune.instrumentBuffer.riff);
+  currentInstrument = 2;
+  pasteInstrument(0);
+  EXPECT_FALSE(target.riff);
+}
+
+TEST_F(InstrumentEditor, OperatorCopyAndPaste) {
+  setAlgorithm(4);
+  current().operators[2].attack = 11;
+  instrumentItem = 30;
+  copyOperator(0);
+  instrumentItem = 45;
+  pasteOperator(0);
+  EXPECT_TRUE(current().operators[3] == current().operators[2]);
+  instrumentItem = 25;
+  operatorClipBuffer.attack = 3;
+  pasteOperator(0);
+  EXPECT_EQ(current().operators[0].attack, 15) << "channel items paste nothing";
+  instrumentItem = 2;
+  nameEditing = true;
+  pasteOperator(0);
+  EXPECT_EQ(current().operators[0].attack, 15) << "not while the name is edited";
+  nameEditing = false;
+  setAlgorithm(7);
+  pasteOperator(0);
+  EXPECT_EQ(current().operators[0].attack, 15) << "nor on a MIDI instrument";
+}
+
+TEST_F(InstrumentEditor, WipeAsksAndStopsTheRunningRiff) {
+  Instrument& instrument = current();
+  ASSERT_TRUE(ensureInstrumentRiff(instrument));
+  instrument.riff->at(0, 0).effect = 12;
+  instrument.riff->at(0, 0).param = 30;
+  instrument.riffSpeed = 1;
+  currentChannel = 0;
+  jamKey('q');
+  ASSERT_NE(replayChannels[0].instrumentRiffCounter, 0) << "the riff runs";
+
+  keys({charKey('n')});
+  deleteInstrument(0);
+  EXPECT_TRUE(instrument.riff) << "no keeps it";
+  EXPECT_EQ(row(37, 18, 44), "Sure you want to WIPE this instrument [y/n]?");
+
+  keys({charKey('x'), charKey('y')});
+  deleteInstrument(0);
+  EXPECT_FALSE(instrument.riff);
+  EXPECT_EQ(replayChannels[0].instrumentRiffCounter, 0);
+  EXPECT_EQ(instrument.nameLength, 0);
+  EXPECT_EQ(instrument.volume, 0);
+  EXPECT_EQ(instrument.riffSpeed, 0);
+  EXPECT_EQ(instrument.midiOctave, 0);
+  EXPECT_TRUE(instrument.operators[0] == OperatorSettings{});
+  {
+    AudioStateLock lock;
+    for (int i = 0; i < 10; ++i) Replayer::tick();  // nothing reads the freed riff
+  }
+  nameEditing = true;
+  deleteInstrument(0);  // asks nothing while the name is edited
+}
+
+TEST_F(InstrumentEditor, MouseSelectsChangesAndStartsNameEditing) {
+  focusedEditor = patternEditor;
+  EXPECT_TRUE(instrumentItemsMouseClick(30, 11));  // operator 2's volume label area
+  EXPECT_EQ(focusedEditor, instrumentEditor);
+  EXPECT_EQ(instrumentItem, 18);
+  EXPECT_TRUE(instrumentItemsMouseClick(51, 19)) << "the last cell of the label area";
+  EXPECT_EQ(instrumentItem, 27);
+  EXPECT_FALSE(instrumentItemsMouseClick(27, 11)) << "between the two columns";
+  EXPECT_FALSE(instrumentItemsMouseClick(10, 17)) << "the separator row";
+
+  instrumentItem = 6;
+  current().operators[0].volume = 60;
+  EXPECT_TRUE(instrumentItemsMouseDrag(5, 11, 5));
+  EXPECT_EQ(current().operators[0].volume, 63) << "clamped";
+  EXPECT_TRUE(instrumentItemsMouseWheel(3, 7, -1));
+  EXPECT_EQ(current().operators[0].sustaining, 1) << "wheel away raises the value under the mouse";
+  EXPECT_EQ(instrumentItem, 6) << "the wheel does not select";
+  EXPECT_TRUE(instrumentItemsMouseWheel(3, 7, 1));
+  EXPECT_EQ(current().operators[0].sustaining, 0);
+
+  EXPECT_TRUE(instrumentNameMouseClick(26, 3));
+  EXPECT_TRUE(nameEditing);
+  EXPECT_EQ(nameCursor, 2);
+  EXPECT_TRUE(instrumentNameMouseClick(40, 3));
+  EXPECT_EQ(nameCursor, 4) << "at most the name's length";
+  EXPECT_FALSE(instrumentNameMouseClick(48, 3));
+  endNameEditing();
+  EXPECT_FALSE(nameEditing);
+}
+
+TEST_F(InstrumentEditor, KeyTableReachesTheEditor) {
+  instrumentItem = 0;
+  EXPECT_TRUE(dispatchKey(downKey));
+  EXPECT_EQ(instrumentItem, 1);
+  focusedEditor = orderEditor;
+  EXPECT_TRUE(dispatchKey(0x1B5D));
+  EXPECT_EQ(currentInstrument, 2) << "] in every window";
+  focusedEditor = instrumentEditor;
+  current().operators[1].waveType = 0;
+  instrumentItem = 23;
+  EXPECT_TRUE(dispatchKey(rightKey));
+  EXPECT_EQ(current().operators[1].waveType, 1);
+}
+
+TEST_F(InstrumentEditor, TheMainLoopOffersKeysToTheNameFirst) {
+  instrumentItem = 0;
+  dispatchMainKey(upKey);
+  ASSERT_TRUE(nameEditing);
+  dispatchMainKey(0x1A5B);  // [
+  dispatchMainKey(0x4F31);  // keypad 1 types its digit instead of switching channel 1
+  EXPECT_EQ(current().nameText(), ".INS[1");
+  EXPECT_EQ(currentInstrument, 1);
+  EXPECT_EQ(channelEnableMask, 0x1FF);
+  dispatchMainKey(0x009B);  // the release of [ goes on to the note player
+  dispatchMainKey(enterKey);
+  EXPECT_FALSE(nameEditing);
+  dispatchMainKey(0x1A5B);
+  EXPECT_EQ(current().nameText(), ".INS[1") << "now [ selects";
+  EXPECT_EQ(currentInstrument, 1);
+  dispatchMainKey(0x1B5D);
+  EXPECT_EQ(currentInstrument, 2);
+}
+
+TEST_F(InstrumentEditor, NewTuneResetsTheEditor) {
+  instrumentItem = 30;
+  nameEditing = true;
+  operatorClipBuffer.attack = 4;
+  newTune(false);
+  EXPECT_EQ(instrumentItem, 0);
+  EXPECT_FALSE(nameEditing);
+  EXPECT_TRUE(operatorClipBuffer == OperatorSettings{});
+}
+
+}  // namespace

@@ -1,0 +1,345 @@
+// The librarian screen with keys from a script: opening a missing or damaged bank, browsing with
+// the preview and its restore, ENTER, storing, the category commands, the lists and the write back
+// that never damages the bank on disk.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "editors/instrumentEditor.h"
+#include "librarian/bank.h"
+#include "librarian/librarianScreen.h"
+#include "tests/editors/editorTestUtil.h"
+#include "tests/tune/tuneTestUtil.h"
+#include "tune/tuneFile.h"
+
+namespace {
+
+using namespace editortest;
+namespace fs = std::filesystem;
+
+Instrument namedInstrument(std::string_view name, int algorithm, uint8_t attack) {
+  Instrument instrument;
+  setStartSound(instrument);
+  instrument.nameLength = static_cast<uint8_t>(name.size());
+  std::copy(name.begin(), name.end(), instrument.name);
+  instrument.algorithm = static_cast<uint8_t>(algorithm);
+  instrument.operators[0].attack = attack;
+  return instrument;
+}
+
+std::vector<uint8_t> readFile(const fs::path& path) {
+  std::vector<uint8_t> bytes;
+  readFileBytes(path.string(), bytes, 1 << 20);
+  return bytes;
+}
+
+class Librarian : public EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    inputSource.pollInput = nextKey;
+    dir = fs::temp_directory_path() / ("zavLibrarian" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    librarianBankPath = (dir / "ZAV.BNK").string();
+    librarian.categoryCursor = 0;
+    librarian.entryCursor = 0;
+    // The tune's instrument 1: named "Mine", with a riff.
+    Instrument& own = tune.instrument(1);
+    own.nameLength = 4;
+    std::copy_n("Mine", 4, own.name);
+    ensureInstrumentRiff(own);
+    own.riff->at(0, 0).effect = 3;
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    librarianBankPath = std::string(bankFileName);
+    EditorFixture::TearDown();
+  }
+
+  // Category "Bass" with "Deep" (riff) and "Acid" (four operators), and an empty "Pads".
+  void writeSampleBank() {
+    Bank sample;
+    makeEmptyBank(sample);
+    addCategory(sample, "Pads");
+    addCategory(sample, "Bass");
+    Instrument deep = namedInstrument("Deep", 0, 1);
+    ensureInstrumentRiff(deep);
+    deep.riff->at(5, 0).effect = 8;
+    storeInstrument(sample, findCategory(sample, 0), deep);
+    storeInstrument(sample, findCategory(sample, 0), namedInstrument("Acid", 5, 2));
+    ASSERT_TRUE(writeBank(sample, librarianBankPath, nullptr));
+  }
+
+  void run(std::initializer_list<KeyCode> script) {
+    keys(script);
+    openInstrumentLibrary(0);
+  }
+
+  Bank bankOnDisk() {
+    Bank onDisk;
+    readBank(onDisk, librarianBankPath);
+    return onDisk;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(Librarian, MissingBankIsCreatedOnlyWhenWanted) {
+  run({charKey('x'), charKey('n')});
+  EXPECT_TRUE(sawPrompt("No instrument bank found, create [y/n]?"));
+  EXPECT_FALSE(fs::exists(librarianBankPath));
+  run({charKey('y'), escKey});  // an empty bank, left without changes: nothing to write
+  EXPECT_FALSE(fs::exists(librarianBankPath));
+  run({charKey('Y'), charKey('n'), charKey('B'), charKey('a'), enterKey, escKey, charKey('y')});
+  const Bank onDisk = bankOnDisk();
+  ASSERT_TRUE(validateBank(onDisk).valid);
+  EXPECT_EQ(categoryName(onDisk, findCategory(onDisk, 0)), "Ba");
+}
+
+TEST_F(Librarian, CorruptedBankIsLeftUntouched) {
+  const auto damaged = tunetest::bytesOf("ZAV BANK V01x");
+  std::ofstream(librarianBankPath, std::ios::binary)
+      .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+  run({charKey(' ')});
+  EXPECT_TRUE(sawPrompt("** ERROR: Instrument bank is corrupted. Please revert to a backup. **"));
+  EXPECT_EQ(readFile(librarianBankPath), damaged);
+}
+
+TEST_F(Librarian, BrowsingPlaysEntriesAndEveryWayOutRestoresTheTunesInstrument) {
+  writeSampleBank();
+  struct Way {
+    std::vector<KeyCode> keys;
+    const char* what;
+  };
+  const Way ways[] = {{{leftKey, escKey}, "Left"}, {{escKey}, "Esc"}, {{ctrlIKey}, "Ctrl-I"}};
+  for (const Way& way : ways) {
+    keys({rightKey, downKey});
+    scriptedKeys.insert(scriptedKeys.end(), way.keys.begin(), way.keys.end());
+    openInstrumentLibrary(0);
+    const Instrument& own = tune.instrument(1);
+    EXPECT_EQ(own.nameText(), "Mine") << way.what;
+    ASSERT_TRUE(own.riff) << way.what;
+    EXPECT_EQ(own.riff->at(0, 0).effect, 3) << way.what;
+    EXPECT_EQ(own.riff->at(5, 0).effect, 0) << way.what;
+  }
+
+  // "[" gives the previewed instrument back before it selects the one before.
+  Instrument& second = tune.instrument(2);
+  second.nameLength = 3;
+  std::copy_n("Two", 3, second.name);
+  currentInstrument = 2;
+  run({rightKey, downKey, 0x1A5B, escKey});
+  EXPECT_EQ(currentInstrument, 1);
+  EXPECT_EQ(second.nameText(), "Two");
+  EXPECT_FALSE(second.riff);
+  EXPECT_EQ(tune.instrument(1).nameText(), "Mine");
+}
+
+TEST_F(Librarian, PreviewShowsTheEntryInTheInstrumentEditor) {
+  writeSampleBank();
+  int step = 0;
+  keys({rightKey, 0, downKey, 0, escKey});
+  // A pass without a key (0) checks what the key before it did.
+  static int* stepOf = nullptr;
+  stepOf = &step;
+  inputSource.pollInput = []() -> KeyCode {
+    KeyCode key = nextKey();
+    if (key == 0) {
+      const Instrument& heard = tune.instrument(currentInstrument);
+      if (*stepOf == 0) {
+        EXPECT_EQ(heard.nameText(), "Acid");
+        EXPECT_EQ(heard.algorithm, 5);
+        EXPECT_EQ(row(3, 24, 4), "Acid");
+        EXPECT_FALSE(heard.riff);
+      } else {
+        EXPECT_EQ(heard.nameText(), "Deep");
+        EXPECT_TRUE(heard.riff);
+        if (heard.riff) {
+          EXPECT_EQ(heard.riff->at(5, 0).effect, 8) << "the entry's riff plays too";
+        }
+      }
+      ++*stepOf;
+    }
+    return key;
+  };
+  openInstrumentLibrary(0);
+  EXPECT_EQ(step, 2);
+  EXPECT_EQ(tune.instrument(1).nameText(), "Mine");
+}
+
+TEST_F(Librarian, EnterKeepsTheInstrumentHeard) {
+  writeSampleBank();
+  run({rightKey, downKey, enterKey, charKey(' '), escKey});
+  EXPECT_TRUE(sawPrompt("Instrument loaded from library"));
+  const Instrument& own = tune.instrument(1);
+  EXPECT_EQ(own.nameText(), "Deep");
+  ASSERT_TRUE(own.riff);
+  EXPECT_EQ(own.riff->at(5, 0).effect, 8);
+}
+
+TEST_F(Librarian, StoringTakesTheTunesOwnInstrumentAndNamesABlankOneUnnamed) {
+  writeSampleBank();
+  // Browse to Deep, then "l": the tune's own "Mine" is stored, not Deep.
+  run({rightKey, downKey, charKey('l'), escKey, charKey('y')});
+  Bank onDisk = bankOnDisk();
+  size_t bass = findCategory(onDisk, 0);
+  ASSERT_EQ(categoryEntryCount(onDisk, bass), 3);
+  EXPECT_EQ(entryName(onDisk, findEntry(onDisk, bass, 2)), "Mine");
+  Instrument stored;
+  ASSERT_TRUE(loadEntry(onDisk, findEntry(onDisk, bass, 2), stored));
+  ASSERT_TRUE(stored.riff);
+  EXPECT_EQ(stored.riff->at(0, 0).effect, 3);
+
+  Instrument& own = tune.instrument(1);
+  own.nameLength = 3;
+  std::copy_n("   ", 3, own.name);
+  run({rightKey, charKey('l'), escKey, charKey('y')});
+  onDisk = bankOnDisk();
+  bass = findCategory(onDisk, 0);
+  EXPECT_EQ(entryName(onDisk, findEntry(onDisk, bass, 3)), "Unnamed");
+  EXPECT_EQ(own.nameLength, 0) << "the tune's instrument loses its blank name";
+}
+
+TEST_F(Librarian, StoringIsRefusedWithoutCategoryAndForMidi) {
+  run({charKey('y'), rightKey, charKey('l'), charKey(' '), escKey});
+  EXPECT_TRUE(sawPrompt("** Can't get an instrument until you create a category **"));
+  writeSampleBank();
+  tune.instrument(1).algorithm = midiAlgorithm;
+  run({rightKey, charKey('l'), charKey(' '), escKey});
+  EXPECT_TRUE(sawPrompt("** Can't store MIDI instruments **"));
+}
+
+TEST_F(Librarian, CategoriesAreAddedRenamedAndDeletedInSortOrder) {
+  writeSampleBank();
+  // "Drums" goes between Bass and Pads; uppercase A and N do nothing.
+  run({charKey('A'), charKey('N'), insertKey, charKey('D'), charKey('r'), charKey('u'), charKey('m'),
+       charKey('s'), enterKey, escKey, charKey('y')});
+  Bank onDisk = bankOnDisk();
+  ASSERT_EQ(validateBank(onDisk).categoryCount, 3);
+  EXPECT_EQ(categoryName(onDisk, findCategory(onDisk, 1)), "Drums");
+  EXPECT_EQ(librarian.categoryCursor, 1);
+
+  // Rename Drums to Zeta: it moves last. Then delete Bass, which asks since it holds two.
+  run({charKey('a'), backspaceKey, backspaceKey, backspaceKey, backspaceKey, backspaceKey,
+       charKey('Z'), charKey('e'), charKey('t'), charKey('a'), enterKey, homeKey, deleteKey,
+       charKey('n'), deleteKey, charKey('y'), escKey, charKey('y')});
+  onDisk = bankOnDisk();
+  ASSERT_EQ(validateBank(onDisk).categoryCount, 2);
+  EXPECT_EQ(categoryName(onDisk, findCategory(onDisk, 0)), "Pads");
+  EXPECT_EQ(categoryName(onDisk, findCategory(onDisk, 1)), "Zeta");
+
+  // An empty category goes without a question; Esc in the name input cancels.
+  run({deleteKey, charKey('n'), charKey('X'), escKey, escKey, charKey('n')});
+  EXPECT_EQ(validateBank(bankOnDisk()).categoryCount, 2) << "no keeps the file as it was";
+}
+
+TEST_F(Librarian, EntriesAreRenamedAndDeleted) {
+  writeSampleBank();
+  run({rightKey, charKey('a'), homeKey, charKey('Z'), enterKey, deleteKey, charKey('y'), escKey,
+       charKey('y')});
+  const Bank onDisk = bankOnDisk();
+  const size_t bass = findCategory(onDisk, 0);
+  ASSERT_EQ(categoryEntryCount(onDisk, bass), 1) << "ZAcid sorts last; the cursor follows it";
+  EXPECT_EQ(entryName(onDisk, findEntry(onDisk, bass, 0)), "Deep");
+  EXPECT_EQ(tune.instrument(1).nameText(), "Mine") << "only the bank's copy is renamed";
+}
+
+TEST_F(Librarian, ListsShowNumbersCountsAndTheHighlight) {
+  Bank many;
+  makeEmptyBank(many);
+  for (int i = 0; i < 17; ++i) addCategory(many, std::string(1, static_cast<char>('A' + i)));
+  storeInstrument(many, findCategory(many, 16), namedInstrument("Last", 2, 0));
+  ASSERT_TRUE(writeBank(many, librarianBankPath, nullptr));
+  keys({endKey, 0, rightKey, 0, escKey});
+  static int checks = 0;
+  checks = 0;
+  inputSource.pollInput = []() -> KeyCode {
+    KeyCode key = nextKey();
+    if (key != 0) return key;
+    if (checks++ == 0) {
+      EXPECT_EQ(row(32, 2, 38), "    2 \xB3" "B                       \xB3  --- ") << "categories 2-17";
+      EXPECT_EQ(row(47, 2, 38), "   17 \xB3" "Q                       \xB3    1 ");
+      EXPECT_EQ(attributeAt(2, 47), 0x1F);
+      EXPECT_EQ(attributeAt(39, 47), 0x1F);
+      EXPECT_EQ(attributeAt(2, 46), 0x08);
+      EXPECT_EQ(row(32, 43, 35), "    1 \xB3" "Last                    \xB3 4 ");
+      EXPECT_EQ(attributeAt(43, 32), 0x08) << "the instruments pane is not active";
+      EXPECT_EQ(row(26, 32, 18), "INSTRUMENT LIBRARY");
+    } else {
+      EXPECT_EQ(attributeAt(2, 47), 0x0F);
+      EXPECT_EQ(attributeAt(43, 32), 0x1F);
+      EXPECT_EQ(row(33, 43, 35), std::string(6, ' ') + "\xB3" + std::string(24, ' ') + "\xB3   ");
+    }
+    return key;
+  };
+  openInstrumentLibrary(0);
+  EXPECT_EQ(checks, 2);
+  EXPECT_EQ(row(40, 0, 80), std::string(80, ' ')) << "the lower screen is given back";
+}
+
+TEST(LibrarianLists, ScrollingAndNumbers) {
+  EXPECT_EQ(firstShownRow(16, 15), 0);
+  EXPECT_EQ(firstShownRow(17, 16), 1);
+  EXPECT_EQ(firstShownRow(40, 20), 12);
+  EXPECT_EQ(firstShownRow(40, 3), 0);
+  EXPECT_EQ(listNumber(1), "    1");
+  EXPECT_EQ(listNumber(999), "  999");
+  EXPECT_EQ(listNumber(1234), "1,234");
+  EXPECT_EQ(listNumber(10920), "10920") << "no room for the comma";
+}
+
+TEST_F(Librarian, FullBankRefusesAndChangesNothing) {
+  Bank full;
+  makeEmptyBank(full);
+  // Categories of 24-character names (29 bytes each) up to 65530 bytes, as near the limit as
+  // the sizes allow.
+  // 2257 categories of 29 bytes and 13 of 5 bytes make 65518 bytes after the magic.
+  std::string name(24, 'a');
+  for (int i = 0; i < 2257; ++i) {
+    name[21] = static_cast<char>('a' + i / 26 % 26);
+    name[22] = static_cast<char>('a' + i / 676 % 26);
+    name[23] = static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(addCategory(full, name).ok);
+  }
+  for (int i = 0; i < 13; ++i) ASSERT_TRUE(addCategory(full, "").ok);
+  ASSERT_EQ(full.image.size(), 65530u);
+  ASSERT_TRUE(writeBank(full, librarianBankPath, nullptr));
+  run({charKey('n'), charKey('x'), enterKey, charKey(' '), escKey});
+  EXPECT_TRUE(sawPrompt("** ERROR: No more space left in instrument bank **"));
+  EXPECT_EQ(readFile(librarianBankPath), full.image) << "nothing changed, nothing asked";
+}
+
+TEST_F(Librarian, FailedWritesKeepTheOldBank) {
+  writeSampleBank();
+  const auto before = readFile(librarianBankPath);
+  {
+    // A disk that fills up: the retry question, answered yes and then no.
+    FileSizeLimit limit(before.size() / 2);
+    run({charKey('n'), charKey('X'), enterKey, escKey, charKey('y'), charKey('y'), charKey('n')});
+  }
+  EXPECT_TRUE(sawPrompt("** ERROR: Instrument bank write error, retry [y/n]? **"));
+  EXPECT_EQ(readFile(librarianBankPath), before);
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    EXPECT_EQ(entry.path().filename(), "ZAV.BNK") << "no temporary file is left";
+  }
+
+  // A place where no file can be created asks the other question.
+  librarianBankPath = (dir / "missing" / "ZAV.BNK").string();
+  run({charKey('y'), charKey('n'), charKey('X'), enterKey, escKey, charKey('y'), charKey('n')});
+  EXPECT_TRUE(sawPrompt("** ERROR: Could not write instrument bank, retry [y/n]? **"));
+}
+
+TEST_F(Librarian, NoteKeysPlayTheInstrumentUnderPreview) {
+  writeSampleBank();
+  currentChannel = 0;
+  // Uppercase letters are notes here, not commands: no name input opens for 'A'.
+  run({rightKey, charKey('q'), 0x0080 | 'q', charKey('A'), escKey});
+  EXPECT_EQ(replayChannels[0].instrument, &tune.instrument(1));
+  EXPECT_EQ(tune.instrument(1).nameText(), "Mine");
+}
+
+}  // namespace
