@@ -88,9 +88,28 @@ void drawPatternView() {
   std::copy_n(&mainScreenCopy.at(0, 26), 23 * screenColumns, &textScreen.at(0, 26));
 }
 void drawStatusFields() {}
-void drawOrderList() {}
 void drawInstrumentEditor() {}
 void drawChannelHeaders() {}
+// TODO: the pattern view's own version replaces this stand-in, which already keeps the layout
+// right for the views that switch it (the quick-key reference, the description editor).
+void setTrackDisplayMaximised(bool on) {
+  if (on == trackDisplayMaximised) return;
+  {
+    AudioStateLock lock;  // the replayer and the player clock read the flag
+    trackDisplayMaximised = on;
+  }
+  constexpr int nameColumn = 52, nameWidth = 26, nameRowNormal = 22, nameRowLarge = 3;
+  ScreenCell name[nameWidth];
+  const int from = on ? nameRowNormal : nameRowLarge;
+  const int to = on ? nameRowLarge : nameRowNormal;
+  std::copy_n(&textScreen.at(nameColumn, from), nameWidth, name);
+  if (on) {
+    std::copy_n(&mainScreenCopy.at(0, 21), 5 * screenColumns, &textScreen.at(0, 2));
+  } else {
+    std::copy_n(&mainScreenCopy.at(0, 2), 25 * screenColumns, &textScreen.at(0, 2));
+  }
+  std::copy_n(name, nameWidth, &textScreen.at(nameColumn, to));
+}
 bool patternCursorInEffectColumn() { return currentColumn == 4; }
 bool nameEditingKey(KeyCode) { return false; }
 // Until the pattern editor writes notes, its note keys play them like the other editors do.

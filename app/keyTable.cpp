@@ -9,6 +9,9 @@
 #include "app/hooks.h"
 #include "app/playCommands.h"
 #include "app/shellCommands.h"
+#include "editors/descriptionEditor.h"
+#include "editors/orderListEditor.h"
+#include "editors/quickKeyReference.h"
 #include "midi/midiInput.h"
 
 EditorWindow focusedEditor = patternEditor;
@@ -41,16 +44,16 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x7E, 0x00, 6, {toggleChannel, toggleChannel, toggleChannel}},        // 17 Alt-7
     {0x7F, 0x00, 7, {toggleChannel, toggleChannel, toggleChannel}},        // 18 Alt-8
     {0x80, 0x00, 8, {toggleChannel, toggleChannel, toggleChannel}},        // 19 Alt-9
-    {0x4B, 0x00, 0, {later, later, later}},  // 20 Left: patternCursorLeft, instrumentValueDown, orderValueDown
-    {0x4D, 0x00, 0, {later, later, later}},  // 21 Right: patternCursorRight, instrumentValueUp, orderValueUp
-    {0x48, 0x00, 0, {later, later, later}},  // 22 Up: patternCursorUp, instrumentItemUp, orderCursorUp
-    {0x50, 0x00, 0, {later, later, later}},  // 23 Down: patternCursorDown, instrumentItemDown, orderCursorDown
+    {0x4B, 0x00, 0, {later, later, orderValueDown}},  // 20 Left: patternCursorLeft, instrumentValueDown
+    {0x4D, 0x00, 0, {later, later, orderValueUp}},  // 21 Right: patternCursorRight, instrumentValueUp
+    {0x48, 0x00, 0, {later, later, orderCursorUp}},  // 22 Up: patternCursorUp, instrumentItemUp
+    {0x50, 0x00, 0, {later, later, orderCursorDown}},  // 23 Down: patternCursorDown, instrumentItemDown
     {0x0F, 0x09, 0, {later, later, nullptr}},  // 24 Tab: nextChannel, nextOperator
     {0x0F, 0x00, 0, {later, later, nullptr}},  // 25 Shift-Tab: previousChannel, previousOperator
-    {0x52, 0x00, 0, {later, nullptr, later}},  // 26 Insert: insertPatternLine, -, insertOrderEntry
-    {0x53, 0x00, 0, {later, later, later}},  // 27 Delete: deletePatternItem, deleteInstrument, deleteOrderEntry
-    {0x47, 0x00, 0, {later, later, later}},  // 28 Home: patternHome, instrumentHome, orderHome
-    {0x4F, 0x00, 0, {later, later, later}},  // 29 End: patternEnd, instrumentEnd, orderEnd
+    {0x52, 0x00, 0, {later, nullptr, insertOrderEntry}},  // 26 Insert: insertPatternLine, -
+    {0x53, 0x00, 0, {later, later, deleteOrderEntry}},  // 27 Delete: deletePatternItem, deleteInstrument
+    {0x47, 0x00, 0, {later, later, orderHome}},  // 28 Home: patternHome, instrumentHome
+    {0x4F, 0x00, 0, {later, later, orderEnd}},  // 29 End: patternEnd, instrumentEnd
     {0x00, 0x2D, 0, {later, later, later}},  // 30 -: previousTrack
     {0x00, 0x3D, 0, {later, later, later}},  // 31 =: nextTrack
     {0x00, 0x2B, 0, {later, later, later}},  // 32 +: nextTrack
@@ -89,18 +92,18 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x5C, 0x00, 0, {later, later, later}},  // 65 Shift-F9: bpmDown
     {0x5D, 0x00, 0, {later, later, later}},  // 66 Shift-F10: bpmUp
     {0x85, 0x00, 0, {later, nullptr, nullptr}},  // 67 F11: toggleTrackDisplaySize
-    {0x86, 0x00, 0, {later, later, later}},  // 68 F12: showHelp
+    {0x86, 0x00, 0, {showHelp, showHelp, showHelp}},  // 68 F12
     {0x00, 0x01, 0, {later, later, later}},  // 69 Ctrl-A: clearTuneCommand
     {0x00, 0x14, 1, {later, later, later}},  // 70 Ctrl-T: clearTuneCommand
-    {0x00, 0x04, 0, {later, later, later}},  // 71 Ctrl-D: editDescription
+    {0x00, 0x04, 0, {editDescription, editDescription, editDescription}},  // 71 Ctrl-D
     {0x00, 0x03, 0, {nullptr, later, nullptr}},  // 72 Ctrl-C: -, copyOperator, -
     {0x00, 0x16, 0, {nullptr, later, nullptr}},  // 73 Ctrl-V: -, pasteOperator, -
     {0x00, 0x12, 0, {later, later, nullptr}},  // 74 Ctrl-R: toggleRiffDisplay, toggleInstrumentRiffDisplay
     {0x00, 0x09, 0, {later, later, later}},  // 75 Ctrl-I (9 from any key but Tab): openInstrumentLibrary
     {0x00, 0x0D, 0, {selectMidiInput, selectMidiInput, selectMidiInput}},  // 76 Ctrl-M (13 from any key but Return)
-    {0x00, 0x5C, 0, {nullptr, nullptr, later}},  // 77 \: -, -, toggleJumpMarker
+    {0x00, 0x5C, 0, {nullptr, nullptr, toggleJumpMarker}},  // 77 backslash
     {0x00, 0x2A, 0, {toggleTimerMode, toggleTimerMode, toggleTimerMode}},  // 78 *
-    {0x00, 0x3F, 0, {later, later, later}},  // 79 ?: showHelp
+    {0x00, 0x3F, 0, {showHelp, showHelp, showHelp}},  // 79 ?
     {0x00, 0x00, 0, {nullptr, nullptr, nullptr}},
 };
 // clang-format on
