@@ -2,6 +2,7 @@
 #include "editors/fullScreenView.h"
 
 #include "app/hooks.h"
+#include "app/sidePanels.h"
 #include "audio/audioOutput.h"
 #include "replayer/replayer.h"
 
@@ -28,4 +29,7 @@ bool openFullScreenView(bool maximised) {
 void closeFullScreenView(bool wasMaximised) {
   setFullScreenView(false);
   setTrackDisplayMaximised(wasMaximised);
+  // The upper screen comes back from the template with an empty side panel, which the order
+  // window, unlike the other two, never fills; while a song plays the meters take it over.
+  if (!trackDisplayMaximised && !songPlaying()) restoreLogoPanel();
 }
