@@ -88,10 +88,8 @@ void drawPatternView() {
   std::copy_n(&mainScreenCopy.at(0, 26), 23 * screenColumns, &textScreen.at(0, 26));
 }
 void drawStatusFields() {}
-void drawInstrumentEditor() {}
-void drawChannelHeaders() {}
-// TODO: the pattern view's own version replaces this stand-in, which already keeps the layout
-// right for the views that switch it (the quick-key reference, the description editor).
+// Stand-in until the pattern view brings its own (editors/fullScreenView.h declares it): it
+// already keeps the layout right for the views that switch it.
 void setTrackDisplayMaximised(bool on) {
   if (on == trackDisplayMaximised) return;
   {
@@ -110,6 +108,8 @@ void setTrackDisplayMaximised(bool on) {
   }
   std::copy_n(name, nameWidth, &textScreen.at(nameColumn, to));
 }
+void drawInstrumentEditor() {}
+void drawChannelHeaders() {}
 bool patternCursorInEffectColumn() { return currentColumn == 4; }
 bool nameEditingKey(KeyCode) { return false; }
 // Until the pattern editor writes notes, its note keys play them like the other editors do.

@@ -36,12 +36,9 @@ void drawReplayerMarks();
 // The editors' drawing, under the names the editors give them.
 void drawPatternView();       // TODO: the track area; until then it is kept blank.
 void drawStatusFields();      // TODO: Line, Pattern, Octave, Speed fields.
-void drawOrderList();         // editors/orderListEditor.cpp
+void drawOrderList();         // TODO: the order list box.
 void drawInstrumentEditor();  // TODO: the instrument box.
 void drawChannelHeaders();    // TODO: the nine channel headers.
-// The large track view on or off: the upper screen gives way to the track area, and the file
-// name box moves between rows 22 and 3 so that the name stays in sight.
-void setTrackDisplayMaximised(bool on);
 bool patternCursorInEffectColumn();  // The cursor is on an effect (column 4).
 bool nameEditingKey(KeyCode code);   // TODO: instrument name typing; true when it took the key.
 void patternNoteEntry(KeyCode code); // TODO: the pattern editor's note and value entry.

@@ -2,6 +2,10 @@
 // quick-key reference): the layout they need, and the replayer kept from drawing over them.
 #pragma once
 
+// The large track view on or off (the pattern view's): the upper screen gives way to the track
+// area, and the file name box moves between rows 22 and 3 so that the name stays in sight.
+void setTrackDisplayMaximised(bool on);
+
 // Switches the track display to the given size and holds back the replayer's redraw of the track
 // area. Returns the size it had, for closeFullScreenView.
 bool openFullScreenView(bool maximised);

@@ -20,9 +20,9 @@ def cell_attribute(session, column, row):
     return data[8 + row * 160 + 2 * column + 1] if data else None
 
 
-def expect_attribute(session, column, row, attribute):
+def expect_attribute(session, column, row, attribute, timeout=30.0):
     wait_for(f"attribute {attribute:#04x} at column {column}, row {row}",
-             lambda: cell_attribute(session, column, row) == attribute)
+             lambda: cell_attribute(session, column, row) == attribute, timeout)
 
 
 def expect_row_contains(session, number, text):
@@ -90,7 +90,7 @@ def scenario_order_list(session):
     expect_box(session, 12, "00\xb300")
     session.key("grave", "grave")  # pattern, instrument, order
     try:
-        expect_attribute(session, 56, 12, 0x0F)
+        expect_attribute(session, 56, 12, 0x0F, timeout=5.0)
     except AssertionError:
         # The editor switch key arrives with the pattern editor's commands.
         print("SKIPPED: the order window cannot be reached from the keyboard yet")
