@@ -7,6 +7,7 @@
 
 #include "app/hooks.h"
 #include "app/keyTable.h"
+#include "app/sidePanels.h"
 #include "app/textScreen.h"
 #include "editors/quickKeyReference.h"
 #include "replayer/replayer.h"
@@ -124,6 +125,8 @@ class QuickKeyReferencePage : public ::testing::Test {
     helpTopLine = 1;
     trackDisplayMaximised = false;
     playFlags = playFlagEditMode;
+    speedCounter = 0;
+    buildSidePanels();
     textScreen = TextScreen{};
   }
   void TearDown() override {
@@ -184,6 +187,8 @@ TEST_F(QuickKeyReferencePage, ShowsTheBarAndFortyOneLinesOverTheLargeView) {
   scripted::onRead = [&](int) { row8.push_back(scripted::row(8, 0, 80)); };
   ASSERT_TRUE(dispatchKey(keyQuestion));
   EXPECT_EQ(row8.back(), text(185)) << "'?' opens it where it was left, in every window";
+  EXPECT_EQ(scripted::row(16, 65, 11), "FM  TRACKER")
+      << "the side panel, which the order window does not draw, has its logo back";
   focusedEditor = patternEditor;
 }
 
