@@ -87,5 +87,4 @@ void drawReplayerMarks() {
   if (marks.wavWriteFailed) showPrompt(false, fileWriteErrorMessage);
 }
 
-void drawOrderList() {}
 bool patternCursorInEffectColumn() { return currentColumn == 4; }

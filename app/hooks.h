@@ -1,6 +1,6 @@
 // The shell's narrow connections to the subsystems that sit behind it: the tune, the replayer,
-// the chip, the audio device, the editors and MIDI input. Each is a plain function here; while a
-// subsystem is not yet in the program its hook does the least that keeps the shell working.
+// the chip, the audio device, the editors and MIDI input, each a plain function that the
+// subsystem defines.
 #pragma once
 
 #include <atomic>
@@ -36,11 +36,11 @@ void drawReplayerMarks();
 // The editors' drawing, under the names the editors give them.
 void drawPatternView();       // the track area (editors/patternView.h)
 void drawStatusFields();      // Line, Pattern, Octave, Speed fields (editors/patternView.h)
-void drawOrderList();         // TODO: the order list box.
-void drawInstrumentEditor();  // TODO: the instrument box.
+void drawOrderList();         // the order list box (editors/orderListEditor.h)
+void drawInstrumentEditor();  // the instrument box (editors/instrumentEditor.h)
 void drawChannelHeaders();    // the nine channel headers (editors/patternView.h)
 bool patternCursorInEffectColumn();  // The cursor is on an effect (column 4).
-bool nameEditingKey(KeyCode code);   // TODO: instrument name typing; true when it took the key.
+bool nameEditingKey(KeyCode code);   // instrument name typing; true when it took the key
 void patternNoteEntry(KeyCode code); // note and value entry (editors/patternCommands.h)
 
 // MIDI input (midi/midiInput.cpp).

@@ -1,7 +1,7 @@
 // The key table. The row order matters: keypad digits come before the navigation keys that share
 // their scan codes, Tab before Ctrl-I and Return before Ctrl-M, so those keys reach their own
-// rows. Rows whose commands belong to the editors, the file commands and the replayer hold
-// commandNotBuiltYet until those arrive; the comment names the command of each window.
+// rows. The handler columns are the pattern editor, the instrument editor and the order list;
+// nullptr: the key does nothing in that window.
 #include "app/keyTable.h"
 
 #include <iterator>
@@ -10,21 +10,17 @@
 #include "app/hooks.h"
 #include "app/playCommands.h"
 #include "app/shellCommands.h"
-#include "editors/patternCommands.h"
-#include "editors/riffView.h"
+#include "editors/descriptionEditor.h"
 #include "editors/instrumentCommands.h"
 #include "editors/instrumentEditor.h"
+#include "editors/orderListEditor.h"
+#include "editors/patternCommands.h"
+#include "editors/quickKeyReference.h"
+#include "editors/riffView.h"
 #include "librarian/librarianScreen.h"
 #include "midi/midiInput.h"
 
 EditorWindow focusedEditor = patternEditor;
-
-void commandNotBuiltYet(uint16_t) {}
-
-namespace {
-
-constexpr KeyHandler later = commandNotBuiltYet;
-}  // namespace
 
 // clang-format off
 const KeyBinding keyTable[keyTableRows + 1] = {
@@ -47,16 +43,16 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x7E, 0x00, 6, {toggleChannel, toggleChannel, toggleChannel}},        // 17 Alt-7
     {0x7F, 0x00, 7, {toggleChannel, toggleChannel, toggleChannel}},        // 18 Alt-8
     {0x80, 0x00, 8, {toggleChannel, toggleChannel, toggleChannel}},        // 19 Alt-9
-    {0x4B, 0x00, 0, {patternCursorLeft, instrumentValueDown, later}},  // 20 Left; later: 
-    {0x4D, 0x00, 0, {patternCursorRight, instrumentValueUp, later}},  // 21 Right; later: 
-    {0x48, 0x00, 0, {patternCursorUp, instrumentItemUp, later}},  // 22 Up; later: 
-    {0x50, 0x00, 0, {patternCursorDown, instrumentItemDown, later}},  // 23 Down; later: 
+    {0x4B, 0x00, 0, {patternCursorLeft, instrumentValueDown, orderValueDown}},  // 20 Left
+    {0x4D, 0x00, 0, {patternCursorRight, instrumentValueUp, orderValueUp}},  // 21 Right
+    {0x48, 0x00, 0, {patternCursorUp, instrumentItemUp, orderCursorUp}},  // 22 Up
+    {0x50, 0x00, 0, {patternCursorDown, instrumentItemDown, orderCursorDown}},  // 23 Down
     {0x0F, 0x09, 0, {nextChannel, nextOperator, nullptr}},  // 24 Tab
     {0x0F, 0x00, 0, {previousChannel, previousOperator, nullptr}},  // 25 Shift-Tab
-    {0x52, 0x00, 0, {insertPatternLine, nullptr, later}},  // 26 Insert
-    {0x53, 0x00, 0, {deletePatternItem, deleteInstrument, later}},  // 27 Delete; later: 
-    {0x47, 0x00, 0, {patternHome, instrumentHome, later}},  // 28 Home; later: 
-    {0x4F, 0x00, 0, {patternEnd, instrumentEnd, later}},  // 29 End; later: 
+    {0x52, 0x00, 0, {insertPatternLine, nullptr, insertOrderEntry}},  // 26 Insert
+    {0x53, 0x00, 0, {deletePatternItem, deleteInstrument, deleteOrderEntry}},  // 27 Delete
+    {0x47, 0x00, 0, {patternHome, instrumentHome, orderHome}},  // 28 Home
+    {0x4F, 0x00, 0, {patternEnd, instrumentEnd, orderEnd}},  // 29 End
     {0x00, 0x2D, 0, {previousTrack, previousTrack, previousTrack}},  // 30 -
     {0x00, 0x3D, 0, {nextTrack, nextTrack, nextTrack}},  // 31 =
     {0x00, 0x2B, 0, {nextTrack, nextTrack, nextTrack}},  // 32 +
@@ -66,7 +62,7 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x00, 0x2E, 0, {octaveUp, octaveUp, octaveUp}},  // 36 .
     {0x00, 0x3C, 0, {masterVolumeDown, masterVolumeDown, masterVolumeDown}},  // 37 <
     {0x00, 0x3E, 0, {masterVolumeUp, masterVolumeUp, masterVolumeUp}},  // 38 >
-    {0x00, 0x3B, 0, {previousOrder, previousOrder, previousOrder}},  // 39 
+    {0x00, 0x3B, 0, {previousOrder, previousOrder, previousOrder}},  // 39 ;
     {0x00, 0x27, 0, {nextOrder, nextOrder, nextOrder}},  // 40 '
     {0x49, 0x00, 0, {pageUp, nullptr, nullptr}},  // 41 PgUp
     {0x51, 0x00, 0, {pageDown, nullptr, nullptr}},  // 42 PgDn
@@ -85,7 +81,7 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x3D, 0x00, 0, {copyPattern, copyInstrument, nullptr}},  // 55 F3
     {0x3E, 0x00, 0, {pastePattern, pasteInstrument, nullptr}},  // 56 F4
     {0x3F, 0x00, 0, {playSong, playSong, playSong}},  // 57 F5
-    {0x1C, 0x0D, 0, {playSong, enterInstrumentValue, playSong}},  // 58 Enter: playSong, enterInstrumentValue, playSong
+    {0x1C, 0x0D, 0, {playSong, enterInstrumentValue, playSong}},  // 58 Enter
     {0x40, 0x00, 0, {playPattern, playPattern, playPattern}},  // 59 F6
     {0x00, 0x0A, 0, {playPattern, playPattern, playPattern}},  // 60 Ctrl-Enter (and Ctrl-J)
     {0x41, 0x00, 0, {playFromLine, playFromLine, playFromLine}},  // 61 F7
@@ -95,18 +91,18 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x5C, 0x00, 0, {bpmDown, bpmDown, bpmDown}},  // 65 Shift-F9
     {0x5D, 0x00, 0, {bpmUp, bpmUp, bpmUp}},  // 66 Shift-F10
     {0x85, 0x00, 0, {toggleTrackDisplaySize, nullptr, nullptr}},  // 67 F11
-    {0x86, 0x00, 0, {later, later, later}},  // 68 F12: showHelp
+    {0x86, 0x00, 0, {showHelp, showHelp, showHelp}},  // 68 F12
     {0x00, 0x01, 0, {clearTuneCommand, clearTuneCommand, clearTuneCommand}},  // 69 Ctrl-A
     {0x00, 0x14, 1, {clearTuneCommand, clearTuneCommand, clearTuneCommand}},  // 70 Ctrl-T
-    {0x00, 0x04, 0, {later, later, later}},  // 71 Ctrl-D: editDescription
+    {0x00, 0x04, 0, {editDescription, editDescription, editDescription}},  // 71 Ctrl-D
     {0x00, 0x03, 0, {nullptr, copyOperator, nullptr}},  // 72 Ctrl-C
     {0x00, 0x16, 0, {nullptr, pasteOperator, nullptr}},  // 73 Ctrl-V
     {0x00, 0x12, 0, {toggleRiffDisplay, toggleInstrumentRiffDisplay, nullptr}},  // 74 Ctrl-R
     {0x00, 0x09, 0, {openInstrumentLibrary, openInstrumentLibrary, openInstrumentLibrary}},  // 75 Ctrl-I (9 from any key but Tab)
     {0x00, 0x0D, 0, {selectMidiInput, selectMidiInput, selectMidiInput}},  // 76 Ctrl-M (13 from any key but Return)
-    {0x00, 0x5C, 0, {nullptr, nullptr, later}},  // 77 \: -, -, toggleJumpMarker
+    {0x00, 0x5C, 0, {nullptr, nullptr, toggleJumpMarker}},  // 77 backslash
     {0x00, 0x2A, 0, {toggleTimerMode, toggleTimerMode, toggleTimerMode}},  // 78 *
-    {0x00, 0x3F, 0, {later, later, later}},  // 79 ?: showHelp
+    {0x00, 0x3F, 0, {showHelp, showHelp, showHelp}},  // 79 ?
     {0x00, 0x00, 0, {nullptr, nullptr, nullptr}},
 };
 // clang-format on

@@ -28,5 +28,3 @@ int findKeyBinding(KeyCode code);
 // not it had a handler there.
 bool dispatchKey(KeyCode code);
 
-// Holds a row's place for a command that its editor or subsystem brings; swallows the key.
-void commandNotBuiltYet(uint16_t param);

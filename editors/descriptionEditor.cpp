@@ -1,0 +1,168 @@
+// The description editor: an overwrite-mode text editor for the tune's description, in its own
+// key loop over the track area. Lines never join or split: Insert, Delete and Backspace work
+// within one row, and a character pushed past column 79 is lost.
+#include "editors/descriptionEditor.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "app/input.h"
+#include "app/textScreen.h"
+#include "audio/audioOutput.h"
+#include "editors/fullScreenView.h"
+#include "replayer/replayer.h"
+#include "tune/tune.h"
+#include "tune/tuneFile.h"
+
+DescriptionCursor descriptionCursor;
+
+void resetDescriptionCursor() { descriptionCursor = DescriptionCursor{}; }
+
+namespace {
+
+constexpr uint8_t textAttribute = 0x02;
+constexpr uint8_t statusAttribute = 0x07;
+constexpr std::string_view statusText =
+    "DESCRIPTION EDITOR.   Column: XX   Row: XX        Space used in file: XXXX      ";
+static_assert(statusText.size() == screenColumns);
+constexpr int statusColumnX = 30;
+constexpr int statusRowX = 40;
+constexpr int statusBytesX = 70;
+
+constexpr int lastColumn = descriptionColumns - 1;
+constexpr int lastRow = descriptionLines - 1;
+
+// Keys recognised by their scan code before their character, so that the keypad's 8, 2, 4, 6, 0
+// and . act as the cursor keys, Insert and Delete.
+constexpr uint8_t scanBackspace = 0x0E;
+constexpr uint8_t scanEnter = 0x1C;
+constexpr uint8_t scanUp = 0x48;
+constexpr uint8_t scanLeft = 0x4B;
+constexpr uint8_t scanRight = 0x4D;
+constexpr uint8_t scanDown = 0x50;
+constexpr uint8_t scanInsert = 0x52;
+constexpr uint8_t scanDelete = 0x53;
+constexpr uint8_t escapeCharacter = 0x1B;
+constexpr uint8_t ctrlD = 0x04;
+
+std::array<uint8_t, descriptionColumns>& cursorLine() {
+  return tune.description[static_cast<size_t>(descriptionCursor.row)];
+}
+
+void moveBack() {
+  DescriptionCursor& c = descriptionCursor;
+  if (c.column > 0) {
+    --c.column;
+  } else if (c.row > 0) {
+    --c.row;
+    c.column = lastColumn;
+  }
+}
+
+void moveForward() {
+  DescriptionCursor& c = descriptionCursor;
+  if (c.column < lastColumn) {
+    ++c.column;
+  } else if (c.row < lastRow) {
+    ++c.row;
+    c.column = 0;
+  }
+}
+
+void deleteAtCursor() {
+  auto& line = cursorLine();
+  std::copy(line.begin() + descriptionCursor.column + 1, line.end(),
+            line.begin() + descriptionCursor.column);
+  line.back() = ' ';
+}
+
+void insertAtCursor() {
+  auto& line = cursorLine();
+  std::copy_backward(line.begin() + descriptionCursor.column, line.end() - 1, line.end());
+  line[static_cast<size_t>(descriptionCursor.column)] = ' ';
+}
+
+}  // namespace
+
+int descriptionByteCount() {
+  static std::vector<uint8_t> encoded;
+  encoded.clear();
+  return static_cast<int>(encodeDescription(tune.description, encoded));
+}
+
+void drawDescriptionEditor() {
+  for (int row = 0; row < descriptionLines; ++row) {
+    const auto& line = tune.description[static_cast<size_t>(row)];
+    for (int column = 0; column < descriptionColumns; ++column) {
+      textScreen.at(column, descriptionFirstRow + row) =
+          makeCell(line[static_cast<size_t>(column)], textAttribute);
+    }
+  }
+  printText(0, descriptionStatusRow, statusText, statusAttribute);
+  printNumber2(statusColumnX, descriptionStatusRow, descriptionCursor.column, statusAttribute);
+  printNumber2(statusRowX, descriptionStatusRow, descriptionCursor.row, statusAttribute);
+  printNumber4(statusBytesX, descriptionStatusRow, descriptionByteCount(), statusAttribute);
+  cursorX = static_cast<uint8_t>(descriptionCursor.column);
+  cursorY = static_cast<uint8_t>(descriptionFirstRow + descriptionCursor.row);
+}
+
+bool descriptionKey(KeyCode code) {
+  DescriptionCursor& c = descriptionCursor;
+  // The tune's text is part of the tune: changed under the same lock as every other edit.
+  AudioStateLock lock;
+  switch (keyScan(code)) {
+    case scanUp:
+      if (c.row > 0) --c.row;
+      return true;
+    case scanDown:
+      if (c.row < lastRow) ++c.row;
+      return true;
+    case scanLeft:
+      moveBack();
+      return true;
+    case scanRight:
+      moveForward();
+      return true;
+    case scanBackspace:
+      // At the top left nothing moves, and the character under the cursor goes all the same.
+      moveBack();
+      deleteAtCursor();
+      return true;
+    case scanDelete:
+      deleteAtCursor();
+      return true;
+    case scanInsert:
+      insertAtCursor();
+      return true;
+    case scanEnter:
+      if (c.row < lastRow) {
+        ++c.row;
+        c.column = 0;
+      }
+      return true;
+    default:
+      break;
+  }
+  const uint8_t character = keyCharacter(code);
+  if (character == escapeCharacter || character == ctrlD) return false;
+  if (character >= 0x20) {
+    cursorLine()[static_cast<size_t>(c.column)] = character;
+    moveForward();
+  }
+  return true;
+}
+
+void editDescription(uint16_t) {
+  const bool wasMaximised = openFullScreenView(false);
+  cursorUnderline = true;
+  drawDescriptionEditor();
+  while (descriptionKey(waitForKey())) drawDescriptionEditor();
+  {
+    AudioStateLock lock;
+    playFlags |= playFlagEditMode;
+  }
+  cursorUnderline = false;
+  closeFullScreenView(wasMaximised);
+}

@@ -1,0 +1,30 @@
+// The quick-key reference (F12 and '?'): a scrolling page of every key, over the large track view.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "app/keyboard.h"
+#include "app/textScreen.h"
+
+inline constexpr int quickKeyReferenceLines = 227;
+// Line 0 stays at the top (row 7); lines helpTopLine to helpTopLine + 40 scroll below it.
+inline constexpr int helpVisibleLines = 41;
+inline constexpr int helpFirstTopLine = 1;
+inline constexpr int helpLastTopLine = 185;
+inline constexpr int helpBarRow = 7;
+
+using QuickKeyLine = std::array<ScreenCell, screenColumns>;
+// The reference text as it is drawn, attributes included.
+const std::array<QuickKeyLine, quickKeyReferenceLines>& quickKeyReference();
+
+// The first scrolling line; kept from one opening to the next for the whole run.
+extern uint16_t helpTopLine;
+
+// The F12 and '?' handler of every editor window: the reference's own key loop until Esc, F12
+// or '?'.
+void showHelp(uint16_t param);
+
+// The pieces of the loop: drawing the page, and one key (false for the keys that leave).
+void drawQuickKeyReference();
+bool quickKeyReferenceKey(KeyCode code);

@@ -1,0 +1,231 @@
+// The description editor: editing at the ends of rows and of the text, the byte count and status
+// line, and what opening and leaving it do to the layout, edit mode and the cursor.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/hooks.h"
+#include "app/keyTable.h"
+#include "app/mainLoop.h"
+#include "app/textScreen.h"
+#include "editors/descriptionEditor.h"
+#include "replayer/replayer.h"
+#include "tests/editors/scriptedKeys.h"
+#include "tune/tune.h"
+
+namespace {
+
+constexpr KeyCode keyLeft = 0x4B00, keyRight = 0x4D00, keyUp = 0x4800, keyDown = 0x5000;
+constexpr KeyCode keyInsert = 0x5200, keyDelete = 0x5300, keyBackspace = 0x0E08;
+constexpr KeyCode keyEnter = 0x1C0D, keyEscape = 0x011B, keyCtrlD = 0x2004;
+
+KeyCode letter(char c) { return static_cast<KeyCode>(0x1E00 | static_cast<uint8_t>(c)); }
+
+std::string line(int row) {
+  const auto& text = tune.description[static_cast<size_t>(row)];
+  return {text.begin(), text.end()};
+}
+
+void setLine(int row, const std::string& text) {
+  auto& target = tune.description[static_cast<size_t>(row)];
+  target.fill(' ');
+  std::copy(text.begin(), text.end(), target.begin());
+}
+
+std::string alphabetRow() {
+  std::string text;
+  for (int i = 0; i < descriptionColumns; ++i) text += static_cast<char>('A' + i % 26);
+  return text;
+}
+
+class DescriptionEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (auto& row : tune.description) row.fill(' ');
+    resetDescriptionCursor();
+    focusedEditor = patternEditor;
+    trackDisplayMaximised = false;
+    cursorUnderline = false;
+    playFlags = playFlagEditMode;
+    textScreen = TextScreen{};
+  }
+  void TearDown() override {
+    for (auto& row : tune.description) row.fill(' ');
+    resetDescriptionCursor();
+    playFlags = playFlagEditMode;
+    trackDisplayMaximised = false;
+    cursorUnderline = false;
+    EXPECT_TRUE(scripted::keys.empty()) << "keys left unread";
+  }
+
+  static void at(int column, int row) { descriptionCursor = DescriptionCursor{column, row}; }
+  static void expectCursor(int column, int row, const char* what) {
+    EXPECT_EQ(descriptionCursor.column, column) << what;
+    EXPECT_EQ(descriptionCursor.row, row) << what;
+  }
+};
+
+TEST_F(DescriptionEditor, OpensOnANewTuneEmptyAtTheTopLeft) {
+  std::string statusSeen;
+  scripted::start({keyEscape});
+  scripted::onRead = [&](int) {
+    statusSeen = scripted::row(48, 0, 80);
+    EXPECT_EQ(cellAttribute(textScreen.at(0, 48)), 0x07);
+    EXPECT_EQ(scripted::row(26, 0, 80), std::string(80, ' '));
+    EXPECT_EQ(cellAttribute(textScreen.at(0, 26)), 0x02);
+    EXPECT_EQ(cursorX, 0);
+    EXPECT_EQ(cursorY, 26);
+    EXPECT_TRUE(cursorUnderline);
+    EXPECT_NE(playFlags & playFlagFullScreenView, 0) << "the replayer keeps off the text";
+  };
+  ASSERT_TRUE(dispatchKey(keyCtrlD));
+  EXPECT_EQ(statusSeen,
+            "DESCRIPTION EDITOR.   Column: 00   Row: 00        Space used in file: 0001      ");
+}
+
+TEST_F(DescriptionEditor, StatusLineFollowsTheCursorAndTheBytes) {
+  setLine(0, "hello");
+  at(12, 7);
+  drawDescriptionEditor();
+  EXPECT_EQ(scripted::row(48, 30, 2), "12");
+  EXPECT_EQ(scripted::row(48, 40, 2), "07");
+  EXPECT_EQ(scripted::row(48, 70, 4), "0006") << "five characters and the final 0";
+  EXPECT_EQ(scripted::row(26, 0, 5), "hello");
+  EXPECT_EQ(cursorX, 12);
+  EXPECT_EQ(cursorY, 33);
+
+  for (int row = 0; row < descriptionLines; ++row) setLine(row, alphabetRow());
+  EXPECT_EQ(descriptionByteCount(), 22 * 81) << "every character, a line end each, the final 0";
+  drawDescriptionEditor();
+  EXPECT_EQ(scripted::row(48, 70, 4), "1782");
+}
+
+TEST_F(DescriptionEditor, TypingOverwritesAndWrapsAtTheRowEnd) {
+  setLine(5, "abc");
+  at(1, 5);
+  descriptionKey(letter('X'));
+  EXPECT_EQ(line(5).substr(0, 4), "aXc ");
+  expectCursor(2, 5, "one forward");
+
+  at(79, 5);
+  descriptionKey(letter('y'));
+  EXPECT_EQ(line(5)[79], 'y');
+  expectCursor(0, 6, "column 79 goes on at the next row");
+
+  at(79, 21);
+  descriptionKey(letter('z'));
+  EXPECT_EQ(line(21)[79], 'z');
+  expectCursor(79, 21, "the last cell keeps the cursor");
+
+  at(4, 2);
+  descriptionKey(0x0F09);  // Tab: a control character
+  descriptionKey(0x0F00);  // Shift-Tab: no character
+  expectCursor(4, 2, "control keys do nothing");
+  EXPECT_EQ(line(2), std::string(80, ' '));
+}
+
+TEST_F(DescriptionEditor, CursorKeysStopAtTheEnds) {
+  struct Case {
+    const char* what;
+    int column, row;
+    KeyCode key;
+    int columnAfter, rowAfter;
+  };
+  const Case cases[] = {
+      {"Up on row 0", 5, 0, keyUp, 5, 0},
+      {"Up", 5, 3, keyUp, 5, 2},
+      {"Down on row 21", 5, 21, keyDown, 5, 21},
+      {"Left from column 0", 0, 3, keyLeft, 79, 2},
+      {"Left at the top left", 0, 0, keyLeft, 0, 0},
+      {"Right from column 79", 79, 3, keyRight, 0, 4},
+      {"Right at the bottom right", 79, 21, keyRight, 79, 21},
+      {"Enter", 33, 3, keyEnter, 0, 4},
+      {"Enter on the last row", 33, 21, keyEnter, 33, 21},
+      {"keypad 8 is Up", 5, 3, 0x4838, 5, 2},
+      {"keypad 2 is Down", 5, 3, 0x5032, 5, 4},
+      {"keypad 4 is Left", 5, 3, 0x4B34, 4, 3},
+      {"keypad 6 is Right", 5, 3, 0x4D36, 6, 3},
+  };
+  for (const Case& c : cases) {
+    at(c.column, c.row);
+    EXPECT_TRUE(descriptionKey(c.key)) << c.what;
+    expectCursor(c.columnAfter, c.rowAfter, c.what);
+  }
+  EXPECT_EQ(line(3), std::string(80, ' ')) << "moving writes nothing";
+}
+
+TEST_F(DescriptionEditor, InsertDeleteAndBackspaceStayWithinTheRow) {
+  const std::string full = alphabetRow();
+  setLine(3, full);
+  at(10, 3);
+  descriptionKey(keyInsert);
+  EXPECT_EQ(line(3), full.substr(0, 10) + " " + full.substr(10, 69)) << "the 80th character is lost";
+  expectCursor(10, 3, "Insert keeps the cursor");
+
+  setLine(3, full);
+  at(79, 3);
+  descriptionKey(keyDelete);
+  EXPECT_EQ(line(3), full.substr(0, 79) + " ") << "Delete at column 79 only blanks it";
+  at(0, 3);
+  descriptionKey(0x532E);  // keypad .
+  EXPECT_EQ(line(3), full.substr(1, 78) + "  ");
+  EXPECT_EQ(line(4), std::string(80, ' ')) << "nothing moves in from the next row";
+
+  setLine(2, full);
+  setLine(3, "xyz");
+  at(0, 3);
+  descriptionKey(keyBackspace);
+  expectCursor(79, 2, "Backspace from column 0 goes to the row above");
+  EXPECT_EQ(line(2), full.substr(0, 79) + " ") << "and deletes its last character";
+  EXPECT_EQ(line(3).substr(0, 3), "xyz");
+
+  setLine(0, "abc");
+  at(0, 0);
+  descriptionKey(keyBackspace);
+  expectCursor(0, 0, "Backspace at the top left stays");
+  EXPECT_EQ(line(0).substr(0, 3), "bc ") << "and deletes the character under the cursor";
+
+  setLine(0, "abc");
+  at(0, 0);
+  descriptionKey(0x5230);  // keypad 0
+  EXPECT_EQ(line(0).substr(0, 4), " abc");
+}
+
+TEST_F(DescriptionEditor, LeavingTurnsEditModeOnAndKeepsTheCursor) {
+  playFlags = 0;
+  scripted::start({letter('H'), letter('i'), keyEnter, keyRight, keyEscape});
+  editDescription(0);
+  EXPECT_EQ(line(0).substr(0, 2), "Hi");
+  expectCursor(1, 1, "where the keys left it");
+  EXPECT_EQ(playFlags, playFlagEditMode) << "edit mode on, the full-screen view closed";
+  EXPECT_FALSE(cursorUnderline);
+
+  int columnSeen = -1, rowSeen = -1;
+  scripted::start({keyCtrlD});
+  scripted::onRead = [&](int) {
+    columnSeen = cursorX;
+    rowSeen = cursorY;
+  };
+  editDescription(0);
+  EXPECT_EQ(columnSeen, 1) << "reopening starts where it was left";
+  EXPECT_EQ(rowSeen, 27);
+}
+
+TEST_F(DescriptionEditor, LargeTrackViewGivesWayAndComesBack) {
+  trackDisplayMaximised = true;
+  bool maximisedInside = true;
+  scripted::start({keyEscape});
+  scripted::onRead = [&](int) { maximisedInside = trackDisplayMaximised; };
+  editDescription(0);
+  EXPECT_FALSE(maximisedInside);
+  EXPECT_TRUE(trackDisplayMaximised);
+}
+
+TEST_F(DescriptionEditor, NewTuneStartsTheCursorAtTheTopLeft) {
+  installShellTuneHooks();
+  at(40, 12);
+  newTune(false);
+  expectCursor(0, 0, "after a new tune");
+}
+
+}  // namespace

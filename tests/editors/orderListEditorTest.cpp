@@ -1,0 +1,338 @@
+// The order list editor through its keys in the key table: the list's rules (no empty list, no
+// 101st entry, no jump marker at entry 0, no structural change while playing), the value limits,
+// the cursor selecting patterns, the box's drawing and its mouse targets.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/keyTable.h"
+#include "app/textScreen.h"
+#include "editors/editorLinks.h"
+#include "editors/orderListEditor.h"
+#include "replayer/replayer.h"
+#include "tune/tune.h"
+
+namespace {
+
+constexpr KeyCode keyLeft = 0x4B00, keyRight = 0x4D00, keyUp = 0x4800, keyDown = 0x5000;
+constexpr KeyCode keyInsert = 0x5200, keyDelete = 0x5300, keyHome = 0x4700, keyEnd = 0x4F00;
+constexpr KeyCode keyBackslash = 0x2B5C;
+constexpr uint8_t jump = jumpMarkerBit;
+
+// The five cells of the order box on screen row y.
+std::string boxRow(int y) {
+  std::string text;
+  for (int x = 56; x <= 60; ++x) text += static_cast<char>(cellCharacter(textScreen.at(x, y)));
+  return text;
+}
+
+std::vector<int> listEntries() {
+  const OrderList& list = tune.orderList;
+  return {list.entries.begin(), list.entries.begin() + list.length};
+}
+
+class OrderListEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tune.orderList = OrderList{};
+    orderPosition = 0;
+    currentPattern = 0;
+    currentLine = 17;
+    speedCounter = 0;
+    focusedEditor = orderEditor;
+    trackDisplayMaximised = false;
+    savedSwitchEditor = tuneHooks.switchEditor;
+    tuneHooks.switchEditor = nullptr;
+    textScreen = TextScreen{};
+  }
+  void TearDown() override {
+    speedCounter = 0;
+    focusedEditor = patternEditor;
+    currentPattern = 0;
+    tuneHooks.switchEditor = savedSwitchEditor;
+  }
+
+  static void setList(std::initializer_list<int> entries, int position) {
+    tune.orderList = OrderList{};
+    tune.orderList.length = static_cast<uint8_t>(entries.size());
+    int i = 0;
+    for (int entry : entries) tune.orderList.entries[static_cast<size_t>(i++)] = static_cast<uint8_t>(entry);
+    orderPosition = position;
+  }
+  static void setFullList() {
+    tune.orderList.length = 100;
+    for (int i = 0; i < 100; ++i) tune.orderList.entries[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+  }
+  static void press(KeyCode key) { ASSERT_TRUE(dispatchKey(key)); }
+
+  void (*savedSwitchEditor)(int) = nullptr;
+};
+
+TEST_F(OrderListEditor, DeleteKeepsTheListsRules) {
+  struct Case {
+    const char* what;
+    std::vector<int> before;
+    int position;
+    bool playing;
+    std::vector<int> after;
+    int positionAfter;
+  };
+  const Case cases[] = {
+      {"the only entry becomes pattern 0", {7}, 0, false, {0}, 0},
+      {"the append position deletes nothing", {1, 2, 3}, 3, false, {1, 2, 3}, 3},
+      {"a jump marker may not become entry 0", {1, jump | 2, 3}, 0, false, {1, jump | 2, 3}, 0},
+      {"entry 0 goes when entry 1 is a pattern", {1, 2, jump | 0}, 0, false, {2, jump | 0}, 0},
+      {"the entries after it move down", {1, 2, 3, 4}, 1, false, {1, 3, 4}, 1},
+      {"the last entry leaves the cursor on the append row", {1, 2, 3}, 2, false, {1, 2}, 2},
+      {"nothing while a song plays", {1, 2, 3}, 1, true, {1, 2, 3}, 1},
+  };
+  for (const Case& c : cases) {
+    tune.orderList = OrderList{};
+    tune.orderList.length = static_cast<uint8_t>(c.before.size());
+    for (size_t i = 0; i < c.before.size(); ++i) tune.orderList.entries[i] = static_cast<uint8_t>(c.before[i]);
+    orderPosition = c.position;
+    speedCounter = c.playing ? 3 : 0;
+    press(keyDelete);
+    EXPECT_EQ(listEntries(), c.after) << c.what;
+    EXPECT_EQ(orderPosition, c.positionAfter) << c.what;
+  }
+}
+
+TEST_F(OrderListEditor, DeleteFromAFullListLosesOnlyTheDeletedEntry) {
+  setFullList();
+  orderPosition = 5;
+  press(keyDelete);
+  ASSERT_EQ(tune.orderList.length, 99);
+  EXPECT_EQ(tune.orderList.entries[4], 4);
+  EXPECT_EQ(tune.orderList.entries[5], 6);
+  EXPECT_EQ(tune.orderList.entries[97], 98);
+  EXPECT_EQ(tune.orderList.entries[98], 99) << "the 100th entry is now the last";
+}
+
+TEST_F(OrderListEditor, InsertAddsPatternZeroUpToAHundredEntries) {
+  setList({1, 2, 3}, 1);
+  press(keyInsert);
+  EXPECT_EQ(listEntries(), (std::vector<int>{1, 0, 2, 3}));
+  EXPECT_EQ(orderPosition, 1);
+
+  speedCounter = 2;
+  press(keyInsert);
+  EXPECT_EQ(listEntries(), (std::vector<int>{1, 0, 2, 3})) << "not while a song plays";
+  speedCounter = 0;
+
+  setFullList();
+  orderPosition = 0;
+  press(keyInsert);
+  EXPECT_EQ(tune.orderList.length, 100) << "no 101st entry";
+  EXPECT_EQ(tune.orderList.entries[0], 0);
+  EXPECT_EQ(tune.orderList.entries[99], 99);
+}
+
+TEST_F(OrderListEditor, AppendRowTakesAnInsertAtTheEnd) {
+  setList({4, 5}, 1);
+  currentPattern = 5;
+  press(keyDown);
+  EXPECT_EQ(orderPosition, 2) << "down from the last entry reaches the append row";
+  press(keyDown);
+  EXPECT_EQ(orderPosition, 2) << "and goes no further";
+  press(keyInsert);
+  EXPECT_EQ(listEntries(), (std::vector<int>{4, 5, 0}));
+  press(keyUp);
+  EXPECT_EQ(orderPosition, 1);
+  EXPECT_EQ(currentPattern, 5);
+  EXPECT_EQ(currentLine, 0) << "the entry's pattern is shown from line 0";
+}
+
+TEST_F(OrderListEditor, CursorMovesSelectPatternsButNotJumpMarkers) {
+  setList({3, jump | 0, 8}, 0);
+  press(keyDown);
+  EXPECT_EQ(orderPosition, 1);
+  EXPECT_EQ(currentPattern, 0) << "a jump marker selects nothing";
+  EXPECT_EQ(currentLine, 17);
+  press(keyDown);
+  EXPECT_EQ(currentPattern, 8);
+  EXPECT_EQ(currentLine, 0);
+  currentLine = 9;
+  press(keyUp);
+  press(keyUp);
+  EXPECT_EQ(orderPosition, 0);
+  EXPECT_EQ(currentPattern, 3);
+  EXPECT_EQ(currentLine, 0);
+  press(keyUp);
+  EXPECT_EQ(orderPosition, 0);
+
+  currentPattern = 8;
+  currentLine = 9;
+  press(keyEnd);
+  EXPECT_EQ(orderPosition, 2) << "End goes to the last entry, not the append row";
+  press(keyHome);
+  EXPECT_EQ(orderPosition, 0);
+  EXPECT_EQ(currentPattern, 8) << "Home and End leave the pattern shown";
+  EXPECT_EQ(currentLine, 9);
+}
+
+TEST_F(OrderListEditor, WithARiffShownOnlyTheOrderCursorMoves) {
+  setList({3, 4, 5}, 1);
+  for (int shown : {firstTrackRiffBlock + 2, instrumentRiffSlot}) {
+    currentPattern = shown;
+    currentLine = 9;
+    press(keyDown);
+    press(keyUp);
+    press(keyUp);
+    EXPECT_EQ(orderPosition, 0);
+    EXPECT_EQ(currentPattern, shown);
+    EXPECT_EQ(currentLine, 9);
+    orderPosition = 1;
+  }
+}
+
+TEST_F(OrderListEditor, ValuesStayWithinTheirLimits) {
+  struct Case {
+    const char* what;
+    int entry;
+    KeyCode key;
+    int after;
+  };
+  const Case cases[] = {
+      {"Left on pattern 0", 0, keyLeft, 0},
+      {"Left on pattern 12", 12, keyLeft, 11},
+      {"Right on pattern 98", 98, keyRight, 99},
+      {"Right on pattern 99", 99, keyRight, 99},
+      {"Right on a jump to 99", jump | 99, keyRight, jump | 99},
+      {"Right on a jump to 5", jump | 5, keyRight, jump | 6},
+      {"Left on a jump to 0", jump | 0, keyLeft, jump | 0},
+      {"Right on a damaged entry above 99", 120, keyRight, 120},
+      {"Left on a damaged entry above 99", 120, keyLeft, 119},
+  };
+  for (const Case& c : cases) {
+    setList({c.entry}, 0);
+    currentPattern = 42;
+    press(c.key);
+    EXPECT_EQ(tune.orderList.entries[0], c.after) << c.what;
+    EXPECT_EQ(currentPattern, 42) << c.what << ": values do not change the pattern shown";
+  }
+  setList({4}, 1);
+  tune.orderList.entries[1] = 6;
+  press(keyRight);
+  press(keyLeft);
+  EXPECT_EQ(tune.orderList.entries[1], 6) << "nothing to change on the append row";
+}
+
+TEST_F(OrderListEditor, BackslashTogglesAJumpMarkerToEntryZero) {
+  setList({1, 2, 3, 12}, 3);
+  press(keyBackslash);
+  EXPECT_EQ(tune.orderList.entries[3], jump | 0);
+  drawOrderList();
+  EXPECT_EQ(textScreen.at(58, 12), makeCell(0x10, 0x09)) << "the arrow of a jump marker";
+  EXPECT_EQ(boxRow(12), std::string("03\x10") + "00");
+  press(keyRight);
+  press(keyBackslash);
+  EXPECT_EQ(tune.orderList.entries[3], 0) << "the target is not kept";
+
+  orderPosition = 0;
+  press(keyBackslash);
+  EXPECT_EQ(tune.orderList.entries[0], 1) << "entry 0 is never a jump marker";
+  orderPosition = 4;
+  press(keyBackslash);
+  EXPECT_EQ(tune.orderList.entries[4], 0) << "nothing on the append row";
+  EXPECT_EQ(tune.orderList.length, 4);
+
+  focusedEditor = patternEditor;
+  orderPosition = 2;
+  press(keyBackslash);
+  EXPECT_EQ(tune.orderList.entries[2], 3) << "the key belongs to the order window only";
+}
+
+TEST_F(OrderListEditor, DrawsFifteenRowsAroundTheCursor) {
+  setList({10, 11, jump | 1}, 1);
+  drawOrderList();
+  auto row = boxRow;
+  for (int y = 5; y <= 10; ++y) EXPECT_EQ(row(y), "  \xB3  ") << "before entry 0, row " << y;
+  EXPECT_EQ(row(11), "00\xB3" "10");
+  EXPECT_EQ(row(12), "01\xB3" "11");
+  EXPECT_EQ(row(13), "02\x10" "01");
+  EXPECT_EQ(row(14), "  \xB3  ") << "the append row";
+  EXPECT_EQ(cellAttribute(textScreen.at(56, 12)), 0x0F) << "the cursor row, focused";
+  EXPECT_EQ(cellAttribute(textScreen.at(60, 12)), 0x0F);
+  EXPECT_EQ(cellAttribute(textScreen.at(58, 12)), 0x08);
+  EXPECT_EQ(cellAttribute(textScreen.at(56, 11)), 0x08);
+  EXPECT_EQ(cellAttribute(textScreen.at(59, 13)), 0x08);
+
+  focusedEditor = patternEditor;
+  orderPosition = 3;
+  drawOrderList();
+  EXPECT_EQ(row(12), "  \xB3  ");
+  EXPECT_EQ(cellAttribute(textScreen.at(56, 12)), 0x07) << "the cursor row, not focused";
+  EXPECT_EQ(row(9), "00\xB3" "10");
+
+  textScreen = TextScreen{};
+  trackDisplayMaximised = true;
+  drawOrderList();
+  EXPECT_EQ(textScreen.at(56, 12), 0) << "nothing under the large track view";
+}
+
+TEST_F(OrderListEditor, ClickSelectsTheEntryOnItsRow) {
+  setList({10, 11, jump | 0, 13}, 1);
+  focusedEditor = patternEditor;
+  EXPECT_FALSE(orderListMouseClick(55, 12));
+  EXPECT_FALSE(orderListMouseClick(56, 20));
+  EXPECT_EQ(focusedEditor, patternEditor);
+
+  EXPECT_TRUE(orderListMouseClick(57, 14));
+  EXPECT_EQ(focusedEditor, orderEditor);
+  EXPECT_EQ(orderPosition, 3) << "two rows below the cursor's row";
+  EXPECT_EQ(currentPattern, 13);
+  EXPECT_EQ(currentLine, 0);
+
+  currentLine = 5;
+  EXPECT_TRUE(orderListMouseClick(60, 11));
+  EXPECT_EQ(orderPosition, 2);
+  EXPECT_EQ(currentPattern, 13) << "a jump marker shows no pattern";
+  EXPECT_EQ(currentLine, 5);
+
+  EXPECT_TRUE(orderListMouseClick(56, 5));
+  EXPECT_EQ(orderPosition, 2) << "a row before entry 0 selects nothing";
+}
+
+TEST_F(OrderListEditor, ClickFocusesThroughTheEditorSwitch) {
+  static int switchedTo = -1;
+  tuneHooks.switchEditor = [](int window) {
+    switchedTo = window;
+    focusedEditor = static_cast<EditorWindow>(window);
+  };
+  focusedEditor = instrumentEditor;
+  EXPECT_TRUE(orderListMouseWheel(58, 8, 1));
+  EXPECT_EQ(switchedTo, orderEditor);
+}
+
+TEST_F(OrderListEditor, WheelMovesTheCursorAndDragChangesTheValue) {
+  setList({10, 11, 12}, 1);
+  EXPECT_FALSE(orderListMouseWheel(61, 12, 1));
+  EXPECT_TRUE(orderListMouseWheel(58, 8, 1)) << "towards the user";
+  EXPECT_EQ(orderPosition, 2);
+  EXPECT_EQ(currentPattern, 12);
+  EXPECT_TRUE(orderListMouseWheel(58, 8, -1));
+  EXPECT_EQ(orderPosition, 1);
+  EXPECT_EQ(currentPattern, 11);
+
+  currentLine = 30;
+  EXPECT_TRUE(orderListMouseDrag(58, 12, 5));
+  EXPECT_EQ(tune.orderList.entries[1], 16);
+  EXPECT_EQ(currentPattern, 16);
+  EXPECT_EQ(currentLine, 0);
+  EXPECT_TRUE(orderListMouseDrag(58, 12, 500));
+  EXPECT_EQ(tune.orderList.entries[1], 99) << "clamped to 99";
+  EXPECT_FALSE(orderListMouseDrag(58, 12, 1)) << "nothing left to change";
+  EXPECT_TRUE(orderListMouseDrag(58, 12, -500));
+  EXPECT_EQ(tune.orderList.entries[1], 0) << "clamped to 0";
+  EXPECT_FALSE(orderListMouseDrag(40, 12, 1));
+
+  tune.orderList.entries[1] = jump | 2;
+  currentPattern = 7;
+  EXPECT_TRUE(orderListMouseDrag(58, 12, 3));
+  EXPECT_EQ(tune.orderList.entries[1], jump | 5) << "a jump marker's target moves";
+  EXPECT_EQ(currentPattern, 7);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The quick-key reference: its text (length, frame, the five groups and their keys in order, the
+// lines quoted as the program has always shown them) and its scrolling page.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/hooks.h"
+#include "app/keyTable.h"
+#include "app/sidePanels.h"
+#include "app/textScreen.h"
+#include "editors/quickKeyReference.h"
+#include "replayer/replayer.h"
+#include "tests/editors/scriptedKeys.h"
+
+namespace {
+
+constexpr KeyCode keyUp = 0x4800, keyDown = 0x5000, keyPageUp = 0x4900, keyPageDown = 0x5100;
+constexpr KeyCode keyHome = 0x4700, keyEnd = 0x4F00, keyEscape = 0x011B, keyF12 = 0x8600;
+constexpr KeyCode keyQuestion = 0x353F;
+
+std::string text(int index, int first = 0, int count = screenColumns) {
+  const QuickKeyLine& line = quickKeyReference()[static_cast<size_t>(index)];
+  std::string result;
+  for (int x = first; x < first + count; ++x) {
+    result += static_cast<char>(cellCharacter(line[static_cast<size_t>(x)]));
+  }
+  return result;
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  size_t start = s.find_first_not_of(' ');
+  return start == std::string::npos ? "" : s.substr(start);
+}
+
+uint8_t attribute(int index, int x) {
+  return cellAttribute(quickKeyReference()[static_cast<size_t>(index)][static_cast<size_t>(x)]);
+}
+
+TEST(QuickKeyReferenceText, IsFramedByBarsAndTitles) {
+  EXPECT_EQ(text(0), std::string(80, '\xDF'));
+  EXPECT_EQ(attribute(0, 0), 0x7F);
+  EXPECT_EQ(text(quickKeyReferenceLines - 1), std::string(80, '\xDC'));
+  const std::string title = "\x11 QUICK-KEY REFERENCE \x10";
+  EXPECT_NE(text(2).find(title), std::string::npos);
+  const std::string hint = text(2);
+  const size_t open = hint.find("\xC4\xCD\xB5");
+  const size_t close = hint.find("\xC6\xCD\xC4");
+  ASSERT_NE(open, std::string::npos);
+  ASSERT_NE(close, std::string::npos);
+  const std::string inside = hint.substr(open, close - open);
+  for (const char* word : {"Arrows", "PgUp", "PgDn", "ESC"}) {
+    EXPECT_NE(inside.find(word), std::string::npos) << word;
+  }
+  EXPECT_EQ(trimmed(text(222)), "end of");
+  EXPECT_EQ(trimmed(text(224)), title);
+}
+
+// The key lines of each group, read back from the text: a heading in red, a rule under it, then
+// the lines that carry a key name at column 2 until the next heading.
+struct Group {
+  std::string heading;
+  std::vector<std::string> keys;
+};
+
+std::vector<Group> readGroups() {
+  std::vector<Group> groups;
+  for (int i = 1; i < quickKeyReferenceLines - 1; ++i) {
+    if (attribute(i, 2) == 0x74 && text(i, 2, 1) != " " && i < 222) {
+      groups.push_back({trimmed(text(i)), {}});
+      EXPECT_EQ(trimmed(text(i + 1)), std::string(groups.back().heading.size(), '\xC4'))
+          << "the rule under " << groups.back().heading;
+      ++i;
+    } else if (!groups.empty() && text(i, 2, 1) != " " && i < 222) {
+      const std::string keyPart = text(i, 2, 13);
+      std::string key = keyPart.substr(0, keyPart.find(" ."));
+      groups.back().keys.push_back(trimmed(key));
+    }
+  }
+  return groups;
+}
+
+TEST(QuickKeyReferenceText, ListsFiveGroupsOfKeysInOrder) {
+  const std::vector<Group> expected = {
+      {"General Keys",
+       {"ESCAPE", "CTRL-L", "CTRL-SHIFT-S", "CTRL-E", "CTRL-O", "CTRL-S", "CTRL-W", "F5/ENTER",
+        "F6/CTRL-ENTER", "F7", "F8", "CTRL-G", "CTRL-P", "`", "CTRL-A", "CTRL-T", "CTRL-D",
+        "CTRL-I", "CTRL-M", "<", ">", "KEYPAD 1-9", "ALT 1-9", "+", "-", "'", ";", "SHIFT-F9",
+        "SHIFT-F10", "]", "[", "*", "SHIFT-1", "SHIFT-4"}},
+      {"Pattern Editor Keys",
+       {"/", "F11", "TAB", "Shift-TAB", "PAGE-UP", "PAGE-DOWN", "INSERT", "DELETE", "F1", "F2",
+        "F3", "F4", ",", ".", "F9", "F10", "CTRL-R", "SPACE"}},
+      {"Instrument Editor Keys",
+       {"CURSOR DOWN", "CURSOR UP", "CURSOR RIGHT", "CURSOR LEFT", "TAB", "Shift-TAB", "ENTER",
+        "NOTE KEYS", "CTRL-C", "CTRL-V", "F3", "F4", "DELETE", "CTRL-R", "SPACE"}},
+      {"Order Editor Keys",
+       {"CURSOR DOWN", "CURSOR UP", "CURSOR RIGHT", "CURSOR LEFT", "INSERT", "DELETE", "\\"}},
+      {"Instrument Library Keys",
+       {"CTRL-I/ESCAPE", "CURSOR DOWN", "CURSOR UP", "CURSOR RIGHT", "CURSOR LEFT", "NOTES", "A",
+        "N/INSERT", "DELETE", "L"}},
+  };
+  const std::vector<Group> groups = readGroups();
+  ASSERT_EQ(groups.size(), expected.size());
+  for (size_t g = 0; g < groups.size(); ++g) {
+    EXPECT_EQ(groups[g].heading, expected[g].heading);
+    EXPECT_EQ(groups[g].keys, expected[g].keys) << expected[g].heading;
+  }
+}
+
+TEST(QuickKeyReferenceText, QuotesItsThreeFamousLines) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < quickKeyReferenceLines; ++i) lines.push_back(trimmed(text(i)));
+  for (const char* quoted : {"ESCAPE ...... Exit ZAV (with confirm)",
+                             "CTRL-SHIFT-S  SAVE song (ZAV 2.0 format)",
+                             "CTRL-E ...... SAVE song (legacy ZAV 1.1 format)"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), quoted), lines.end()) << quoted;
+  }
+  EXPECT_EQ(attribute(10, 20), 0x78) << "dark grey on grey";
+}
+
+class QuickKeyReferencePage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    helpTopLine = 1;
+    trackDisplayMaximised = false;
+    playFlags = playFlagEditMode;
+    speedCounter = 0;
+    buildSidePanels();
+    textScreen = TextScreen{};
+  }
+  void TearDown() override {
+    helpTopLine = 1;
+    trackDisplayMaximised = false;
+    EXPECT_TRUE(scripted::keys.empty()) << "keys left unread";
+  }
+};
+
+TEST_F(QuickKeyReferencePage, ScrollsWithinItsLimits) {
+  struct Case {
+    int top;
+    KeyCode key;
+    int after;
+  };
+  const Case cases[] = {
+      {1, keyUp, 1},         {2, keyUp, 1},           {184, keyDown, 185},
+      {185, keyDown, 185},   {100, keyPageUp, 59},     {42, keyPageUp, 1},
+      {41, keyPageUp, 1},    {40, keyPageUp, 1},       {100, keyPageDown, 141},
+      {144, keyPageDown, 185}, {145, keyPageDown, 185}, {185, keyPageDown, 185},
+      {100, keyHome, 1},     {100, keyEnd, 185},       {100, 0x1E61, 100},
+      {100, 0xF000, 100},    {100, 0x4838, 99},
+  };
+  for (const Case& c : cases) {
+    helpTopLine = static_cast<uint16_t>(c.top);
+    EXPECT_TRUE(quickKeyReferenceKey(c.key));
+    EXPECT_EQ(helpTopLine, c.after) << "from " << c.top << " with key " << std::hex << c.key;
+  }
+  for (KeyCode leave : {keyEscape, keyF12, keyQuestion, KeyCode{0x001B}}) {
+    EXPECT_FALSE(quickKeyReferenceKey(leave)) << std::hex << leave;
+  }
+}
+
+TEST_F(QuickKeyReferencePage, ShowsTheBarAndFortyOneLinesOverTheLargeView) {
+  std::vector<std::string> row8;
+  bool maximisedInside = false;
+  scripted::start({keyDown, keyDown, keyEnd, keyEscape});
+  scripted::onRead = [&](int) {
+    row8.push_back(scripted::row(8, 0, 80));
+    maximisedInside = trackDisplayMaximised;
+    EXPECT_EQ(scripted::row(7, 0, 80), std::string(80, '\xDF'));
+    EXPECT_EQ(cursorY, hiddenCursorRow);
+    EXPECT_NE(playFlags & playFlagFullScreenView, 0);
+  };
+  ASSERT_TRUE(dispatchKey(keyF12));
+  ASSERT_EQ(row8.size(), 4u);
+  EXPECT_EQ(row8[0], text(1));
+  EXPECT_EQ(row8[2], text(3));
+  EXPECT_EQ(row8[3], text(185));
+  EXPECT_EQ(scripted::row(48, 0, 80), text(225)) << "the last row at the end of the text";
+  EXPECT_TRUE(maximisedInside);
+  EXPECT_FALSE(trackDisplayMaximised) << "the layout comes back";
+  EXPECT_EQ(playFlags & playFlagFullScreenView, 0);
+  EXPECT_EQ(helpTopLine, 185) << "kept for the next opening";
+
+  focusedEditor = orderEditor;
+  scripted::start({keyQuestion});
+  scripted::onRead = [&](int) { row8.push_back(scripted::row(8, 0, 80)); };
+  ASSERT_TRUE(dispatchKey(keyQuestion));
+  EXPECT_EQ(row8.back(), text(185)) << "'?' opens it where it was left, in every window";
+  EXPECT_EQ(scripted::row(16, 65, 11), "FM  TRACKER")
+      << "the side panel, which the order window does not draw, has its logo back";
+  focusedEditor = patternEditor;
+}
+
+}  // namespace
