@@ -171,7 +171,8 @@ def scenario_wav(session):
     session.dialog_key("take", "Return")
     session.expect_prompt("WAV writing will begin when you start playing.")
     session.key("space")
-    wait_for("the prompt to go", lambda: session.row(37, 3, 76).strip() == "")
+    wait_for("the prompt to go",
+             lambda: "WAV writing" not in session.row(37, 3, 76))
 
     session.key("F5")
     session.expect_row(3, "SPECTRUM", 67)
