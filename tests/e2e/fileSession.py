@@ -207,7 +207,33 @@ def scenario_wav(session):
     session.expect_exit(0)
 
 
-SCENARIOS = {"saveLoad": scenario_save_load, "wav": scenario_wav}
+def scenario_typed_tune(session):
+    """A tune typed with the keyboard, saved through the requester, cleared, and loaded back."""
+    session.pass_splash()
+    session.key("q", "w", "e")
+    session.key("Home")
+    session.expect_row(37, "C-4 1---", 0)
+    session.key("ctrl+shift+s")
+    wait_for("the requester", lambda: session.requester_selection().startswith("<PARENT>"))
+    session.key("Tab", *["Delete"] * 26)
+    session.key(*["period" if c == "." else c for c in "typed.zav"])
+    session.key("Return")
+    session.expect_status("Tune file saved")
+
+    session.key("ctrl+a")
+    session.expect_prompt("Do you REALLY want to clear all that hard work [y/n]?")
+    session.key("y")
+    wait_for("the grid to be cleared", lambda: "C-4" not in session.row(37, 0, 79))
+    session.load_with_requester("typed.zav")
+    session.key("Home")
+    session.expect_row(37, "C-4 1---", 0)
+    session.expect_row(38, "D-4 1---", 0)
+    session.expect_row(39, "E-4 1---", 0)
+    session.key("Escape", "y")
+    session.expect_exit(0)
+
+
+SCENARIOS = {"saveLoad": scenario_save_load, "wav": scenario_wav, "typedTune": scenario_typed_tune}
 
 
 def main():
