@@ -299,6 +299,10 @@ void setTrackDisplayMaximised(bool on) {
     copyRows(2, 2, 25);
   }
   std::copy_n(fileName, fileNameBoxWidth, &textScreen.at(fileNameBoxColumn, toRow));
+  // Views with their own key loop (help, description, requester) switch the layout without a
+  // main loop pass in between, so the moved fields are filled here.
+  drawStatusFields();
+  drawChannelHeaders();
 }
 
 namespace {

@@ -25,7 +25,7 @@ constexpr QuickKey generalKeys[] = {
     {"CTRL-L",
      "LOAD song through ZAV's file requester\n"
      "Playing stops; files of other trackers are refused, and a\n"
-     "damaged file leaves an empty new song"},
+     "damaged file leaves the song in memory as it was"},
     {"CTRL-SHIFT-S", "SAVE song (ZAV 2.0 format)"},
     {"CTRL-E", "SAVE song (legacy ZAV 1.1 format)"},
     {"CTRL-O",
