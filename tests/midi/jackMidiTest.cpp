@@ -182,6 +182,14 @@ class JackMidiTest : public ReplayerTest {
     instrument.algorithm = midiAlgorithm;
     instrument.midiPort = static_cast<uint8_t>(std::max(port, 0));
     instrument.midiChannel = static_cast<uint8_t>(channel);
+    // The tracker opens a port at its first note, and JACK drops what is sent before the new
+    // connection is in its graph; on a loaded machine that took longer than the first notes.
+    // The port is opened here and given time to connect, as a port that was played before.
+    if (port >= 0 && !midiPortOpen[port]) {
+      EXPECT_TRUE(midiOutputDriver.openPort(port));
+      midiPortOpen[port] = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
     return instrument;
   }
 
