@@ -68,23 +68,20 @@ inline int envelopeStep(const EnvelopeTiming& timing, uint16_t clock) {
   }
 }
 
-[[gnu::always_inline]] inline int16_t FmOperator::computeOutput(uint32_t phaseStep,
-                                                                int16_t vibratoOffset,
-                                                                int16_t modulation,
-                                                                uint16_t feedbackShift) {
-  // Phase: 2^20 per period; the multiplier table holds twice the multiple.
-  const uint32_t step = phaseStep + static_cast<uint32_t>(vibratoEnable ? vibratoOffset : 0);
-  phase += (step * multiplier) >> 1;
-
+[[gnu::always_inline]] inline int16_t FmOperator::outputAfterPhase(FrameTiming frame,
+                                                                   int attenuation,
+                                                                   int16_t modulation,
+                                                                   uint16_t feedbackShift) {
   // A note held in sustain mode has nothing to step, the commonest case by far. The attenuation
   // uses the level from before this frame's step.
   const int level = envelopeLevel;
   if (envelopeState != envelopeSustain || !sustainMode) {
-    if (!stepEnvelope(chip->clock)) return 0;
+    if (!stepEnvelope(frame.clock)) return 0;
   }
-  // Attenuation in log steps, 8 per envelope step.
-  const uint16_t tremolo = tremoloEnable ? chip->tremoloLevel : 0;
-  const int attenuation = (keyScaleLevel + totalLevel + level + tremolo) << 3;
+  // Attenuation in log steps, 8 per envelope step. Only its low 16 bits matter (below), so the
+  // register part may be added already shifted.
+  const int tremolo = tremoloEnable ? frame.tremoloLevel : 0;
+  attenuation += (level + tremolo) << 3;
 
   // Phase index in ten bits; modulation is added unscaled (1024 shifts a full period). The
   // waveform and its sign come from the table built from the waveform rules.
@@ -101,4 +98,29 @@ inline int envelopeStep(const EnvelopeTiming& timing, uint16_t clock) {
   previousOutput = output;
   output = static_cast<int16_t>(v);
   return output;
+}
+
+[[gnu::always_inline]] inline int16_t FmOperator::computeOutput(uint32_t phaseStep,
+                                                                int16_t vibratoOffset,
+                                                                int16_t modulation,
+                                                                uint16_t feedbackShift) {
+  // Phase: 2^20 per period; the multiplier table holds twice the multiple.
+  const uint32_t step = phaseStep + static_cast<uint32_t>(vibratoEnable ? vibratoOffset : 0);
+  phase += (step * multiplier) >> 1;
+  return outputAfterPhase(FrameTiming{chip->clock, chip->tremoloLevel},
+                          (keyScaleLevel + totalLevel) << 3, modulation, feedbackShift);
+}
+
+[[gnu::always_inline]] inline int16_t FmOperator::computeCached(FrameTiming frame,
+                                                                int16_t modulation,
+                                                                uint16_t feedbackShift) {
+  phase += phaseIncrement;
+  return outputAfterPhase(frame, attenuationBase, modulation, feedbackShift);
+}
+
+// What computeOutput does for an operator that is off: the phase runs on, both stored outputs
+// are (and stay) 0.
+[[gnu::always_inline]] inline void FmOperator::advanceSilent() {
+  phase += phaseIncrement;
+  output = previousOutput = 0;
 }

@@ -7,12 +7,13 @@ void FmChip::generateFrame() {
   previousRight = currentRight;
   int32_t left = 0;
   int32_t right = 0;
+  const FrameTiming frame{clock, tremoloLevel};
   for (FmChannel& channel : channels) {
-    int16_t channelLeft;
-    int16_t channelRight;
-    channel.computeChannel(channelLeft, channelRight);
-    left += channelLeft;
-    right += channelRight;
+    // The second half of a four-operator channel is played by its leading channel.
+    if (!channel.enabled) continue;
+    const int sum = channel.computeSum(frame);
+    left += channel.leftEnable ? sum : 0;
+    right += channel.rightEnable ? sum : 0;
   }
   currentLeft = static_cast<int16_t>(left < -32768 ? -32768 : left > 32767 ? 32767 : left);
   currentRight = static_cast<int16_t>(right < -32768 ? -32768 : right > 32767 ? 32767 : right);
