@@ -1,28 +1,36 @@
-// One native frame of one channel: vibrato, the two- and four-operator connection schemes and
-// the panning. Included by chip/fmChip.h so that the frame loop inlines it.
+// One native frame of one channel: the two- and four-operator connection schemes and the panning.
+// Included by chip/fmChip.h so that the frame loop inlines it.
 #pragma once
 
 #include "chip/fmChip.h"
 
-// The channel's 16-bit sum before panning; the channel must be enabled. An operator that is off
-// outputs 0 whatever it is fed, so a channel whose operators are all off only moves their phases.
-[[gnu::always_inline]] inline int FmChannel::computeSum(FrameTiming frame) {
+// An operator that is off outputs 0 whatever it is fed, so a channel whose operators are all off
+// only moves their phases and adds nothing. envelopeOff is -1: the bitwise and of the states is -1
+// only when every one of them is off.
+
+[[gnu::always_inline]] inline void FmChannel::mixTwoOperators(FrameTiming frame, int32_t& left,
+                                                              int32_t& right) {
   FmOperator& op0 = *operators[0];
   FmOperator& op1 = *operators[1];
-  if (pair == nullptr) {
-    // envelopeOff is -1: the bitwise and of two states is -1 only when both are off.
-    if ((op0.envelopeState & op1.envelopeState) == envelopeOff) {
-      op0.advanceSilent();
-      op1.advanceSilent();
-      return 0;
-    }
-    // Frequency modulation feeds o0 into operator 1; additive mode sums both. Chosen without a
-    // branch, since neighbouring channels often differ.
-    const int16_t o0 = op0.computeCached(frame, 0, feedbackShift);
-    const bool additive = connection != 0;
-    const int16_t o1 = op1.computeCached(frame, additive ? 0 : o0, 0);
-    return static_cast<int16_t>(o1 + (additive ? o0 : 0));
+  if ((op0.envelopeState & op1.envelopeState) == envelopeOff) {
+    op0.advanceSilent();
+    op1.advanceSilent();
+    return;
   }
+  // Frequency modulation feeds o0 into operator 1; additive mode sums both. Chosen without a
+  // branch, since neighbouring channels often differ.
+  const int16_t o0 = op0.computeCached(frame, 0, feedbackShift);
+  const bool additive = connection != 0;
+  const int16_t o1 = op1.computeCached(frame, additive ? 0 : o0, 0);
+  const int16_t sum = static_cast<int16_t>(o1 + (additive ? o0 : 0));
+  left += leftEnable ? sum : 0;
+  right += rightEnable ? sum : 0;
+}
+
+[[gnu::always_inline]] inline void FmChannel::mixFourOperators(FrameTiming frame, int32_t& left,
+                                                               int32_t& right) {
+  FmOperator& op0 = *operators[0];
+  FmOperator& op1 = *operators[1];
   FmOperator& op2 = *operators[2];
   FmOperator& op3 = *operators[3];
   if ((op0.envelopeState & op1.envelopeState & op2.envelopeState & op3.envelopeState) ==
@@ -31,7 +39,7 @@
     op1.advanceSilent();
     op2.advanceSilent();
     op3.advanceSilent();
-    return 0;
+    return;
   }
   const int16_t o0 = op0.computeCached(frame, 0, feedbackShift);
   int s;
@@ -61,16 +69,24 @@
       break;
     }
   }
-  return static_cast<int16_t>(s);
+  const int16_t sum = static_cast<int16_t>(s);
+  left += leftEnable ? sum : 0;
+  right += rightEnable ? sum : 0;
 }
 
 [[gnu::always_inline]] inline void FmChannel::computeChannel(int16_t& left, int16_t& right) {
-  if (!enabled) {
-    left = right = 0;
-    return;
+  left = right = 0;
+  // The second half of a four-operator channel is played by its leading channel.
+  if (!enabled) return;
+  // One channel's share: a single 16-bit sum or 0.
+  int32_t channelLeft = 0;
+  int32_t channelRight = 0;
+  const FrameTiming frame{chip->clock, chip->tremoloLevel};
+  if (pair == nullptr) {
+    mixTwoOperators(frame, channelLeft, channelRight);
+  } else {
+    mixFourOperators(frame, channelLeft, channelRight);
   }
-  const int16_t sum =
-      static_cast<int16_t>(computeSum(FrameTiming{chip->clock, chip->tremoloLevel}));
-  left = leftEnable ? sum : 0;
-  right = rightEnable ? sum : 0;
+  left = static_cast<int16_t>(channelLeft);
+  right = static_cast<int16_t>(channelRight);
 }

@@ -118,7 +118,10 @@ struct FmChannel {
   void updatePhaseIncrements();
   // One native frame of this channel; in chip/channelOutput.h so that the frame loop inlines it.
   inline void computeChannel(int16_t& left, int16_t& right);
-  inline int computeSum(FrameTiming frame);
+  // This channel's frame added into the chip's sums, as a plain two-operator channel or as the
+  // leader of a four-operator channel.
+  inline void mixTwoOperators(FrameTiming frame, int32_t& left, int32_t& right);
+  inline void mixFourOperators(FrameTiming frame, int32_t& left, int32_t& right);
 };
 
 struct FmChip {

@@ -8,13 +8,22 @@ void FmChip::generateFrame() {
   int32_t left = 0;
   int32_t right = 0;
   const FrameTiming frame{clock, tremoloLevel};
-  for (FmChannel& channel : channels) {
-    // The second half of a four-operator channel is played by its leading channel.
-    if (!channel.enabled) continue;
-    const int sum = channel.computeSum(frame);
-    left += channel.leftEnable ? sum : 0;
-    right += channel.rightEnable ? sum : 0;
+  // The six channels that can lead a four-operator channel either play their pair as one, or
+  // play alongside it; channel n+3 is disabled exactly while channel n is paired (0x104). The
+  // order of the channels does not matter: they share no state, and the sums stay far inside 32
+  // bits.
+  static constexpr uint8_t leaders[6] = {0, 1, 2, 9, 10, 11};
+  for (const uint8_t n : leaders) {
+    FmChannel& leader = channels[n];
+    if (leader.pair != nullptr) {
+      leader.mixFourOperators(frame, left, right);
+    } else {
+      leader.mixTwoOperators(frame, left, right);
+      channels[n + 3].mixTwoOperators(frame, left, right);
+    }
   }
+  static constexpr uint8_t others[6] = {6, 7, 8, 15, 16, 17};
+  for (const uint8_t n : others) channels[n].mixTwoOperators(frame, left, right);
   currentLeft = static_cast<int16_t>(left < -32768 ? -32768 : left > 32767 ? 32767 : left);
   currentRight = static_cast<int16_t>(right < -32768 ? -32768 : right > 32767 ? 32767 : right);
 
