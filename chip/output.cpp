@@ -13,6 +13,7 @@ void FmChip::generateFrame() {
   // order of the channels does not matter: they share no state, and the sums stay far inside 32
   // bits.
   static constexpr uint8_t leaders[6] = {0, 1, 2, 9, 10, 11};
+#pragma GCC unroll 6
   for (const uint8_t n : leaders) {
     FmChannel& leader = channels[n];
     if (leader.pair != nullptr) {
@@ -23,6 +24,7 @@ void FmChip::generateFrame() {
     }
   }
   static constexpr uint8_t others[6] = {6, 7, 8, 15, 16, 17};
+#pragma GCC unroll 6
   for (const uint8_t n : others) channels[n].mixTwoOperators(frame, left, right);
   currentLeft = static_cast<int16_t>(left < -32768 ? -32768 : left > 32767 ? 32767 : left);
   currentRight = static_cast<int16_t>(right < -32768 ? -32768 : right > 32767 ? 32767 : right);
