@@ -19,9 +19,9 @@
   }
   // Frequency modulation feeds o0 into operator 1; additive mode sums both. Chosen without a
   // branch, since neighbouring channels often differ.
-  const int16_t o0 = op0.computeCached(frame, 0, feedbackShift);
+  const int16_t o0 = op0.computeCached(frame, op0.feedbackOffset(feedbackFactor));
   const bool additive = connection != 0;
-  const int16_t o1 = op1.computeCached(frame, additive ? 0 : o0, 0);
+  const int16_t o1 = op1.computeCached(frame, additive ? 0 : o0);
   const int16_t sum = static_cast<int16_t>(o1 + (additive ? o0 : 0));
   left += leftEnable ? sum : 0;
   right += rightEnable ? sum : 0;
@@ -41,31 +41,31 @@
     op3.advanceSilent();
     return;
   }
-  const int16_t o0 = op0.computeCached(frame, 0, feedbackShift);
+  const int16_t o0 = op0.computeCached(frame, op0.feedbackOffset(feedbackFactor));
   int s;
   switch ((connection & 1) | ((pair->connection & 1) << 1)) {
     case 0: {  // 0 -> 1 -> 2 -> 3
-      const int16_t o1 = op1.computeCached(frame, o0, 0);
-      const int16_t o2 = op2.computeCached(frame, o1, 0);
-      s = op3.computeCached(frame, o2, 0);
+      const int16_t o1 = op1.computeCached(frame, o0);
+      const int16_t o2 = op2.computeCached(frame, o1);
+      s = op3.computeCached(frame, o2);
       break;
     }
     case 1: {  // 0 + (1 -> 2 -> 3)
-      const int16_t o1 = op1.computeCached(frame, 0, 0);
-      const int16_t o2 = op2.computeCached(frame, o1, 0);
-      s = o0 + op3.computeCached(frame, o2, 0);
+      const int16_t o1 = op1.computeCached(frame, 0);
+      const int16_t o2 = op2.computeCached(frame, o1);
+      s = o0 + op3.computeCached(frame, o2);
       break;
     }
     case 2: {  // (0 -> 1) + (2 -> 3)
-      const int16_t o1 = op1.computeCached(frame, o0, 0);
-      const int16_t o2 = op2.computeCached(frame, 0, 0);
-      s = o1 + op3.computeCached(frame, o2, 0);
+      const int16_t o1 = op1.computeCached(frame, o0);
+      const int16_t o2 = op2.computeCached(frame, 0);
+      s = o1 + op3.computeCached(frame, o2);
       break;
     }
     default: {  // 0 + (1 -> 2) + 3
-      const int16_t o1 = op1.computeCached(frame, 0, 0);
-      const int16_t o2 = op2.computeCached(frame, o1, 0);
-      s = o0 + o2 + op3.computeCached(frame, 0, 0);
+      const int16_t o1 = op1.computeCached(frame, 0);
+      const int16_t o2 = op2.computeCached(frame, o1);
+      s = o0 + o2 + op3.computeCached(frame, 0);
       break;
     }
   }

@@ -83,15 +83,19 @@ struct FmOperator {
   // the cached form below; this one lets a single operator be driven field by field.
   inline int16_t computeOutput(uint32_t phaseStep, int16_t vibratoOffset, int16_t modulation,
                                uint16_t feedbackShift);
-  // The same frame with the cached phase increment and attenuation base.
-  inline int16_t computeCached(FrameTiming frame, int16_t modulation, uint16_t feedbackShift);
+  // The same frame with the cached phase increment and attenuation base; the phase offset is
+  // the modulation input, or for a channel's first operator its feedback.
+  inline int16_t computeCached(FrameTiming frame, int phaseOffset);
+  // (output + previousOutput) >> feedbackShift, as a multiplication by feedbackFactor.
+  int feedbackOffset(int32_t factor) const { return ((output + previousOutput) * factor) >> 16; }
   // The frame of an operator that is off: only the phase moves.
   inline void advanceSilent();
 
  private:
   // Everything after the phase advance: envelope, waveform, attenuation and the linear sample.
-  inline int16_t outputAfterPhase(FrameTiming frame, int attenuation, int16_t modulation,
-                                  uint16_t feedbackShift);
+  // attenuation is the register part in log steps, tremolo the frame's tremolo in envelope steps
+  // if this operator has it, phaseOffset the modulation or feedback in phase index steps.
+  inline int16_t outputAfterPhase(uint16_t clock, int attenuation, int tremolo, int phaseOffset);
 };
 
 struct FmChannel {
@@ -102,9 +106,12 @@ struct FmChannel {
   uint32_t phaseStep = 0;        // always frequencyNumber << block
   uint16_t keyScaleNumber = 0;   // 0-15
   uint16_t feedbackShift = 0;    // 0 for no feedback, else 9 - register field (8..2)
-  uint16_t connection = 0;       // 0 frequency modulation, 1 additive
-  FmChannel* pair = nullptr;     // channel n+3 while this channel leads a four-operator channel
-  bool enabled = true;           // false while this is the second half of a four-operator channel
+  // 1 << (16 - feedbackShift), or 0 without feedback: (sum * factor) >> 16 is sum >>
+  // feedbackShift without a branch. Set with feedbackShift by 0xC0 writes.
+  int32_t feedbackFactor = 0;
+  uint16_t connection = 0;    // 0 frequency modulation, 1 additive
+  FmChannel* pair = nullptr;  // channel n+3 while this channel leads a four-operator channel
+  bool enabled = true;        // false while this is the second half of a four-operator channel
   bool leftEnable = false;
   bool rightEnable = false;
   // This frame's vibrato offset to the phase step; follows the frequency, the block, the vibrato

@@ -122,6 +122,7 @@ void FmChip::writeChannelRegister(uint16_t reg, uint8_t value) {
       channel.leftEnable = (value & 0x10) != 0;
       const uint16_t feedback = (value >> 1) & 7;
       channel.feedbackShift = feedback == 0 ? 0 : static_cast<uint16_t>(9 - feedback);
+      channel.feedbackFactor = feedback == 0 ? 0 : 1 << (16 - channel.feedbackShift);
       channel.connection = value & 1;
       break;
     }
