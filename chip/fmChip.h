@@ -2,6 +2,9 @@
 // FmChip::writeRegister and read only through FmChip::sample. Always in OPL3 mode: 18 two-operator
 // channels, six of which can pair into four-operator channels, stereo, all eight waveforms.
 // Every width below is part of the arithmetic; the model is bit-exact, so do not widen them.
+// A few fields cache what the frame loop would otherwise derive from the settings every frame;
+// each says which writes refresh it, so a setting changed other than through writeRegister leaves
+// its cache stale. computeOutput reads the settings themselves.
 #pragma once
 
 #include <cstdint>
