@@ -46,4 +46,9 @@ void FmOperator::updateRates() {
 void FmOperator::updateKeyScaleLevel() {
   const int index = (channel->block << 4) | (channel->frequencyNumber >> 6);
   keyScaleLevel = keyScaleTable[index & 0x7F] >> keyScaleShift;
+  updateAttenuationBase();
+}
+
+void FmOperator::updateAttenuationBase() {
+  attenuationBase = static_cast<uint16_t>((keyScaleLevel + totalLevel) << 3);
 }

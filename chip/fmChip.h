@@ -2,6 +2,9 @@
 // FmChip::writeRegister and read only through FmChip::sample. Always in OPL3 mode: 18 two-operator
 // channels, six of which can pair into four-operator channels, stereo, all eight waveforms.
 // Every width below is part of the arithmetic; the model is bit-exact, so do not widen them.
+// A few fields cache what the frame loop would otherwise derive from the settings every frame;
+// each says which writes refresh it, so a setting changed other than through writeRegister leaves
+// its cache stale. computeOutput reads the settings themselves.
 #pragma once
 
 #include <cstdint>
@@ -29,15 +32,38 @@ struct EnvelopeTiming {
   const uint16_t* pattern = nullptr;
 };
 
+// What one native frame hands every operator: the frame counter that gates the envelopes and the
+// tremolo depth in envelope steps. Passed by value, so the operator step reads neither through
+// the chip link.
+struct FrameTiming {
+  uint16_t clock = 0;
+  uint16_t tremoloLevel = 0;
+};
+
 struct FmOperator {
-  FmChip* chip = nullptr;
-  FmChannel* channel = nullptr;  // the channel whose operators[0] or [1] this is
-  uint32_t phase = 0;            // one waveform period is 2^20
-  uint16_t waveform = 0;
-  uint16_t multiplier = 1;  // twice the frequency multiple
+  // The fields every native frame reads come first, so that one operator's frame touches one or
+  // two cache lines.
+  uint32_t phase = 0;  // one waveform period is 2^20
+  // The phase advance per native frame, ((phaseStep + vibrato) * multiplier) >> 1, for the channel
+  // that plays this operator (the leading channel for the upper two slots of a four-operator
+  // channel). Recomputed by every write that feeds it: 0x20 (multiple, vibrato flag), 0xA0 and
+  // 0xB0 of that channel (phase step), 0xBD and each vibrato position step (vibrato offset), and
+  // 0x104 (which channel plays the operator).
+  uint32_t phaseIncrement = 0;
   int32_t envelopeState = envelopeOff;
   int16_t envelopeLevel = 511;  // attenuation in envelope steps, 0 loudest, 511 silent
-  uint16_t totalLevel = 0;      // register value * 4, in envelope steps
+  // (keyScaleLevel + totalLevel) << 3, the register part of the attenuation in log steps.
+  // Recomputed by 0x40 writes and by every key scale level update (0xB0, 0x08).
+  uint16_t attenuationBase = 0;
+  uint16_t waveform = 0;
+  int16_t output = 0;
+  int16_t previousOutput = 0;
+  bool sustainMode = false;
+  bool tremoloEnable = false;
+  uint16_t multiplier = 1;     // twice the frequency multiple
+  uint16_t totalLevel = 0;     // register value * 4, in envelope steps
+  uint16_t keyScaleLevel = 0;  // in envelope steps
+  uint16_t keyScaleShift = 0;
   uint16_t attackRate = 0;
   uint16_t decayRate = 0;
   uint16_t sustainLevel = 0;  // in envelope steps
@@ -45,24 +71,34 @@ struct FmOperator {
   EnvelopeTiming attackTiming;
   EnvelopeTiming decayTiming;
   EnvelopeTiming releaseTiming;
-  uint16_t keyScaleShift = 0;
-  uint16_t keyScaleLevel = 0;  // in envelope steps
-  int16_t output = 0;
-  int16_t previousOutput = 0;
+  FmChip* chip = nullptr;
+  FmChannel* channel = nullptr;  // the channel whose operators[0] or [1] this is
   bool keyOn = false;
   bool keyScaleRate = false;
-  bool sustainMode = false;
-  bool tremoloEnable = false;
   bool vibratoEnable = false;
 
   void setKey(bool on);
   void updateRates();
   void updateKeyScaleLevel();
+  void updateAttenuationBase();
   inline bool stepEnvelope(uint16_t clock);
-  // One native frame of this operator. Defined in chip/operatorOutput.h so that the channel loop
-  // can inline it.
+  // One native frame of this operator, every setting read from its fields. The channel loop uses
+  // the cached form below; this one lets a single operator be driven field by field.
   inline int16_t computeOutput(uint32_t phaseStep, int16_t vibratoOffset, int16_t modulation,
                                uint16_t feedbackShift);
+  // The same frame with the cached phase increment and attenuation base; the phase offset is
+  // the modulation input, or for a channel's first operator its feedback.
+  inline int16_t computeCached(FrameTiming frame, int phaseOffset);
+  // (output + previousOutput) >> feedbackShift, as a multiplication by feedbackFactor.
+  int feedbackOffset(int32_t factor) const { return ((output + previousOutput) * factor) >> 16; }
+  // The frame of an operator that is off: only the phase moves.
+  inline void advanceSilent();
+
+ private:
+  // Everything after the phase advance: envelope, waveform, attenuation and the linear sample.
+  // attenuation is the register part in log steps, tremolo the frame's tremolo in envelope steps
+  // if this operator has it, phaseOffset the modulation or feedback in phase index steps.
+  inline int16_t outputAfterPhase(uint16_t clock, int attenuation, int tremolo, int phaseOffset);
 };
 
 struct FmChannel {
@@ -73,9 +109,12 @@ struct FmChannel {
   uint32_t phaseStep = 0;        // always frequencyNumber << block
   uint16_t keyScaleNumber = 0;   // 0-15
   uint16_t feedbackShift = 0;    // 0 for no feedback, else 9 - register field (8..2)
-  uint16_t connection = 0;       // 0 frequency modulation, 1 additive
-  FmChannel* pair = nullptr;     // channel n+3 while this channel leads a four-operator channel
-  bool enabled = true;           // false while this is the second half of a four-operator channel
+  // 1 << (16 - feedbackShift), or 0 without feedback: (sum * factor) >> 16 is sum >>
+  // feedbackShift without a branch. Set with feedbackShift by 0xC0 writes.
+  int32_t feedbackFactor = 0;
+  uint16_t connection = 0;    // 0 frequency modulation, 1 additive
+  FmChannel* pair = nullptr;  // channel n+3 while this channel leads a four-operator channel
+  bool enabled = true;        // false while this is the second half of a four-operator channel
   bool leftEnable = false;
   bool rightEnable = false;
   // This frame's vibrato offset to the phase step; follows the frequency, the block, the vibrato
@@ -85,8 +124,14 @@ struct FmChannel {
   void setKey(bool on);
   void updateFrequency();
   void updateVibrato();
+  // Refreshes the cached phase increment of every operator this channel plays.
+  void updatePhaseIncrements();
   // One native frame of this channel; in chip/channelOutput.h so that the frame loop inlines it.
   inline void computeChannel(int16_t& left, int16_t& right);
+  // This channel's frame added into the chip's sums, as a plain two-operator channel or as the
+  // leader of a four-operator channel.
+  inline void mixTwoOperators(FrameTiming frame, int32_t& left, int32_t& right);
+  inline void mixFourOperators(FrameTiming frame, int32_t& left, int32_t& right);
 };
 
 struct FmChip {
@@ -119,6 +164,7 @@ struct FmChip {
 
  private:
   void updateVibratoOffsets();
+  void updatePhaseIncrement(FmOperator& op);
   void writeConnectionSelect(uint8_t value);
   void writeNoteSelect(uint8_t value);
   void writeChannelRegister(uint16_t reg, uint8_t value);

@@ -68,28 +68,21 @@ inline int envelopeStep(const EnvelopeTiming& timing, uint16_t clock) {
   }
 }
 
-[[gnu::always_inline]] inline int16_t FmOperator::computeOutput(uint32_t phaseStep,
-                                                                int16_t vibratoOffset,
-                                                                int16_t modulation,
-                                                                uint16_t feedbackShift) {
-  // Phase: 2^20 per period; the multiplier table holds twice the multiple.
-  const uint32_t step = phaseStep + static_cast<uint32_t>(vibratoEnable ? vibratoOffset : 0);
-  phase += (step * multiplier) >> 1;
-
+[[gnu::always_inline]] inline int16_t FmOperator::outputAfterPhase(uint16_t clock, int attenuation,
+                                                                   int tremolo, int phaseOffset) {
   // A note held in sustain mode has nothing to step, the commonest case by far. The attenuation
   // uses the level from before this frame's step.
   const int level = envelopeLevel;
   if (envelopeState != envelopeSustain || !sustainMode) {
-    if (!stepEnvelope(chip->clock)) return 0;
+    if (!stepEnvelope(clock)) return 0;
   }
-  // Attenuation in log steps, 8 per envelope step.
-  const uint16_t tremolo = tremoloEnable ? chip->tremoloLevel : 0;
-  const int attenuation = (keyScaleLevel + totalLevel + level + tremolo) << 3;
+  // Attenuation in log steps, 8 per envelope step. Only its low 16 bits matter (below), so the
+  // register part may come already shifted.
+  attenuation += (level + tremolo) << 3;
 
-  // Phase index in ten bits; modulation is added unscaled (1024 shifts a full period). The
-  // waveform and its sign come from the table built from the waveform rules.
-  int x = static_cast<int>(phase >> 10) + modulation;
-  if (feedbackShift != 0) x += (output + previousOutput) >> feedbackShift;
+  // Phase index in ten bits; modulation and feedback are added unscaled (1024 shifts a full
+  // period). The waveform and its sign come from the table built from the waveform rules.
+  const int x = static_cast<int>(phase >> 10) + phaseOffset;
   const uint16_t wave = waveformTable[waveform][x & 0x3FF];
   int m = wave & (waveformNegative - 1);
 
@@ -101,4 +94,32 @@ inline int envelopeStep(const EnvelopeTiming& timing, uint16_t clock) {
   previousOutput = output;
   output = static_cast<int16_t>(v);
   return output;
+}
+
+[[gnu::always_inline]] inline int16_t FmOperator::computeOutput(uint32_t phaseStep,
+                                                                int16_t vibratoOffset,
+                                                                int16_t modulation,
+                                                                uint16_t feedbackShift) {
+  // Phase: 2^20 per period; the multiplier table holds twice the multiple.
+  const uint32_t step = phaseStep + static_cast<uint32_t>(vibratoEnable ? vibratoOffset : 0);
+  phase += (step * multiplier) >> 1;
+  // Feedback: the sum of the last two outputs, shifted arithmetically.
+  int phaseOffset = modulation;
+  if (feedbackShift != 0) phaseOffset += (output + previousOutput) >> feedbackShift;
+  return outputAfterPhase(chip->clock, (keyScaleLevel + totalLevel) << 3,
+                          tremoloEnable ? chip->tremoloLevel : 0, phaseOffset);
+}
+
+[[gnu::always_inline]] inline int16_t FmOperator::computeCached(FrameTiming frame,
+                                                                int phaseOffset) {
+  phase += phaseIncrement;
+  return outputAfterPhase(frame.clock, attenuationBase, tremoloEnable ? frame.tremoloLevel : 0,
+                          phaseOffset);
+}
+
+// What computeOutput does for an operator that is off: the phase runs on, both stored outputs
+// are (and stay) 0.
+[[gnu::always_inline]] inline void FmOperator::advanceSilent() {
+  phase += phaseIncrement;
+  output = previousOutput = 0;
 }

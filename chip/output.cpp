@@ -7,13 +7,25 @@ void FmChip::generateFrame() {
   previousRight = currentRight;
   int32_t left = 0;
   int32_t right = 0;
-  for (FmChannel& channel : channels) {
-    int16_t channelLeft;
-    int16_t channelRight;
-    channel.computeChannel(channelLeft, channelRight);
-    left += channelLeft;
-    right += channelRight;
+  const FrameTiming frame{clock, tremoloLevel};
+  // The six channels that can lead a four-operator channel either play their pair as one, or
+  // play alongside it; channel n+3 is disabled exactly while channel n is paired (0x104). The
+  // order of the channels does not matter: they share no state, and the sums stay far inside 32
+  // bits.
+  static constexpr uint8_t leaders[6] = {0, 1, 2, 9, 10, 11};
+#pragma GCC unroll 6
+  for (const uint8_t n : leaders) {
+    FmChannel& leader = channels[n];
+    if (leader.pair != nullptr) {
+      leader.mixFourOperators(frame, left, right);
+    } else {
+      leader.mixTwoOperators(frame, left, right);
+      channels[n + 3].mixTwoOperators(frame, left, right);
+    }
   }
+  static constexpr uint8_t others[6] = {6, 7, 8, 15, 16, 17};
+#pragma GCC unroll 6
+  for (const uint8_t n : others) channels[n].mixTwoOperators(frame, left, right);
   currentLeft = static_cast<int16_t>(left < -32768 ? -32768 : left > 32767 ? 32767 : left);
   currentRight = static_cast<int16_t>(right < -32768 ? -32768 : right > 32767 ? 32767 : right);
 

@@ -76,6 +76,8 @@ void FmChip::writeConnectionSelect(uint8_t value) {
     channels[lead].pair = paired ? &channels[lead + 3] : nullptr;
     channels[lead + 3].enabled = !paired;
   }
+  // The upper two slots of a pair now move with another channel's phase step.
+  for (FmChannel& channel : channels) channel.updatePhaseIncrements();
 }
 
 // 0x008  -x------  note select: which frequency number bit completes the key scale number
@@ -120,6 +122,7 @@ void FmChip::writeChannelRegister(uint16_t reg, uint8_t value) {
       channel.leftEnable = (value & 0x10) != 0;
       const uint16_t feedback = (value >> 1) & 7;
       channel.feedbackShift = feedback == 0 ? 0 : static_cast<uint16_t>(9 - feedback);
+      channel.feedbackFactor = feedback == 0 ? 0 : 1 << (16 - channel.feedbackShift);
       channel.connection = value & 1;
       break;
     }
@@ -145,6 +148,7 @@ void FmChip::writeOperatorRegister(uint16_t reg, uint8_t value) {
       op.keyScaleRate = (value & 0x10) != 0;
       op.updateRates();
       op.multiplier = multiplierTable[value & 0x0F];
+      updatePhaseIncrement(op);
       break;
     case 0x40: {
       // 0x40-0x55  xx------  key scale level (0 off, 1 weakest, 2, 3 strongest)
@@ -153,6 +157,7 @@ void FmChip::writeOperatorRegister(uint16_t reg, uint8_t value) {
       op.keyScaleShift = shiftForField[value >> 6];
       op.updateKeyScaleLevel();
       op.totalLevel = static_cast<uint16_t>((value & 0x3F) * 4);
+      op.updateAttenuationBase();
       break;
     }
     case 0x60:
@@ -210,6 +215,26 @@ void FmChannel::updateVibrato() {
     if (p & 4) v = -v;
   }
   vibratoOffset = static_cast<int16_t>(v * (1 << block));
+  updatePhaseIncrements();
+}
+
+void FmChannel::updatePhaseIncrements() {
+  // A disabled channel's operators are played, and advanced, by its leading channel.
+  if (!enabled) return;
+  const int count = pair != nullptr ? 4 : 2;
+  for (int k = 0; k < count; ++k) {
+    FmOperator& op = *operators[k];
+    const uint32_t step = phaseStep + static_cast<uint32_t>(op.vibratoEnable ? vibratoOffset : 0);
+    op.phaseIncrement = (step * op.multiplier) >> 1;
+  }
+}
+
+// The channel that plays an operator is its own one, or the leading channel n while its owner
+// n+3 is the disabled second half of a four-operator channel.
+void FmChip::updatePhaseIncrement(FmOperator& op) {
+  FmChannel* player = op.channel;
+  if (!player->enabled) player = &channels[(player - channels) - 3];
+  player->updatePhaseIncrements();
 }
 
 void FmChip::updateVibratoOffsets() {
