@@ -17,11 +17,11 @@
 namespace keyscript {
 
 // Key codes as the keyboard translation gives them: scan code in the high byte, character low.
-inline constexpr KeyCode escKey = 0x011B, enterKey = 0x1C0D, spaceKey = 0x3920, backspaceKey = 0x0E08;
-inline constexpr KeyCode tabKey = 0x0F09, shiftTabKey = 0x0F00;
+inline constexpr KeyCode escKey = 0x011B, enterKey = 0x1C0D, spaceKey = 0x3920;
+inline constexpr KeyCode backspaceKey = 0x0E08, tabKey = 0x0F09, shiftTabKey = 0x0F00;
 inline constexpr KeyCode upKey = 0x4800, downKey = 0x5000, leftKey = 0x4B00, rightKey = 0x4D00;
-inline constexpr KeyCode homeKey = 0x4700, endKey = 0x4F00, pageUpKey = 0x4900, pageDownKey = 0x5100;
-inline constexpr KeyCode insertKey = 0x5200, deleteKey = 0x5300;
+inline constexpr KeyCode homeKey = 0x4700, endKey = 0x4F00, insertKey = 0x5200, deleteKey = 0x5300;
+inline constexpr KeyCode pageUpKey = 0x4900, pageDownKey = 0x5100;
 inline constexpr KeyCode f1Key = 0x3B00, f2Key = 0x3C00, f3Key = 0x3D00, f4Key = 0x3E00;
 inline constexpr KeyCode f5Key = 0x3F00, f6Key = 0x4000, f8Key = 0x4200, f9Key = 0x4300;
 inline constexpr KeyCode f10Key = 0x4400, f11Key = 0x8500, f12Key = 0x8600;

@@ -54,7 +54,9 @@ class FileSizeLimit {
   void (*previousHandler_)(int) = nullptr;
 };
 
-inline std::string statusMessage() { return screenRow(statusFieldRow, statusFieldColumn, statusFieldWidth); }
+inline std::string statusMessage() {
+  return screenRow(statusFieldRow, statusFieldColumn, statusFieldWidth);
+}
 inline std::string promptText() { return screenRow(promptRow, 1, 78); }
 
 // Every prompt row shown while a key was awaited, for the messages that are gone by the end.

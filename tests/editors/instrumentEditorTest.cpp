@@ -179,10 +179,12 @@ TEST_F(InstrumentEditor, DrawsLabelsValuesAndOperatorNumbers) {
   EXPECT_EQ(screenRow(4, 4, 1) + screenRow(4, 49, 1), "34");
   EXPECT_EQ(screenRow(19, 2, 10), "Detune    ");
   EXPECT_EQ(screenRow(19, 13, 3), "012");
-  EXPECT_EQ(screenRow(19, 28, 10) + screenRow(19, 39, 3), std::string(13, ' ')) << "table C has no algorithm row";
+  EXPECT_EQ(screenRow(19, 28, 10) + screenRow(19, 39, 3), std::string(13, ' '))
+      << "table C has no algorithm row";
   instrument.algorithm = 2;
   drawInstrumentEditor();
-  EXPECT_EQ(screenRow(19, 2, 10) + screenRow(19, 13, 3), std::string(13, ' ')) << "table B has no detune";
+  EXPECT_EQ(screenRow(19, 2, 10) + screenRow(19, 13, 3), std::string(13, ' '))
+      << "table B has no detune";
   EXPECT_EQ(instrumentItem, 52);
 
   focusedEditor = patternEditor;

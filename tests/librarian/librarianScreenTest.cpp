@@ -261,7 +261,8 @@ TEST_F(Librarian, ListsShowNumbersCountsAndTheHighlight) {
     KeyCode key = nextKey();
     if (key != 0) return key;
     if (checks++ == 0) {
-      EXPECT_EQ(screenRow(32, 2, 38), "    2 \xB3" "B                       \xB3  --- ") << "categories 2-17";
+      EXPECT_EQ(screenRow(32, 2, 38), "    2 \xB3" "B                       \xB3  --- ")
+          << "categories 2-17";
       EXPECT_EQ(screenRow(47, 2, 38), "   17 \xB3" "Q                       \xB3    1 ");
       EXPECT_EQ(attributeAt(2, 47), 0x1F);
       EXPECT_EQ(attributeAt(39, 47), 0x1F);
@@ -272,7 +273,8 @@ TEST_F(Librarian, ListsShowNumbersCountsAndTheHighlight) {
     } else {
       EXPECT_EQ(attributeAt(2, 47), 0x0F);
       EXPECT_EQ(attributeAt(43, 32), 0x1F);
-      EXPECT_EQ(screenRow(33, 43, 35), std::string(6, ' ') + "\xB3" + std::string(24, ' ') + "\xB3   ");
+      EXPECT_EQ(screenRow(33, 43, 35),
+                std::string(6, ' ') + "\xB3" + std::string(24, ' ') + "\xB3   ");
     }
     return key;
   };
