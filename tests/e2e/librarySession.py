@@ -9,7 +9,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from shellSession import Session, WindowNeverShown, wait_for  # noqa: E402
+from shellSession import run_scenario, wait_for  # noqa: E402
 
 
 def expect_text(session, number, text):
@@ -62,16 +62,7 @@ SCENARIOS = {"storeIntoNewBank": scenario_store_into_new_bank}
 def main():
     zav, check, name = sys.argv[1:4]
     software = "--software" in sys.argv[4:]
-    # As in the shell's runs: a window that never appears is diagnosed and tried once more.
-    for attempt in (1, 2):
-        try:
-            with Session(zav, check, software) as session:
-                SCENARIOS[name](session)
-            break
-        except WindowNeverShown:
-            if attempt == 2:
-                raise
-            print("RETRIED: no window appeared on the first attempt")
+    run_scenario(zav, check, SCENARIOS[name], software)
     print(f"{name}{' (software)' if software else ''}: passed")
 
 

@@ -9,7 +9,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from shellSession import Session, WindowNeverShown, wait_for  # noqa: E402
+from shellSession import run_scenario, wait_for  # noqa: E402
 
 # ctest reports a run that ends with this code as skipped (SKIP_RETURN_CODE).
 SKIPPED = 77
@@ -126,16 +126,7 @@ SCENARIOS = {"description": scenario_description, "orderList": scenario_order_li
 
 def main():
     zav, check, name = sys.argv[1:4]
-    result = 0
-    for attempt in (1, 2):
-        try:
-            with Session(zav, check) as session:
-                result = SCENARIOS[name](session) or 0
-            break
-        except WindowNeverShown:
-            if attempt == 2:
-                raise
-            print("RETRIED: no window appeared on the first attempt")
+    result = run_scenario(zav, check, SCENARIOS[name]) or 0
     if result == 0:
         print(f"{name}: passed")
     sys.exit(result)

@@ -12,7 +12,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from shellSession import Session, WindowNeverShown, audio_frames, wait_for  # noqa: E402
+from shellSession import audio_frames, run_scenario, wait_for  # noqa: E402
 
 
 def loudest(path, start):
@@ -81,15 +81,7 @@ def main():
     audio_dir = tempfile.TemporaryDirectory(prefix="zavAudio")
     env = {"SDL_AUDIODRIVER": "disk",
            "SDL_DISKAUDIOFILE": os.path.join(audio_dir.name, "out.raw")}
-    for attempt in (1, 2):
-        try:
-            with Session(zav, check, False, env) as session:
-                SCENARIOS[name](session)
-            break
-        except WindowNeverShown:
-            if attempt == 2:
-                raise
-            print("RETRIED: no window appeared on the first attempt")
+    run_scenario(zav, check, SCENARIOS[name], False, env)
     print(f"{name}: passed")
 
 

@@ -190,6 +190,24 @@ class Session:
         self.expect_row(47, "--- ----", 0)  # the track area replaces the splash
 
 
+def run_scenario(zav, check, scenario, software=False, env=None):
+    """Runs scenario(session) in a fresh session and returns what it returns.
+
+    A window that never appears has been seen twice in many hundred runs, on a loaded machine,
+    without a cause found; the diagnosis is printed and the run is tried once more.
+    TODO: find out from the printed stacks what start-up waited for.
+    """
+    for attempt in (1, 2):
+        try:
+            with Session(zav, check, software, env) as session:
+                return scenario(session)
+        except WindowNeverShown:
+            if attempt == 2:
+                raise
+            print("RETRIED: no window appeared on the first attempt")
+    return None
+
+
 def scenario_screens(session):
     session.pass_splash()
     session.expect_row(16, "FM  TRACKER", 65)
@@ -318,18 +336,7 @@ def main():
         audio_dir = tempfile.TemporaryDirectory(prefix="zavAudio")
         env["SDL_AUDIODRIVER"] = "disk"
         env["SDL_DISKAUDIOFILE"] = os.path.join(audio_dir.name, "out.raw")
-    # A window that never appears has been seen twice in many hundred runs, on a loaded machine,
-    # without a cause found; the diagnosis above is printed and the run is tried once more.
-    # TODO: find out from the printed stacks what start-up waited for.
-    for attempt in (1, 2):
-        try:
-            with Session(zav, check, software, env) as session:
-                SCENARIOS[name](session)
-            break
-        except WindowNeverShown:
-            if attempt == 2:
-                raise
-            print("RETRIED: no window appeared on the first attempt")
+    run_scenario(zav, check, SCENARIOS[name], software, env)
     print(f"{name}{' (software)' if software else ''}: passed")
 
 

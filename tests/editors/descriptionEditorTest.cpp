@@ -10,14 +10,12 @@
 #include "app/textScreen.h"
 #include "editors/descriptionEditor.h"
 #include "replayer/replayer.h"
-#include "tests/editors/scriptedKeys.h"
+#include "tests/keyScript.h"
 #include "tune/tune.h"
 
 namespace {
 
-constexpr KeyCode keyLeft = 0x4B00, keyRight = 0x4D00, keyUp = 0x4800, keyDown = 0x5000;
-constexpr KeyCode keyInsert = 0x5200, keyDelete = 0x5300, keyBackspace = 0x0E08;
-constexpr KeyCode keyEnter = 0x1C0D, keyEscape = 0x011B, keyCtrlD = 0x2004;
+using namespace keyscript;
 
 KeyCode letter(char c) { return static_cast<KeyCode>(0x1E00 | static_cast<uint8_t>(c)); }
 
@@ -55,7 +53,7 @@ class DescriptionEditor : public ::testing::Test {
     playFlags = playFlagEditMode;
     trackDisplayMaximised = false;
     cursorUnderline = false;
-    EXPECT_TRUE(scripted::keys.empty()) << "keys left unread";
+    EXPECT_TRUE(keyscript::scriptedKeys.empty()) << "keys left unread";
   }
 
   static void at(int column, int row) { descriptionCursor = DescriptionCursor{column, row}; }
@@ -67,18 +65,18 @@ class DescriptionEditor : public ::testing::Test {
 
 TEST_F(DescriptionEditor, OpensOnANewTuneEmptyAtTheTopLeft) {
   std::string statusSeen;
-  scripted::start({keyEscape});
-  scripted::onRead = [&](int) {
-    statusSeen = scripted::row(48, 0, 80);
+  keyscript::start({escKey});
+  keyscript::onRead = [&](int) {
+    statusSeen = keyscript::screenRow(48, 0, 80);
     EXPECT_EQ(cellAttribute(textScreen.at(0, 48)), 0x07);
-    EXPECT_EQ(scripted::row(26, 0, 80), std::string(80, ' '));
+    EXPECT_EQ(keyscript::screenRow(26, 0, 80), std::string(80, ' '));
     EXPECT_EQ(cellAttribute(textScreen.at(0, 26)), 0x02);
     EXPECT_EQ(cursorX, 0);
     EXPECT_EQ(cursorY, 26);
     EXPECT_TRUE(cursorUnderline);
     EXPECT_NE(playFlags & playFlagFullScreenView, 0) << "the replayer keeps off the text";
   };
-  ASSERT_TRUE(dispatchKey(keyCtrlD));
+  ASSERT_TRUE(dispatchKey(ctrlD));
   EXPECT_EQ(statusSeen,
             "DESCRIPTION EDITOR.   Column: 00   Row: 00        Space used in file: 0001      ");
 }
@@ -87,17 +85,17 @@ TEST_F(DescriptionEditor, StatusLineFollowsTheCursorAndTheBytes) {
   setLine(0, "hello");
   at(12, 7);
   drawDescriptionEditor();
-  EXPECT_EQ(scripted::row(48, 30, 2), "12");
-  EXPECT_EQ(scripted::row(48, 40, 2), "07");
-  EXPECT_EQ(scripted::row(48, 70, 4), "0006") << "five characters and the final 0";
-  EXPECT_EQ(scripted::row(26, 0, 5), "hello");
+  EXPECT_EQ(keyscript::screenRow(48, 30, 2), "12");
+  EXPECT_EQ(keyscript::screenRow(48, 40, 2), "07");
+  EXPECT_EQ(keyscript::screenRow(48, 70, 4), "0006") << "five characters and the final 0";
+  EXPECT_EQ(keyscript::screenRow(26, 0, 5), "hello");
   EXPECT_EQ(cursorX, 12);
   EXPECT_EQ(cursorY, 33);
 
   for (int row = 0; row < descriptionLines; ++row) setLine(row, alphabetRow());
   EXPECT_EQ(descriptionByteCount(), 22 * 81) << "every character, a line end each, the final 0";
   drawDescriptionEditor();
-  EXPECT_EQ(scripted::row(48, 70, 4), "1782");
+  EXPECT_EQ(keyscript::screenRow(48, 70, 4), "1782");
 }
 
 TEST_F(DescriptionEditor, TypingOverwritesAndWrapsAtTheRowEnd) {
@@ -132,15 +130,15 @@ TEST_F(DescriptionEditor, CursorKeysStopAtTheEnds) {
     int columnAfter, rowAfter;
   };
   const Case cases[] = {
-      {"Up on row 0", 5, 0, keyUp, 5, 0},
-      {"Up", 5, 3, keyUp, 5, 2},
-      {"Down on row 21", 5, 21, keyDown, 5, 21},
-      {"Left from column 0", 0, 3, keyLeft, 79, 2},
-      {"Left at the top left", 0, 0, keyLeft, 0, 0},
-      {"Right from column 79", 79, 3, keyRight, 0, 4},
-      {"Right at the bottom right", 79, 21, keyRight, 79, 21},
-      {"Enter", 33, 3, keyEnter, 0, 4},
-      {"Enter on the last row", 33, 21, keyEnter, 33, 21},
+      {"Up on row 0", 5, 0, upKey, 5, 0},
+      {"Up", 5, 3, upKey, 5, 2},
+      {"Down on row 21", 5, 21, downKey, 5, 21},
+      {"Left from column 0", 0, 3, leftKey, 79, 2},
+      {"Left at the top left", 0, 0, leftKey, 0, 0},
+      {"Right from column 79", 79, 3, rightKey, 0, 4},
+      {"Right at the bottom right", 79, 21, rightKey, 79, 21},
+      {"Enter", 33, 3, enterKey, 0, 4},
+      {"Enter on the last row", 33, 21, enterKey, 33, 21},
       {"keypad 8 is Up", 5, 3, 0x4838, 5, 2},
       {"keypad 2 is Down", 5, 3, 0x5032, 5, 4},
       {"keypad 4 is Left", 5, 3, 0x4B34, 4, 3},
@@ -158,13 +156,13 @@ TEST_F(DescriptionEditor, InsertDeleteAndBackspaceStayWithinTheRow) {
   const std::string full = alphabetRow();
   setLine(3, full);
   at(10, 3);
-  descriptionKey(keyInsert);
+  descriptionKey(insertKey);
   EXPECT_EQ(line(3), full.substr(0, 10) + " " + full.substr(10, 69)) << "the 80th character is lost";
   expectCursor(10, 3, "Insert keeps the cursor");
 
   setLine(3, full);
   at(79, 3);
-  descriptionKey(keyDelete);
+  descriptionKey(deleteKey);
   EXPECT_EQ(line(3), full.substr(0, 79) + " ") << "Delete at column 79 only blanks it";
   at(0, 3);
   descriptionKey(0x532E);  // keypad .
@@ -174,14 +172,14 @@ TEST_F(DescriptionEditor, InsertDeleteAndBackspaceStayWithinTheRow) {
   setLine(2, full);
   setLine(3, "xyz");
   at(0, 3);
-  descriptionKey(keyBackspace);
+  descriptionKey(backspaceKey);
   expectCursor(79, 2, "Backspace from column 0 goes to the row above");
   EXPECT_EQ(line(2), full.substr(0, 79) + " ") << "and deletes its last character";
   EXPECT_EQ(line(3).substr(0, 3), "xyz");
 
   setLine(0, "abc");
   at(0, 0);
-  descriptionKey(keyBackspace);
+  descriptionKey(backspaceKey);
   expectCursor(0, 0, "Backspace at the top left stays");
   EXPECT_EQ(line(0).substr(0, 3), "bc ") << "and deletes the character under the cursor";
 
@@ -193,7 +191,7 @@ TEST_F(DescriptionEditor, InsertDeleteAndBackspaceStayWithinTheRow) {
 
 TEST_F(DescriptionEditor, LeavingTurnsEditModeOnAndKeepsTheCursor) {
   playFlags = 0;
-  scripted::start({letter('H'), letter('i'), keyEnter, keyRight, keyEscape});
+  keyscript::start({letter('H'), letter('i'), enterKey, rightKey, escKey});
   editDescription(0);
   EXPECT_EQ(line(0).substr(0, 2), "Hi");
   expectCursor(1, 1, "where the keys left it");
@@ -201,8 +199,8 @@ TEST_F(DescriptionEditor, LeavingTurnsEditModeOnAndKeepsTheCursor) {
   EXPECT_FALSE(cursorUnderline);
 
   int columnSeen = -1, rowSeen = -1;
-  scripted::start({keyCtrlD});
-  scripted::onRead = [&](int) {
+  keyscript::start({ctrlD});
+  keyscript::onRead = [&](int) {
     columnSeen = cursorX;
     rowSeen = cursorY;
   };
@@ -214,8 +212,8 @@ TEST_F(DescriptionEditor, LeavingTurnsEditModeOnAndKeepsTheCursor) {
 TEST_F(DescriptionEditor, LargeTrackViewGivesWayAndComesBack) {
   trackDisplayMaximised = true;
   bool maximisedInside = true;
-  scripted::start({keyEscape});
-  scripted::onRead = [&](int) { maximisedInside = trackDisplayMaximised; };
+  keyscript::start({escKey});
+  keyscript::onRead = [&](int) { maximisedInside = trackDisplayMaximised; };
   editDescription(0);
   EXPECT_FALSE(maximisedInside);
   EXPECT_TRUE(trackDisplayMaximised);

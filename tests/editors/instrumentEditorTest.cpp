@@ -138,7 +138,7 @@ TEST_F(InstrumentEditor, ValueEntryBlinksTheValue) {
     if (key == digitKey(3)) {
       // Drawn before the first key: the value blinks in white.
       EXPECT_EQ(attributeAt(13, 11), 0x8F);
-      EXPECT_EQ(row(11, 13, 3), "000");
+      EXPECT_EQ(screenRow(11, 13, 3), "000");
       scriptedKeys.push_back(enterKey);
     }
     return key;
@@ -158,31 +158,33 @@ TEST_F(InstrumentEditor, DrawsLabelsValuesAndOperatorNumbers) {
   instrument.operators[0].volume = 63;
   instrumentItem = 4;
   drawInstrumentEditor();
-  EXPECT_EQ(row(9, 2, 10), "Multiplier");
-  EXPECT_EQ(row(9, 13, 3), "1/2");
+  EXPECT_EQ(screenRow(9, 2, 10), "Multiplier");
+  EXPECT_EQ(screenRow(9, 13, 3), "1/2");
   EXPECT_EQ(attributeAt(2, 9), 0x0F) << "the selected label";
   EXPECT_EQ(attributeAt(2, 10), 0x08);
-  EXPECT_EQ(row(9, 39, 3), "015") << "multiplier setting 14 is 15 times";
-  EXPECT_EQ(row(5, 13, 3), "ON!");
-  EXPECT_EQ(row(5, 39, 3), "OFF");
-  EXPECT_EQ(row(11, 13, 3), "063");
+  EXPECT_EQ(screenRow(9, 39, 3), "015") << "multiplier setting 14 is 15 times";
+  EXPECT_EQ(screenRow(5, 13, 3), "ON!");
+  EXPECT_EQ(screenRow(5, 39, 3), "OFF");
+  EXPECT_EQ(screenRow(11, 13, 3), "063");
   EXPECT_EQ(cellCharacter(textScreen.at(17, 11)), 0xDB) << "a full bar";
   EXPECT_EQ(cellCharacter(textScreen.at(24, 11)), 0xDB);
-  EXPECT_EQ(row(4, 4, 1) + row(4, 49, 1), "12");
-  EXPECT_EQ(row(19, 28, 10), "Algorithm ");
-  EXPECT_EQ(row(3, 24, 5), ".INS ");
+  EXPECT_EQ(screenRow(4, 4, 1) + screenRow(4, 49, 1), "12");
+  EXPECT_EQ(screenRow(19, 28, 10), "Algorithm ");
+  EXPECT_EQ(screenRow(3, 24, 5), ".INS ");
 
   instrument.algorithm = 4;
   instrument.detune = 12;
   instrumentItem = 53;
   drawInstrumentEditor();
-  EXPECT_EQ(row(4, 4, 1) + row(4, 49, 1), "34");
-  EXPECT_EQ(row(19, 2, 10), "Detune    ");
-  EXPECT_EQ(row(19, 13, 3), "012");
-  EXPECT_EQ(row(19, 28, 10) + row(19, 39, 3), std::string(13, ' ')) << "table C has no algorithm row";
+  EXPECT_EQ(screenRow(4, 4, 1) + screenRow(4, 49, 1), "34");
+  EXPECT_EQ(screenRow(19, 2, 10), "Detune    ");
+  EXPECT_EQ(screenRow(19, 13, 3), "012");
+  EXPECT_EQ(screenRow(19, 28, 10) + screenRow(19, 39, 3), std::string(13, ' '))
+      << "table C has no algorithm row";
   instrument.algorithm = 2;
   drawInstrumentEditor();
-  EXPECT_EQ(row(19, 2, 10) + row(19, 13, 3), std::string(13, ' ')) << "table B has no detune";
+  EXPECT_EQ(screenRow(19, 2, 10) + screenRow(19, 13, 3), std::string(13, ' '))
+      << "table B has no detune";
   EXPECT_EQ(instrumentItem, 52);
 
   focusedEditor = patternEditor;
@@ -194,7 +196,7 @@ TEST_F(InstrumentEditor, FourOperatorWarningBlinksOnChannelsSevenToNine) {
   setAlgorithm(3);
   currentChannel = 2;
   drawInstrumentEditor();
-  EXPECT_EQ(row(4, 21, 13), "Chan 1-6 only");
+  EXPECT_EQ(screenRow(4, 21, 13), "Chan 1-6 only");
   EXPECT_EQ(attributeAt(21, 4), 0x0F);
   EXPECT_EQ(cellCharacter(textScreen.at(20, 4)), 0xB4);
   currentChannel = 7;
@@ -208,7 +210,7 @@ TEST_F(InstrumentEditor, FourOperatorWarningBlinksOnChannelsSevenToNine) {
 TEST_F(InstrumentEditor, SidePanelShowsTheAlgorithm) {
   setAlgorithm(5);
   drawInstrumentEditor();
-  EXPECT_EQ(row(3, 63, 16).substr(6, 3), "[5]");
+  EXPECT_EQ(screenRow(3, 63, 16).substr(6, 3), "[5]");
   setAlgorithm(7);
   drawInstrumentEditor();
   EXPECT_EQ(textScreen.at(63, 16), logoPanel.at(0, 13)) << "MIDI shows the logo";
@@ -224,23 +226,23 @@ TEST_F(InstrumentEditor, MidiPortIsClampedToThePortsAndItsNameSpread) {
   instrumentItem = 0;
   drawInstrumentEditor();
   EXPECT_EQ(current().midiPort, 1) << "stored back";
-  EXPECT_EQ(row(5, 13, 3), "001");
-  EXPECT_EQ(row(5, 17, 9), "B        ");
+  EXPECT_EQ(screenRow(5, 13, 3), "001");
+  EXPECT_EQ(screenRow(5, 17, 9), "B        ");
   current().midiPort = 0;
   drawInstrumentEditor();
-  EXPECT_EQ(row(5, 17, 9), "Synth A w");
-  EXPECT_EQ(row(5, 27, 11), "ith a long ");
-  EXPECT_EQ(row(5, 39, 3), "por");
-  EXPECT_EQ(row(5, 43, 9), "t name he");
-  EXPECT_EQ(row(8, 2, 10), "Program # ");
-  EXPECT_EQ(row(8, 13, 3), "OFF");
+  EXPECT_EQ(screenRow(5, 17, 9), "Synth A w");
+  EXPECT_EQ(screenRow(5, 27, 11), "ith a long ");
+  EXPECT_EQ(screenRow(5, 39, 3), "por");
+  EXPECT_EQ(screenRow(5, 43, 9), "t name he");
+  EXPECT_EQ(screenRow(8, 2, 10), "Program # ");
+  EXPECT_EQ(screenRow(8, 13, 3), "OFF");
 
   listMidiOutputPortNames = noPorts;
   current().midiProgram = 5;
   drawInstrumentEditor();
-  EXPECT_EQ(row(5, 17, 9), "None     ");
-  EXPECT_EQ(row(8, 13, 3), "   ") << "blank without ports";
-  EXPECT_EQ(row(7, 13, 3), "004") << "the octave still shows";
+  EXPECT_EQ(screenRow(5, 17, 9), "None     ");
+  EXPECT_EQ(screenRow(8, 13, 3), "   ") << "blank without ports";
+  EXPECT_EQ(screenRow(7, 13, 3), "004") << "the octave still shows";
   instrumentItem = 3;
   instrumentValueUp(0);
   EXPECT_EQ(current().midiProgram, 6) << "still changed with the keys";
@@ -379,7 +381,7 @@ TEST_F(InstrumentEditor, WipeAsksAndStopsTheRunningRiff) {
   keys({charKey('n')});
   deleteInstrument(0);
   EXPECT_TRUE(instrument.riff) << "no keeps it";
-  EXPECT_EQ(row(37, 18, 44), "Sure you want to WIPE this instrument [y/n]?");
+  EXPECT_EQ(screenRow(37, 18, 44), "Sure you want to WIPE this instrument [y/n]?");
 
   keys({charKey('x'), charKey('y')});
   deleteInstrument(0);

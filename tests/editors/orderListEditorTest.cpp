@@ -11,20 +11,18 @@
 #include "editors/editorLinks.h"
 #include "editors/orderListEditor.h"
 #include "replayer/replayer.h"
+#include "tests/keyScript.h"
 #include "tune/tune.h"
 
 namespace {
 
-constexpr KeyCode keyLeft = 0x4B00, keyRight = 0x4D00, keyUp = 0x4800, keyDown = 0x5000;
-constexpr KeyCode keyInsert = 0x5200, keyDelete = 0x5300, keyHome = 0x4700, keyEnd = 0x4F00;
-constexpr KeyCode keyBackslash = 0x2B5C;
+using namespace keyscript;
+
 constexpr uint8_t jump = jumpMarkerBit;
 
 // The five cells of the order box on screen row y.
 std::string boxRow(int y) {
-  std::string text;
-  for (int x = 56; x <= 60; ++x) text += static_cast<char>(cellCharacter(textScreen.at(x, y)));
-  return text;
+  return screenRow(y, 56, 5);
 }
 
 std::vector<int> listEntries() {
@@ -93,7 +91,7 @@ TEST_F(OrderListEditor, DeleteKeepsTheListsRules) {
     for (size_t i = 0; i < c.before.size(); ++i) tune.orderList.entries[i] = static_cast<uint8_t>(c.before[i]);
     orderPosition = c.position;
     speedCounter = c.playing ? 3 : 0;
-    press(keyDelete);
+    press(deleteKey);
     EXPECT_EQ(listEntries(), c.after) << c.what;
     EXPECT_EQ(orderPosition, c.positionAfter) << c.what;
   }
@@ -102,7 +100,7 @@ TEST_F(OrderListEditor, DeleteKeepsTheListsRules) {
 TEST_F(OrderListEditor, DeleteFromAFullListLosesOnlyTheDeletedEntry) {
   setFullList();
   orderPosition = 5;
-  press(keyDelete);
+  press(deleteKey);
   ASSERT_EQ(tune.orderList.length, 99);
   EXPECT_EQ(tune.orderList.entries[4], 4);
   EXPECT_EQ(tune.orderList.entries[5], 6);
@@ -112,18 +110,18 @@ TEST_F(OrderListEditor, DeleteFromAFullListLosesOnlyTheDeletedEntry) {
 
 TEST_F(OrderListEditor, InsertAddsPatternZeroUpToAHundredEntries) {
   setList({1, 2, 3}, 1);
-  press(keyInsert);
+  press(insertKey);
   EXPECT_EQ(listEntries(), (std::vector<int>{1, 0, 2, 3}));
   EXPECT_EQ(orderPosition, 1);
 
   speedCounter = 2;
-  press(keyInsert);
+  press(insertKey);
   EXPECT_EQ(listEntries(), (std::vector<int>{1, 0, 2, 3})) << "not while a song plays";
   speedCounter = 0;
 
   setFullList();
   orderPosition = 0;
-  press(keyInsert);
+  press(insertKey);
   EXPECT_EQ(tune.orderList.length, 100) << "no 101st entry";
   EXPECT_EQ(tune.orderList.entries[0], 0);
   EXPECT_EQ(tune.orderList.entries[99], 99);
@@ -132,13 +130,13 @@ TEST_F(OrderListEditor, InsertAddsPatternZeroUpToAHundredEntries) {
 TEST_F(OrderListEditor, AppendRowTakesAnInsertAtTheEnd) {
   setList({4, 5}, 1);
   currentPattern = 5;
-  press(keyDown);
+  press(downKey);
   EXPECT_EQ(orderPosition, 2) << "down from the last entry reaches the append row";
-  press(keyDown);
+  press(downKey);
   EXPECT_EQ(orderPosition, 2) << "and goes no further";
-  press(keyInsert);
+  press(insertKey);
   EXPECT_EQ(listEntries(), (std::vector<int>{4, 5, 0}));
-  press(keyUp);
+  press(upKey);
   EXPECT_EQ(orderPosition, 1);
   EXPECT_EQ(currentPattern, 5);
   EXPECT_EQ(currentLine, 0) << "the entry's pattern is shown from line 0";
@@ -146,27 +144,27 @@ TEST_F(OrderListEditor, AppendRowTakesAnInsertAtTheEnd) {
 
 TEST_F(OrderListEditor, CursorMovesSelectPatternsButNotJumpMarkers) {
   setList({3, jump | 0, 8}, 0);
-  press(keyDown);
+  press(downKey);
   EXPECT_EQ(orderPosition, 1);
   EXPECT_EQ(currentPattern, 0) << "a jump marker selects nothing";
   EXPECT_EQ(currentLine, 17);
-  press(keyDown);
+  press(downKey);
   EXPECT_EQ(currentPattern, 8);
   EXPECT_EQ(currentLine, 0);
   currentLine = 9;
-  press(keyUp);
-  press(keyUp);
+  press(upKey);
+  press(upKey);
   EXPECT_EQ(orderPosition, 0);
   EXPECT_EQ(currentPattern, 3);
   EXPECT_EQ(currentLine, 0);
-  press(keyUp);
+  press(upKey);
   EXPECT_EQ(orderPosition, 0);
 
   currentPattern = 8;
   currentLine = 9;
-  press(keyEnd);
+  press(endKey);
   EXPECT_EQ(orderPosition, 2) << "End goes to the last entry, not the append row";
-  press(keyHome);
+  press(homeKey);
   EXPECT_EQ(orderPosition, 0);
   EXPECT_EQ(currentPattern, 8) << "Home and End leave the pattern shown";
   EXPECT_EQ(currentLine, 9);
@@ -177,9 +175,9 @@ TEST_F(OrderListEditor, WithARiffShownOnlyTheOrderCursorMoves) {
   for (int shown : {firstTrackRiffBlock + 2, instrumentRiffSlot}) {
     currentPattern = shown;
     currentLine = 9;
-    press(keyDown);
-    press(keyUp);
-    press(keyUp);
+    press(downKey);
+    press(upKey);
+    press(upKey);
     EXPECT_EQ(orderPosition, 0);
     EXPECT_EQ(currentPattern, shown);
     EXPECT_EQ(currentLine, 9);
@@ -195,15 +193,15 @@ TEST_F(OrderListEditor, ValuesStayWithinTheirLimits) {
     int after;
   };
   const Case cases[] = {
-      {"Left on pattern 0", 0, keyLeft, 0},
-      {"Left on pattern 12", 12, keyLeft, 11},
-      {"Right on pattern 98", 98, keyRight, 99},
-      {"Right on pattern 99", 99, keyRight, 99},
-      {"Right on a jump to 99", jump | 99, keyRight, jump | 99},
-      {"Right on a jump to 5", jump | 5, keyRight, jump | 6},
-      {"Left on a jump to 0", jump | 0, keyLeft, jump | 0},
-      {"Right on a damaged entry above 99", 120, keyRight, 120},
-      {"Left on a damaged entry above 99", 120, keyLeft, 119},
+      {"Left on pattern 0", 0, leftKey, 0},
+      {"Left on pattern 12", 12, leftKey, 11},
+      {"Right on pattern 98", 98, rightKey, 99},
+      {"Right on pattern 99", 99, rightKey, 99},
+      {"Right on a jump to 99", jump | 99, rightKey, jump | 99},
+      {"Right on a jump to 5", jump | 5, rightKey, jump | 6},
+      {"Left on a jump to 0", jump | 0, leftKey, jump | 0},
+      {"Right on a damaged entry above 99", 120, rightKey, 120},
+      {"Left on a damaged entry above 99", 120, leftKey, 119},
   };
   for (const Case& c : cases) {
     setList({c.entry}, 0);
@@ -214,33 +212,33 @@ TEST_F(OrderListEditor, ValuesStayWithinTheirLimits) {
   }
   setList({4}, 1);
   tune.orderList.entries[1] = 6;
-  press(keyRight);
-  press(keyLeft);
+  press(rightKey);
+  press(leftKey);
   EXPECT_EQ(tune.orderList.entries[1], 6) << "nothing to change on the append row";
 }
 
 TEST_F(OrderListEditor, BackslashTogglesAJumpMarkerToEntryZero) {
   setList({1, 2, 3, 12}, 3);
-  press(keyBackslash);
+  press(backslashKey);
   EXPECT_EQ(tune.orderList.entries[3], jump | 0);
   drawOrderList();
   EXPECT_EQ(textScreen.at(58, 12), makeCell(0x10, 0x09)) << "the arrow of a jump marker";
   EXPECT_EQ(boxRow(12), std::string("03\x10") + "00");
-  press(keyRight);
-  press(keyBackslash);
+  press(rightKey);
+  press(backslashKey);
   EXPECT_EQ(tune.orderList.entries[3], 0) << "the target is not kept";
 
   orderPosition = 0;
-  press(keyBackslash);
+  press(backslashKey);
   EXPECT_EQ(tune.orderList.entries[0], 1) << "entry 0 is never a jump marker";
   orderPosition = 4;
-  press(keyBackslash);
+  press(backslashKey);
   EXPECT_EQ(tune.orderList.entries[4], 0) << "nothing on the append row";
   EXPECT_EQ(tune.orderList.length, 4);
 
   focusedEditor = patternEditor;
   orderPosition = 2;
-  press(keyBackslash);
+  press(backslashKey);
   EXPECT_EQ(tune.orderList.entries[2], 3) << "the key belongs to the order window only";
 }
 

@@ -463,7 +463,7 @@ KeyCode answerYesIfUnlocked() {
 TEST_F(PatternCommands, ClearTuneAsksWithoutHoldingTheLock) {
   setItem(0, 0, 0, 0x31, 1, 0, 0);
   tune.instrument(2).volume = 9;
-  answers = {0x1C0D, 0x316E};  // Enter is ignored, n says no
+  scriptedKeys = {0x1C0D, 0x316E};  // Enter is ignored, n says no
   press({ctrlT});
   EXPECT_EQ(text(37, 17, 46), "Clear tune but leave instruments intact [y/n]?");
   EXPECT_TRUE(tune.patterns[0].hasItems());

@@ -11,13 +11,11 @@
 #include "app/textScreen.h"
 #include "editors/quickKeyReference.h"
 #include "replayer/replayer.h"
-#include "tests/editors/scriptedKeys.h"
+#include "tests/keyScript.h"
 
 namespace {
 
-constexpr KeyCode keyUp = 0x4800, keyDown = 0x5000, keyPageUp = 0x4900, keyPageDown = 0x5100;
-constexpr KeyCode keyHome = 0x4700, keyEnd = 0x4F00, keyEscape = 0x011B, keyF12 = 0x8600;
-constexpr KeyCode keyQuestion = 0x353F;
+using namespace keyscript;
 
 std::string text(int index, int first = 0, int count = screenColumns) {
   const QuickKeyLine& line = quickKeyReference()[static_cast<size_t>(index)];
@@ -26,12 +24,6 @@ std::string text(int index, int first = 0, int count = screenColumns) {
     result += static_cast<char>(cellCharacter(line[static_cast<size_t>(x)]));
   }
   return result;
-}
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  size_t start = s.find_first_not_of(' ');
-  return start == std::string::npos ? "" : s.substr(start);
 }
 
 uint8_t attribute(int index, int x) {
@@ -132,7 +124,7 @@ class QuickKeyReferencePage : public ::testing::Test {
   void TearDown() override {
     helpTopLine = 1;
     trackDisplayMaximised = false;
-    EXPECT_TRUE(scripted::keys.empty()) << "keys left unread";
+    EXPECT_TRUE(keyscript::scriptedKeys.empty()) << "keys left unread";
   }
 };
 
@@ -143,11 +135,11 @@ TEST_F(QuickKeyReferencePage, ScrollsWithinItsLimits) {
     int after;
   };
   const Case cases[] = {
-      {1, keyUp, 1},         {2, keyUp, 1},           {184, keyDown, 185},
-      {185, keyDown, 185},   {100, keyPageUp, 59},     {42, keyPageUp, 1},
-      {41, keyPageUp, 1},    {40, keyPageUp, 1},       {100, keyPageDown, 141},
-      {144, keyPageDown, 185}, {145, keyPageDown, 185}, {185, keyPageDown, 185},
-      {100, keyHome, 1},     {100, keyEnd, 185},       {100, 0x1E61, 100},
+      {1, upKey, 1},         {2, upKey, 1},           {184, downKey, 185},
+      {185, downKey, 185},   {100, pageUpKey, 59},     {42, pageUpKey, 1},
+      {41, pageUpKey, 1},    {40, pageUpKey, 1},       {100, pageDownKey, 141},
+      {144, pageDownKey, 185}, {145, pageDownKey, 185}, {185, pageDownKey, 185},
+      {100, homeKey, 1},     {100, endKey, 185},       {100, 0x1E61, 100},
       {100, 0xF000, 100},    {100, 0x4838, 99},
   };
   for (const Case& c : cases) {
@@ -155,7 +147,7 @@ TEST_F(QuickKeyReferencePage, ScrollsWithinItsLimits) {
     EXPECT_TRUE(quickKeyReferenceKey(c.key));
     EXPECT_EQ(helpTopLine, c.after) << "from " << c.top << " with key " << std::hex << c.key;
   }
-  for (KeyCode leave : {keyEscape, keyF12, keyQuestion, KeyCode{0x001B}}) {
+  for (KeyCode leave : {escKey, f12Key, questionKey, KeyCode{0x001B}}) {
     EXPECT_FALSE(quickKeyReferenceKey(leave)) << std::hex << leave;
   }
 }
@@ -163,31 +155,31 @@ TEST_F(QuickKeyReferencePage, ScrollsWithinItsLimits) {
 TEST_F(QuickKeyReferencePage, ShowsTheBarAndFortyOneLinesOverTheLargeView) {
   std::vector<std::string> row8;
   bool maximisedInside = false;
-  scripted::start({keyDown, keyDown, keyEnd, keyEscape});
-  scripted::onRead = [&](int) {
-    row8.push_back(scripted::row(8, 0, 80));
+  keyscript::start({downKey, downKey, endKey, escKey});
+  keyscript::onRead = [&](int) {
+    row8.push_back(keyscript::screenRow(8, 0, 80));
     maximisedInside = trackDisplayMaximised;
-    EXPECT_EQ(scripted::row(7, 0, 80), std::string(80, '\xDF'));
+    EXPECT_EQ(keyscript::screenRow(7, 0, 80), std::string(80, '\xDF'));
     EXPECT_EQ(cursorY, hiddenCursorRow);
     EXPECT_NE(playFlags & playFlagFullScreenView, 0);
   };
-  ASSERT_TRUE(dispatchKey(keyF12));
+  ASSERT_TRUE(dispatchKey(f12Key));
   ASSERT_EQ(row8.size(), 4u);
   EXPECT_EQ(row8[0], text(1));
   EXPECT_EQ(row8[2], text(3));
   EXPECT_EQ(row8[3], text(185));
-  EXPECT_EQ(scripted::row(48, 0, 80), text(225)) << "the last row at the end of the text";
+  EXPECT_EQ(keyscript::screenRow(48, 0, 80), text(225)) << "the last row at the end of the text";
   EXPECT_TRUE(maximisedInside);
   EXPECT_FALSE(trackDisplayMaximised) << "the layout comes back";
   EXPECT_EQ(playFlags & playFlagFullScreenView, 0);
   EXPECT_EQ(helpTopLine, 185) << "kept for the next opening";
 
   focusedEditor = orderEditor;
-  scripted::start({keyQuestion});
-  scripted::onRead = [&](int) { row8.push_back(scripted::row(8, 0, 80)); };
-  ASSERT_TRUE(dispatchKey(keyQuestion));
+  keyscript::start({questionKey});
+  keyscript::onRead = [&](int) { row8.push_back(keyscript::screenRow(8, 0, 80)); };
+  ASSERT_TRUE(dispatchKey(questionKey));
   EXPECT_EQ(row8.back(), text(185)) << "'?' opens it where it was left, in every window";
-  EXPECT_EQ(scripted::row(16, 65, 11), "FM  TRACKER")
+  EXPECT_EQ(keyscript::screenRow(16, 65, 11), "FM  TRACKER")
       << "the side panel, which the order window does not draw, has its logo back";
   focusedEditor = patternEditor;
 }

@@ -115,7 +115,7 @@ TEST_F(Librarian, BrowsingPlaysEntriesAndEveryWayOutRestoresTheTunesInstrument) 
     std::vector<KeyCode> keys;
     const char* what;
   };
-  const Way ways[] = {{{leftKey, escKey}, "Left"}, {{escKey}, "Esc"}, {{ctrlIKey}, "Ctrl-I"}};
+  const Way ways[] = {{{leftKey, escKey}, "Left"}, {{escKey}, "Esc"}, {{ctrlI}, "Ctrl-I"}};
   for (const Way& way : ways) {
     keys({rightKey, downKey});
     scriptedKeys.insert(scriptedKeys.end(), way.keys.begin(), way.keys.end());
@@ -153,7 +153,7 @@ TEST_F(Librarian, PreviewShowsTheEntryInTheInstrumentEditor) {
       if (*stepOf == 0) {
         EXPECT_EQ(heard.nameText(), "Acid");
         EXPECT_EQ(heard.algorithm, 5);
-        EXPECT_EQ(row(3, 24, 4), "Acid");
+        EXPECT_EQ(screenRow(3, 24, 4), "Acid");
         EXPECT_FALSE(heard.riff);
       } else {
         EXPECT_EQ(heard.nameText(), "Deep");
@@ -261,24 +261,26 @@ TEST_F(Librarian, ListsShowNumbersCountsAndTheHighlight) {
     KeyCode key = nextKey();
     if (key != 0) return key;
     if (checks++ == 0) {
-      EXPECT_EQ(row(32, 2, 38), "    2 \xB3" "B                       \xB3  --- ") << "categories 2-17";
-      EXPECT_EQ(row(47, 2, 38), "   17 \xB3" "Q                       \xB3    1 ");
+      EXPECT_EQ(screenRow(32, 2, 38), "    2 \xB3" "B                       \xB3  --- ")
+          << "categories 2-17";
+      EXPECT_EQ(screenRow(47, 2, 38), "   17 \xB3" "Q                       \xB3    1 ");
       EXPECT_EQ(attributeAt(2, 47), 0x1F);
       EXPECT_EQ(attributeAt(39, 47), 0x1F);
       EXPECT_EQ(attributeAt(2, 46), 0x08);
-      EXPECT_EQ(row(32, 43, 35), "    1 \xB3" "Last                    \xB3 4 ");
+      EXPECT_EQ(screenRow(32, 43, 35), "    1 \xB3" "Last                    \xB3 4 ");
       EXPECT_EQ(attributeAt(43, 32), 0x08) << "the instruments pane is not active";
-      EXPECT_EQ(row(26, 32, 18), "INSTRUMENT LIBRARY");
+      EXPECT_EQ(screenRow(26, 32, 18), "INSTRUMENT LIBRARY");
     } else {
       EXPECT_EQ(attributeAt(2, 47), 0x0F);
       EXPECT_EQ(attributeAt(43, 32), 0x1F);
-      EXPECT_EQ(row(33, 43, 35), std::string(6, ' ') + "\xB3" + std::string(24, ' ') + "\xB3   ");
+      EXPECT_EQ(screenRow(33, 43, 35),
+                std::string(6, ' ') + "\xB3" + std::string(24, ' ') + "\xB3   ");
     }
     return key;
   };
   openInstrumentLibrary(0);
   EXPECT_EQ(checks, 2);
-  EXPECT_EQ(row(40, 0, 80), std::string(80, ' ')) << "the lower screen is given back";
+  EXPECT_EQ(screenRow(40, 0, 80), std::string(80, ' ')) << "the lower screen is given back";
 }
 
 TEST(LibrarianLists, ScrollingAndNumbers) {

@@ -22,6 +22,7 @@
 #include "app/mainLoop.h"
 #include "midi/midiInput.h"
 #include "midi/rtMidiPorts.h"
+#include "tests/keyScript.h"
 #include "tests/replayer/replayerTestUtil.h"
 
 namespace {
@@ -134,14 +135,6 @@ int portIndexContaining(const std::vector<std::string>& names, const std::string
   return -1;
 }
 
-std::deque<KeyCode> scriptedKeys;
-KeyCode nextKey() {
-  if (scriptedKeys.empty()) return 0x011B;
-  KeyCode key = scriptedKeys.front();
-  scriptedKeys.pop_front();
-  return key;
-}
-
 class JackMidiTest : public ReplayerTest {
  protected:
   static void SetUpTestSuite() { startJackServer(); }
@@ -153,7 +146,7 @@ class JackMidiTest : public ReplayerTest {
     ASSERT_TRUE(jackServerAnswers()) << "the test's JACK server went away";
     ReplayerTest::SetUp();
     installShellTuneHooks();
-    inputSource = InputSource{nextKey, nextKey};
+    keyscript::start({}, {.failure = nullptr});  // past the end: Esc, quietly
     preferredMidiApi = RtMidi::UNIX_JACK;
     useRtMidi();
     synth = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "zavtest synth");
@@ -233,11 +226,11 @@ TEST_F(JackMidiTest, KeyboardNotesArePlayedAndRecordedThroughTheDialogsPort) {
   EXPECT_EQ(midiInApi(), RtMidi::UNIX_JACK);
 
   // CTRL-M: move from the first port to the keyboard, enable channels 1 and 2, Enter.
-  scriptedKeys.clear();
-  for (int n = 0; n < source; ++n) scriptedKeys.push_back(0x5000);
-  scriptedKeys.insert(scriptedKeys.end(), {0x0231, 0x0332, 0x1C0D});
+  keyscript::scriptedKeys.clear();
+  for (int n = 0; n < source; ++n) keyscript::scriptedKeys.push_back(0x5000);
+  keyscript::scriptedKeys.insert(keyscript::scriptedKeys.end(), {0x0231, 0x0332, 0x1C0D});
   selectMidiInput(0);
-  ASSERT_TRUE(scriptedKeys.empty());
+  ASSERT_TRUE(keyscript::scriptedKeys.empty());
   ASSERT_EQ(midiInputChannels, 0x03);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the connection settles
 

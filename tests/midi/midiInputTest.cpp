@@ -3,7 +3,6 @@
 // and a fake port list.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -13,26 +12,17 @@
 #include "app/textScreen.h"
 #include "midi/midiInput.h"
 #include "tests/replayer/replayerTestUtil.h"
+#include "tests/keyScript.h"
 #include "tests/midiBytes.h"
 
 namespace {
 using namespace replayertest;
+using namespace keyscript;
 
 std::vector<std::string> sent;  // every message the fake output port got, "90 3C 7F"
-std::deque<KeyCode> scriptedKeys;
 std::vector<std::string> fakeInputPorts;
 std::vector<int> openedInputPorts;
 bool inputOpenFails = false;
-
-KeyCode nextKey() {
-  if (scriptedKeys.empty()) {
-    ADD_FAILURE() << "the script ran out of keys";
-    return 0x011B;
-  }
-  KeyCode key = scriptedKeys.front();
-  scriptedKeys.pop_front();
-  return key;
-}
 
 std::string joined(const std::vector<std::string>& parts) {
   std::string text;
@@ -55,19 +45,12 @@ std::string cursorLine() {
   return text;
 }
 
-std::string screenText(int x, int y, int count) {
-  std::string text;
-  for (int n = 0; n < count; ++n) text += static_cast<char>(cellCharacter(textScreen.at(x + n, y)));
-  return text;
-}
-
 class MidiInputTest : public ReplayerTest {
  protected:
   void SetUp() override {
     ReplayerTest::SetUp();
     installShellTuneHooks();
-    inputSource = InputSource{nextKey, nextKey};
-    scriptedKeys.clear();
+    start();
     sent.clear();
     fakeInputPorts = {"Keyboard A", "Keyboard B"};
     openedInputPorts.clear();
@@ -231,10 +214,10 @@ TEST_F(MidiInputTest, DialogEscRestoresTheChannelsButKeepsTheOptions) {
   EXPECT_TRUE(midiKeyOffsOn);
   EXPECT_TRUE(openedInputPorts.empty());
   EXPECT_EQ(midiHeldNotes[2], 255) << "keys held before the dialog key off nothing later";
-  EXPECT_EQ(screenText(35, 34, 10), "MIDI INPUT");
-  EXPECT_EQ(screenText(24, 36, 32), "Source: Keyboard A              ");
-  EXPECT_EQ(screenText(23, 38, 34), "Velocity: ON         Key-offs: ON ");
-  EXPECT_EQ(screenText(25, 39, 30), "1-9/A to toggle input channels");
+  EXPECT_EQ(screenRow(34, 35, 10), "MIDI INPUT");
+  EXPECT_EQ(screenRow(36, 24, 32), "Source: Keyboard A              ");
+  EXPECT_EQ(screenRow(38, 23, 34), "Velocity: ON         Key-offs: ON ");
+  EXPECT_EQ(screenRow(39, 25, 30), "1-9/A to toggle input channels");
   EXPECT_EQ(cellAttribute(textScreen.at(32, 36)), 0x0F);
   EXPECT_EQ(cellAttribute(textScreen.at(33, 38)), 0x7F);
   EXPECT_EQ(cellAttribute(textScreen.at(54, 38)), 0x7F);
@@ -247,7 +230,7 @@ TEST_F(MidiInputTest, DialogEnterOpensTheShownPortAndPreselectsItNextTime) {
   EXPECT_EQ(openedInputPorts, std::vector<int>{1});
   EXPECT_EQ(midiInputPortIndex, 1);
   EXPECT_EQ(midiInputChannels, 0x1FD);
-  EXPECT_EQ(screenText(32, 36, 10), "Keyboard B");
+  EXPECT_EQ(screenRow(36, 32, 10), "Keyboard B");
 
   scriptedKeys = {0x1C0D};
   selectMidiInput(0);
@@ -266,7 +249,7 @@ TEST_F(MidiInputTest, DialogReportsNoSourcesAndPortsThatFailToOpen) {
   midiInputChannels = 0x01;
   scriptedKeys = {0x3920};
   selectMidiInput(0);
-  EXPECT_EQ(screenText(22, promptRow, 36), "There are no MIDI sources available.");
+  EXPECT_EQ(screenRow(promptRow, 22, 36), "There are no MIDI sources available.");
   EXPECT_EQ(midiInputChannels, 0x01);
   EXPECT_TRUE(openedInputPorts.empty());
 
@@ -275,13 +258,13 @@ TEST_F(MidiInputTest, DialogReportsNoSourcesAndPortsThatFailToOpen) {
   scriptedKeys = {0x1C0D, 0x3920};
   selectMidiInput(0);
   EXPECT_EQ(openedInputPorts, std::vector<int>{0});
-  EXPECT_NE(screenText(0, promptRow, 80).find("Could not open the MIDI input port"),
+  EXPECT_NE(screenRow(promptRow, 0, 80).find("Could not open the MIDI input port"),
             std::string::npos);
 
   midiInputDriver = MidiInputDriver{};
   scriptedKeys = {0x3920};
   selectMidiInput(0);
-  EXPECT_EQ(screenText(22, promptRow, 36), "There are no MIDI sources available.");
+  EXPECT_EQ(screenRow(promptRow, 22, 36), "There are no MIDI sources available.");
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(DialogChoice, OneLineWithTheDefaultExtensionOnSave) {
 class Dialogs : public ::testing::Test {
  protected:
   void SetUp() override {
-    useScriptedKeys();
+    start();
     discards = 0;
     dialogPlatform.discardInput = [] { ++discards; };
     std::strcpy(startupDirectory, dir.path().c_str());

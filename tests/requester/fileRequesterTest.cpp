@@ -45,7 +45,7 @@ std::vector<std::string> listing() {
 class Requester : public ::testing::Test {
  protected:
   void SetUp() override {
-    useScriptedKeys();
+    start();
     inputSource = InputSource{recordingKey, recordingKey};
     seen.clear();
     for (const char* name : {"b.zav", "A.ZAV", "A", "A.X", "m1.txt", "notes.S3M", "y.", ".hidden"})

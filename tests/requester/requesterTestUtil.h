@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,57 +14,11 @@
 
 #include "app/input.h"
 #include "app/textScreen.h"
+#include "tests/keyScript.h"
 
 namespace requestertest {
 
-inline std::deque<KeyCode> scriptedKeys;
-
-inline KeyCode nextKey() {
-  if (scriptedKeys.empty()) {
-    ADD_FAILURE() << "the script ran out of keys";
-    return 0x011B;  // Esc ends whatever asks
-  }
-  const KeyCode key = scriptedKeys.front();
-  scriptedKeys.pop_front();
-  return key;
-}
-
-inline void useScriptedKeys() {
-  scriptedKeys.clear();
-  inputSource = InputSource{nextKey, nextKey};
-}
-
-inline void keys(std::initializer_list<KeyCode> codes) {
-  scriptedKeys.insert(scriptedKeys.end(), codes);
-}
-
-// Key codes as the keyboard gives them.
-constexpr KeyCode escKey = 0x011B, enterKey = 0x1C0D, tabKey = 0x0F09, spaceKey = 0x3920;
-constexpr KeyCode upKey = 0x4800, downKey = 0x5000, leftKey = 0x4B00, rightKey = 0x4D00;
-constexpr KeyCode pageUpKey = 0x4900, pageDownKey = 0x5100, homeKey = 0x4700;
-constexpr KeyCode deleteKey = 0x5300, backspaceKey = 0x0E08;
-constexpr KeyCode yKey = 0x1579, nKey = 0x316E;
-
-// The code of a printable character (the scan code does not matter to the requester).
-inline KeyCode charKey(char c) { return static_cast<KeyCode>(0x1000 | static_cast<uint8_t>(c)); }
-
-inline void typeText(std::string_view text) {
-  for (char c : text) scriptedKeys.push_back(charKey(c));
-}
-
-inline std::string screenRow(int row, int first, int count) {
-  std::string text;
-  for (int x = first; x < first + count; ++x) {
-    text += static_cast<char>(cellCharacter(textScreen.at(x, row)));
-  }
-  return text;
-}
-
-inline std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-  return text;
-}
+using namespace keyscript;
 
 // The prompt box's text, without the box: its edges, the '!' marks and the padding (a text of 80
 // characters covers them all).

@@ -27,8 +27,6 @@ using namespace requestertest;
 
 namespace {
 
-constexpr KeyCode ctrlL = 0x260C, ctrlO = 0x180F, ctrlS = 0x1F13, ctrlE = 0x1205, ctrlW = 0x1117;
-
 std::string statusText() { return trimmed(screenRow(1, 47, 20)); }
 std::string fileNameBox() { return screenRow(22, 52, 26); }
 
@@ -41,7 +39,7 @@ std::vector<uint8_t> magicBytes(uint8_t version) {
 class TuneCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    useScriptedKeys();
+    start();
     keepRunning = true;
     focusedEditor = patternEditor;
     shiftHeld = false;

@@ -10,6 +10,7 @@
 #include "app/mainLoop.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
+#include "tests/keyScript.h"
 
 namespace {
 
@@ -115,11 +116,7 @@ TEST_F(Dispatch, EmptyHandlersSwallowTheKey) {
 }
 
 TEST_F(Dispatch, TimerModeShowsItsState) {
-  auto message = [] {
-    std::string field;
-    for (int x = 47; x <= 66; ++x) field += static_cast<char>(cellCharacter(textScreen.at(x, 1)));
-    return field;
-  };
+  auto message = [] { return keyscript::screenRow(1, 47, 20); };
   dispatchKey(0x372A);
   std::string first = message();
   dispatchKey(0x092A);

@@ -2,7 +2,6 @@
 // shell's own keys and the exit question.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 
 #include "audio/audioOutput.h"
@@ -14,35 +13,17 @@
 #include "app/mainLoop.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
+#include "tests/keyScript.h"
 
 namespace {
 
-std::deque<KeyCode> scriptedKeys;
-int keysRead = 0;
-
-KeyCode nextKey() {
-  ++keysRead;
-  if (scriptedKeys.empty()) {
-    ADD_FAILURE() << "the script ran out of keys";
-    return 0x316E;  // n, so that a question in progress ends
-  }
-  KeyCode key = scriptedKeys.front();
-  scriptedKeys.pop_front();
-  return key;
-}
-
-std::string row(int y, int first, int count) {
-  std::string text;
-  for (int x = first; x < first + count; ++x) text += static_cast<char>(cellCharacter(textScreen.at(x, y)));
-  return text;
-}
+using namespace keyscript;
 
 class MainLoop : public ::testing::Test {
  protected:
   void SetUp() override {
-    inputSource = InputSource{nextKey, nextKey};
-    scriptedKeys.clear();
-    keysRead = 0;
+    // A question still open when the script ends is answered n, so that it ends.
+    start({}, {.key = nKey});
     keepRunning = true;
     crtEffectOn = true;
     bassBoostOn = false;
@@ -62,21 +43,21 @@ class MainLoop : public ::testing::Test {
 };
 
 TEST_F(MainLoop, SplashStaysUntilTheFirstPass) {
-  EXPECT_EQ(row(47, 34, 12), "press a key!");
+  EXPECT_EQ(screenRow(47, 34, 12), "press a key!");
   EXPECT_EQ(masterVolume, 64);
   EXPECT_EQ(cursorY, hiddenCursorRow);
   pass({0});
-  EXPECT_EQ(row(47, 0, 8), "--- ----") << "the track area, line 10";
-  EXPECT_EQ(row(16, 65, 11), "FM  TRACKER") << "the logo panel";
+  EXPECT_EQ(screenRow(47, 0, 8), "--- ----") << "the track area, line 10";
+  EXPECT_EQ(screenRow(16, 65, 11), "FM  TRACKER") << "the logo panel";
 }
 
 TEST_F(MainLoop, ExclamationMarkTogglesTheCrtEffect) {
   pass({0x0221});
   EXPECT_FALSE(crtEffectOn);
-  EXPECT_EQ(row(1, 50, 14), "CRT effect OFF");
+  EXPECT_EQ(screenRow(1, 50, 14), "CRT effect OFF");
   pass({0x0221});
   EXPECT_TRUE(crtEffectOn);
-  EXPECT_EQ(row(1, 50, 14), "CRT effect ON ");
+  EXPECT_EQ(screenRow(1, 50, 14), "CRT effect ON ");
   pass({0x00A1});
   EXPECT_TRUE(crtEffectOn) << "a release of '!' is a note release, not the switch";
 }
@@ -85,19 +66,19 @@ TEST_F(MainLoop, DollarTogglesBassBoostInEveryEditor) {
   focusedEditor = orderEditor;
   pass({0x0524});
   EXPECT_TRUE(bassBoostOn);
-  EXPECT_EQ(row(1, 50, 13), "Bass-boost ON");
+  EXPECT_EQ(screenRow(1, 50, 13), "Bass-boost ON");
   focusedEditor = instrumentEditor;
   pass({0x0524});
   EXPECT_FALSE(bassBoostOn);
-  EXPECT_EQ(row(1, 50, 14), "Bass-boost OFF");
+  EXPECT_EQ(screenRow(1, 50, 14), "Bass-boost OFF");
 }
 
 TEST_F(MainLoop, ExitQuestionIgnoresOtherKeysAndNoKeepsRunning) {
   pass({0x011B, 0x1C0D, 0x1E61, 0x316E});
   EXPECT_TRUE(keepRunning);
-  EXPECT_EQ(row(37, 21, 37), "Do you REALLY want to exit ZAV [y/n]?");
+  EXPECT_EQ(screenRow(37, 21, 37), "Do you REALLY want to exit ZAV [y/n]?");
   pass({0});
-  EXPECT_EQ(row(37, 0, 8), "--- ----") << "the next pass draws the cursor line over the box";
+  EXPECT_EQ(screenRow(37, 0, 8), "--- ----") << "the next pass draws the cursor line over the box";
   pass({0x011B, 0x011B});
   EXPECT_TRUE(keepRunning) << "Esc answers no";
   pass({0x011B, 0x1559});
@@ -112,15 +93,15 @@ TEST_F(MainLoop, ClosingTheWindowAsksTheSameQuestion) {
 TEST_F(MainLoop, EffectListShowsWhileTheCursorIsOnAnEffect) {
   currentColumn = 4;
   pass({0});
-  EXPECT_EQ(row(4, 64, 10), "1-slide up");
-  EXPECT_EQ(row(18, 64, 8), "V-volume");
+  EXPECT_EQ(screenRow(4, 64, 10), "1-slide up");
+  EXPECT_EQ(screenRow(18, 64, 8), "V-volume");
   currentColumn = 0;
   pass({0});
-  EXPECT_EQ(row(16, 65, 11), "FM  TRACKER");
+  EXPECT_EQ(screenRow(16, 65, 11), "FM  TRACKER");
   showMasterVolumePanel(40);
   currentColumn = 4;
   pass({0});
-  EXPECT_EQ(row(6, 65, 3), "64-") << "the volume panel holds its place";
+  EXPECT_EQ(screenRow(6, 65, 3), "64-") << "the volume panel holds its place";
   sidePanelHold = 0;
   currentColumn = 0;
 }

@@ -9,14 +9,11 @@
 #include "app/hooks.h"
 #include "audio/playerClock.h"
 #include "replayer/replayer.h"
+#include "tests/keyScript.h"
 
 namespace {
 
-std::string rowText(int row, int first, int count) {
-  std::string text;
-  for (int x = first; x < first + count; ++x) text += static_cast<char>(cellCharacter(textScreen.at(x, row)));
-  return text;
-}
+using keyscript::screenRow;
 
 // Interface timer steps as the player clock makes them, one per call at the default divisor.
 void interfaceSteps(int count, bool fileCommand = false) {
@@ -46,7 +43,7 @@ TEST_F(TextScreenTest, StatusMessageIsCentredInItsField) {
                         Case{"Bass-boost OFF", 50}, Case{"x", 56}}) {
     textScreen = TextScreen{};
     showStatusMessage(c.text);
-    EXPECT_EQ(rowText(1, c.start, static_cast<int>(c.text.size())), c.text);
+    EXPECT_EQ(screenRow(1, c.start, static_cast<int>(c.text.size())), c.text);
     EXPECT_EQ(cellAttribute(textScreen.at(c.start, 1)), 0xF1) << c.text;
     for (int x = 47; x <= 66; ++x) {
       bool inText = x >= c.start && x < c.start + static_cast<int>(c.text.size());
@@ -62,9 +59,9 @@ TEST_F(TextScreenTest, StatusMessageRunsOutAfterHundredStepsOnTheMainThread) {
   showStatusMessage("CRT effect ON");
   interfaceSteps(99);
   drawReplayerMarks();
-  EXPECT_EQ(rowText(1, 50, 13), "CRT effect ON");
+  EXPECT_EQ(screenRow(1, 50, 13), "CRT effect ON");
   interfaceSteps(1);
-  EXPECT_EQ(rowText(1, 50, 13), "CRT effect ON") << "the audio side does not draw";
+  EXPECT_EQ(screenRow(1, 50, 13), "CRT effect ON") << "the audio side does not draw";
   drawReplayerMarks();
   for (int x = 47; x <= 66; ++x) EXPECT_EQ(textScreen.at(x, 1), makeCell(' ', 0x74));
 }
@@ -76,7 +73,7 @@ TEST_F(TextScreenTest, SecondMessageReplacesTheFirstAndGetsFullTime) {
   EXPECT_EQ(statusMessageTimer, 100);
   interfaceSteps(99);
   drawReplayerMarks();
-  EXPECT_EQ(rowText(1, 50, 14), "CRT effect OFF");
+  EXPECT_EQ(screenRow(1, 50, 14), "CRT effect OFF");
 }
 
 TEST_F(TextScreenTest, MessageShownAfterTheCountdownEndedIsNotBlanked) {
@@ -84,7 +81,7 @@ TEST_F(TextScreenTest, MessageShownAfterTheCountdownEndedIsNotBlanked) {
   interfaceSteps(100);
   showStatusMessage("two");  // before the main thread got round to the blanking
   drawReplayerMarks();
-  EXPECT_EQ(rowText(1, 55, 3), "two");
+  EXPECT_EQ(screenRow(1, 55, 3), "two");
 }
 
 TEST_F(TextScreenTest, SidePanelHoldRestoresTheLogoUnlessAFileCommandRuns) {
@@ -160,7 +157,7 @@ TEST_F(TextScreenTest, PromptBoxGeometry) {
 
 TEST_F(TextScreenTest, PromptTextIsCentredAndKeepsTheBoxColours) {
   drawPrompt("Do you REALLY want to exit ZAV [y/n]?");
-  EXPECT_EQ(rowText(37, 21, 37), "Do you REALLY want to exit ZAV [y/n]?");
+  EXPECT_EQ(screenRow(37, 21, 37), "Do you REALLY want to exit ZAV [y/n]?");
   EXPECT_EQ(cellAttribute(textScreen.at(21, 37)), 0x70);
   EXPECT_EQ(textScreen.at(2, 37), makeCell('!', 0x70));
   EXPECT_EQ(textScreen.at(77, 37), makeCell('!', 0x70));
@@ -190,14 +187,14 @@ TEST_F(TextScreenTest, Numbers) {
   printNumber4(17, 0, 905, 0x0F);
   printNumber4(22, 0, 9999, 0x0F);
   printNumber2(27, 0, 63, 0x0F);
-  EXPECT_EQ(rowText(0, 0, 29), "999 007 999 1234 0905 9999 63");
+  EXPECT_EQ(screenRow(0, 0, 29), "999 007 999 1234 0905 9999 63");
   EXPECT_EQ(cellAttribute(textScreen.at(0, 0)), 0x0F);
 }
 
 TEST_F(TextScreenTest, FieldsArePaddedToTheirWidth) {
   printText(0, 2, "xxxxxxxxxx", 0x07);
   printField(0, 2, 6, "abc", 0x1E);
-  EXPECT_EQ(rowText(2, 0, 10), "abc   xxxx");
+  EXPECT_EQ(screenRow(2, 0, 10), "abc   xxxx");
   EXPECT_EQ(cellAttribute(textScreen.at(5, 2)), 0x1E);
   EXPECT_EQ(cellAttribute(textScreen.at(6, 2)), 0x07);
 }
