@@ -214,19 +214,14 @@ void deleteInstrument(uint16_t) {
   AudioStateLock lock;
   Instrument& instrument = current();
   // Stops every channel running the riff before it is freed; a playing song goes on with the
-  // silent instrument.
-  dropInstrumentRiff(instrument);
-  instrument.operators.fill(OperatorSettings{});
-  instrument.feedback[0] = instrument.feedback[1] = 0;
-  instrument.panning[0] = instrument.panning[1] = 0;
-  instrument.algorithm = 0;
-  instrument.detune = 0;
+  // silent instrument. A wiped instrument differs from a new one: no volume, no name, riff speed
+  // and MIDI octave 0.
+  clearInstrument(instrument);
   instrument.volume = 0;
   instrument.nameLength = 0;
   std::fill(std::begin(instrument.name), std::end(instrument.name), '\0');
   instrument.riffSpeed = 0;
-  instrument.midiPort = instrument.midiChannel = instrument.midiOctave = 0;
-  instrument.midiProgram = instrument.midiBankLow = instrument.midiBankHigh = 0;
+  instrument.midiOctave = 0;
 }
 
 void copyInstrument(uint16_t) { copyWithOwnRiff(current(), tune.instrumentBuffer); }
