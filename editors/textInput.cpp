@@ -37,7 +37,11 @@ size_t editTextInput(const TextInputLayout& layout, std::string& text) {
     const uint8_t scan = keyScan(key);
     if (character == 0x1B) break;
     if (character == 0x0D) {
-      if (holdsVisibleCharacter(text)) result = text.size();
+      if (holdsVisibleCharacter(text)) {
+        result = text.size();
+      } else if (layout.enterWaitsForText) {
+        continue;
+      }
       break;
     }
     if (character == 0x08) {

@@ -1,5 +1,5 @@
-// A one-line text input in the prompt box: the librarian's name input and the file name question
-// of the instrument file commands.
+// A one-line text input in the prompt box: the librarian's name input and the file name questions
+// of the instrument file commands and of WAV recording without a dialog program.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,11 @@ struct TextInputLayout {
   int fieldColumn;
   int fieldWidth;  // cells in attribute 0x0F; a longer text scrolls within them
   size_t maxLength;
+  bool enterWaitsForText = false;  // Enter on a blank text keeps editing instead of cancelling
 };
 
 // Edits text with waitForKey: Esc cancels; Enter accepts when the text holds a character above
-// the blank and cancels otherwise; Left, Right, Home and End move; Backspace and Delete remove;
+// the blank and otherwise cancels (or waits, with enterWaitsForText); Left, Right, Home and End move; Backspace and Delete remove;
 // printable characters are inserted while the text is shorter than maxLength. Returns the length
 // of the accepted text, 0 when cancelled (text is then unspecified).
 size_t editTextInput(const TextInputLayout& layout, std::string& text);

@@ -17,6 +17,7 @@
 #include "app/input.h"
 #include "app/mainLoop.h"
 #include "app/textScreen.h"
+#include "editors/textInput.h"
 #include "requester/fileRequester.h"
 
 extern char** environ;
@@ -267,43 +268,16 @@ bool typeWavFileName() {
   constexpr int labelColumn = 3;
   constexpr int fieldColumn = labelColumn + static_cast<int>(wavNamePrompt.size()) + 1;
   constexpr int fieldWidth = 76 - fieldColumn;
-  constexpr uint8_t fieldAttribute = 0x0F;
-  drawPromptBox(78);
-  printText(labelColumn, promptRow, wavNamePrompt, 0x70);
+  constexpr TextInputLayout layout{78,         labelColumn, wavNamePrompt, fieldColumn,
+                                   fieldWidth, fieldWidth,  true};
   std::string name;
-  size_t cursor = 0;
-  for (;;) {
-    printField(fieldColumn, promptRow, fieldWidth, name, fieldAttribute);
-    cursorX = static_cast<uint8_t>(fieldColumn + cursor);
-    cursorY = promptRow;
-    const KeyCode key = waitForKey();
-    const uint8_t character = keyCharacter(key);
-    if (character == 0x1B) break;
-    if (character == 0x0D) {
-      if (name.empty()) continue;
-      std::string path = name[0] == '/' ? name : std::string(startupDirectory) + "/" + name;
-      path = dialogChoice(path, true, wavFileKind);
-      if (path.empty()) continue;
-      cursorY = hiddenCursorRow;
-      takePath(path);
-      return true;
-    }
-    if (key == 0x4B00) {
-      if (cursor > 0) --cursor;
-    } else if (key == 0x4D00) {
-      if (cursor < name.size()) ++cursor;
-    } else if (key == 0x4700) {
-      cursor = 0;
-    } else if (key == 0x4F00) {
-      cursor = name.size();
-    } else if (character == 0x08) {
-      if (cursor > 0) name.erase(--cursor, 1);
-    } else if (key == 0x5300) {
-      if (cursor < name.size()) name.erase(cursor, 1);
-    } else if (character >= 0x20 && character <= 0x7E && name.size() < fieldWidth) {
-      name.insert(cursor++, 1, static_cast<char>(character));
-    }
+  // A name whose path the buffer cannot hold is asked for again, as typed.
+  while (editTextInput(layout, name) != 0) {
+    std::string path = name[0] == '/' ? name : std::string(startupDirectory) + "/" + name;
+    path = dialogChoice(path, true, wavFileKind);
+    if (path.empty()) continue;
+    takePath(path);
+    return true;
   }
-  cursorY = hiddenCursorRow;
   return false;
 }
