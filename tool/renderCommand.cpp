@@ -357,8 +357,11 @@ void addRenderCommand(CLI::App& app, int& exitStatus) {
   command->add_flag("--bass-boost", options->bassBoost, "Apply the bass-boost filter");
   command->add_flag("--per-channel", options->perChannel,
                     "Also write one WAV per replayer channel beside OUT (OUT.ch1.wav ...)");
-  command->callback([options, &exitStatus] {
-    options->progress = isatty(STDERR_FILENO) != 0;
+  auto forceProgress = std::make_shared<bool>(false);
+  command->add_flag("--progress", *forceProgress,
+                    "Show the progress bar on standard error even when it is not a terminal");
+  command->callback([options, forceProgress, &exitStatus] {
+    options->progress = *forceProgress || isatty(STDERR_FILENO) != 0;
     exitStatus = runRenderCommand(*options, std::cout, std::cerr);
   });
 }
