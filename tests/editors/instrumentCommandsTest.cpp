@@ -11,11 +11,13 @@
 
 #include "editors/instrumentCommands.h"
 #include "editors/instrumentEditor.h"
+#include "editors/patternCommands.h"
 #include "tests/editors/editorTestUtil.h"
 #include "tests/tune/foreignFixtures.h"
 #include "tests/tune/tuneTestUtil.h"
 #include "tune/foreignInstruments.h"
 #include "tune/instrumentFile.h"
+#include "tune/riffViews.h"
 #include "tune/tuneFile.h"
 
 namespace {
@@ -254,6 +256,39 @@ TEST_F(InstrumentCommands, SaveAsksBeforeOverwritingAndKeepsTheOldFileWhenWritin
   keys({charKey('y')});
   save(dir / "old.ins");
   EXPECT_EQ(readFile(dir / "old.ins"), writeInstrumentImage(tune.instrument(1)));
+}
+
+TEST_F(InstrumentCommands, LoadingWhileItsRiffIsEditedKeepsTheRiffViewOnTheNewRiff) {
+  Instrument withRiff;
+  setStartSound(withRiff);
+  ensureInstrumentRiff(withRiff);
+  withRiff.riff->at(5, 0).effect = 8;
+  writeFile(dir / "riff.ins", writeInstrumentImage(withRiff));
+  writeFile(dir / "hsc.ins", tunetest::bytes({0x83, 0x00, 0x0A, 0x3F, 0xF2, 0x00, 0xB5, 0xF0, 0x0B,
+                                              0x01, 0x00, 0x77}));
+  struct Case {
+    const char* file;
+    int riffEffectLine;  // where the loaded riff has its effect, -1 for none
+  };
+  for (const Case c : {Case{"riff.ins", 5}, Case{"hsc.ins", -1}}) {
+    toggleInstrumentRiffEdit();
+    ASSERT_EQ(currentPattern, instrumentRiffSlot) << c.file;
+    load(dir / c.file);
+    const Instrument& instrument = tune.instrument(1);
+    ASSERT_TRUE(instrument.riff) << c.file << ": the view keeps a grid";
+    EXPECT_EQ(tune.blocks[instrumentRiffSlot], instrument.riff.get()) << c.file;
+    if (c.riffEffectLine >= 0) {
+      EXPECT_EQ(instrument.riff->at(c.riffEffectLine, 0).effect, 8) << c.file;
+    }
+    EXPECT_EQ(instrument.riff->at(2, 0).effect, 0) << c.file << ": the old riff went";
+    EXPECT_EQ(instrument.riff->at(0, 0).noteOctave, 0) << c.file;
+
+    // A note typed in the view lands in the loaded instrument's riff.
+    patternNoteEntry(charKey('q'));
+    EXPECT_NE(instrument.riff->at(0, 0).noteOctave, 0) << c.file;
+    toggleInstrumentRiffEdit();
+    EXPECT_EQ(tune.blocks[instrumentRiffSlot], nullptr);
+  }
 }
 
 TEST_F(InstrumentCommands, WithoutTheRequesterTheNameIsTypedInThePromptBox) {

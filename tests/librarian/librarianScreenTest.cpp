@@ -12,11 +12,13 @@
 #include "app/listRows.h"
 #include "editors/instrumentCommands.h"
 #include "editors/instrumentEditor.h"
+#include "editors/patternCommands.h"
 #include "librarian/bank.h"
 #include "librarian/librarianScreen.h"
 #include "tests/editors/editorTestUtil.h"
 #include "tests/tune/foreignFixtures.h"
 #include "tests/tune/tuneTestUtil.h"
+#include "tune/riffViews.h"
 #include "tune/tuneFile.h"
 
 namespace {
@@ -172,6 +174,31 @@ TEST_F(Librarian, PreviewShowsTheEntryInTheInstrumentEditor) {
   openInstrumentLibrary(0);
   EXPECT_EQ(step, 2);
   EXPECT_EQ(tune.instrument(1).nameText(), "Mine");
+}
+
+TEST_F(Librarian, PreviewWhileTheRiffIsEditedKeepsTheRiffViewOnTheInstrumentsRiff) {
+  writeSampleBank();
+  toggleInstrumentRiffEdit();
+  ASSERT_EQ(currentPattern, instrumentRiffSlot);
+  // "Acid" has no riff, "Deep" has one: the view follows both, then the tune's own riff is back.
+  keys({rightKey, 0, downKey, 0, escKey});
+  inputSource.pollInput = []() -> KeyCode {
+    KeyCode key = nextKey();
+    if (key == 0) {
+      const Instrument& heard = tune.instrument(currentInstrument);
+      EXPECT_TRUE(heard.riff);
+      EXPECT_EQ(tune.blocks[instrumentRiffSlot], heard.riff.get());
+    }
+    return key;
+  };
+  openInstrumentLibrary(0);
+  const Instrument& own = tune.instrument(1);
+  ASSERT_TRUE(own.riff);
+  EXPECT_EQ(tune.blocks[instrumentRiffSlot], own.riff.get());
+  EXPECT_EQ(own.riff->at(0, 0).effect, 3);
+  patternNoteEntry(charKey('q'));
+  EXPECT_NE(own.riff->at(0, 0).noteOctave, 0) << "a typed note lands in the riff";
+  toggleInstrumentRiffEdit();
 }
 
 TEST_F(Librarian, EnterKeepsTheInstrumentHeard) {
