@@ -49,7 +49,6 @@ VoiceRegisters op2Voice(const uint8_t* bytes) {
 constexpr size_t woplEntryBytes = 62;
 constexpr size_t woplDelayBytes = 4;
 constexpr size_t woplBankNameBytes = 34;
-constexpr size_t woplHeaderBytes = 19;
 constexpr int woplBankInstruments = 128;
 constexpr uint8_t woplFourOperators = 0x01;
 constexpr uint8_t woplTwoVoices = 0x02;
