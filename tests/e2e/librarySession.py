@@ -19,7 +19,7 @@ def expect_text(session, number, text):
 def scenario_store_into_new_bank(session):
     """CTRL-I in a directory without a bank: create one, add a category, store the tune's
     instrument 1 (".INS") and make it permanent; ZAV.BNK then holds both names."""
-    bank = os.path.join(session.tmp.name, "ZAV.BNK")
+    bank = os.path.join(session.work, "ZAV.BNK")
     session.pass_splash()
     session.key("ctrl+i")
     expect_text(session, 37, "No instrument bank found, create [y/n]?")
@@ -43,7 +43,7 @@ def scenario_store_into_new_bank(session):
         raise AssertionError(f"not a bank: {data[:16]!r}")
     if b"\x05Leads" not in data or b"\x04.INS" not in data:
         raise AssertionError(f"the category or the instrument is missing: {data!r}")
-    leftovers = [name for name in os.listdir(session.tmp.name) if name.startswith("ZAV.BNK.")]
+    leftovers = [name for name in os.listdir(session.work) if name.startswith("ZAV.BNK.")]
     if leftovers:
         raise AssertionError(f"temporary files left: {leftovers}")
     # Back on the main screen; the bank is read again on the next visit.
