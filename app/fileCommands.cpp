@@ -14,6 +14,7 @@
 
 #include "app/hooks.h"
 #include "app/input.h"
+#include "app/recovery.h"
 #include "app/shellCommands.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
@@ -73,6 +74,7 @@ void loadChosenTune(const std::string& path) {
     AudioStateLock lock;
     replaceTune(*loaded);
   }
+  noteTuneMatchesFile();
   rememberTunePath(path);
   redrawAfterLoad();
   showStatusMessage(result.message);
@@ -155,6 +157,8 @@ void saveTuneCommand(uint16_t legacy) {
     showError(fileWriteErrorMessage);
     return;
   }
+  // A legacy file cannot hold everything: after it the recovery file stays.
+  if (!legacy) noteTuneMatchesFile();
   rememberTunePath(path);
   showStatusMessage(tuneSavedMessage);
 }

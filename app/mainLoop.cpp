@@ -7,6 +7,7 @@
 #include "app/hooks.h"
 #include "app/input.h"
 #include "app/keyTable.h"
+#include "app/recovery.h"
 #include "app/screenTemplates.h"
 #include "app/shellCommands.h"
 #include "app/sidePanels.h"
@@ -93,6 +94,7 @@ bool setUpMainLoop() {
     AudioStateLock lock;
     masterVolume = 64;
   }
+  offerLeftRecovery();
   return true;
 }
 
@@ -139,4 +141,6 @@ void runMainLoop() {
   while (keepRunning) mainLoopPass();
   setClockEnabled(false);
   stopAllSound();
+  // The exit question was answered yes: the user let go of what was not saved.
+  endRecovery();
 }

@@ -14,9 +14,11 @@ extern std::vector<uint8_t> scratchBuffer;  // work buffer of the file code, one
 
 inline constexpr uint16_t scratchBufferSize = 65535;
 
-// Set-up, splash, the loop until the exit question is answered yes, then silence.
+// Set-up, splash, the loop until the exit question is answered yes, then silence, and the
+// recovery file goes.
 void runMainLoop();
-// The set-up up to and including the splash's key.
+// The set-up up to and including the splash's key, and the offer of a tune an earlier session
+// left in a recovery file.
 bool setUpMainLoop();
 void mainLoopPass();
 // The item under the pattern cursor on its line, in the given channel or, when channel is

@@ -6,6 +6,7 @@
 #include "app/display.h"
 #include "app/hooks.h"
 #include "app/input.h"
+#include "app/leaving.h"
 #include "app/textScreen.h"
 
 namespace {
@@ -69,6 +70,7 @@ KeyCode pollSdlInput() {
       }
     }
     if (pendingMidiMessage()) return noKey;
+    whileWaitingForInput();
     SDL_Delay(10);
     drawReplayerMarks();
     presentScreen(!songPlaying());
@@ -107,6 +109,7 @@ KeyCode waitForSdlKey() {
       }
     }
     if (pendingMidiMessage()) presentScreen(false);
+    whileWaitingForInput();
     SDL_Delay(10);
     drawReplayerMarks();
     presentScreen(!songPlaying());

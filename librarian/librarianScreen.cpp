@@ -9,6 +9,7 @@
 #include "app/hooks.h"
 #include "app/input.h"
 #include "app/listRows.h"
+#include "app/recovery.h"
 #include "app/shellCommands.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
@@ -314,6 +315,7 @@ void runLibrarian() {
   if (!openBank()) return;
   drawTemplate();
   saveCurrentInstrument();
+  instrumentOutForPreview = &librarian.savedInstrument;
   librarian.activePane = 0;
   librarian.bankChanged = false;
   for (;;) {
@@ -339,6 +341,7 @@ void runLibrarian() {
     }
   }
   restoreCurrentInstrument();
+  instrumentOutForPreview = nullptr;
   drawInstrumentEditor();
   if (librarian.bankChanged && showPrompt(true, keepChangesQuestion)) {
     writeBank(bank, librarianBankPath,

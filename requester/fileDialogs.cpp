@@ -77,6 +77,8 @@ void whileOpen() {
   if (dialogPlatform.whileDialogOpen) dialogPlatform.whileDialogOpen();
 }
 
+pid_t runningDialog = -1;
+
 // The new path goes into the buffer; the requester then browses its directory.
 void takePath(const std::string& path) {
   std::memcpy(filePathBuffer, path.c_str(), path.size() + 1);
@@ -210,6 +212,13 @@ DialogResult runDialogProgram(const std::vector<std::string>& arguments,
   pid_t child = -1;
   const int spawned =
       posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+  // Known while it runs, so that a tracker leaving on a signal can end it too.
+  struct RunningDialog {
+    explicit RunningDialog(pid_t pid) { runningDialog = pid; }
+    ~RunningDialog() { runningDialog = -1; }
+    RunningDialog(const RunningDialog&) = delete;
+    RunningDialog& operator=(const RunningDialog&) = delete;
+  } running(spawned == 0 ? child : -1);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
@@ -252,6 +261,10 @@ DialogResult runDialogProgram(const std::vector<std::string>& arguments,
   result.ran = WIFEXITED(status);
   result.exitStatus = result.ran ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+void endRunningDialog() {
+  if (runningDialog > 0) kill(runningDialog, SIGTERM);
 }
 
 std::string dialogChoice(const std::string& output, bool save, int kind) {
