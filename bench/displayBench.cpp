@@ -49,8 +49,8 @@ void drawEditingScreen() {
   cursorUnderline = false;
 }
 
-// Opens the path; the CRT pass needs 600 pixels of height, so a smaller window is made
-// 960 x 600 for it.
+// Opens the path at the size the program would take. The CRT pass needs a window 600 pixels high,
+// which a screen of 1000 x 1000 or more gives.
 bool openPath(benchmark::State& state, bool (*open)(), bool crt) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0 || !open()) {
@@ -60,8 +60,10 @@ bool openPath(benchmark::State& state, bool (*open)(), bool crt) {
   }
   crtEffectOn = crt;
   if (crt && windowHeight < 600) {
-    SDL_SetWindowSize(window, 960, 600);
-    resizeDisplay(960, 600);
+    state.SkipWithError("the window is under 600 pixels high: no CRT pass");
+    closeDisplay();
+    SDL_Quit();
+    return false;
   }
   redrawWholePicture();
   return true;
