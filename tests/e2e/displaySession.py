@@ -30,11 +30,16 @@ def cpu_seconds(pid):
 
 
 def scenario_pictures(present_check):
+    env = dict(os.environ)
+    # Under AddressSanitizer: the platform's libraries keep allocations to the end of the
+    # process, so leaks are checked by the unit tests, not here.
+    asan = env.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
     xvfb, display = start_xvfb(LARGE_SCREEN)
+    env["DISPLAY"] = display
     try:
         result = subprocess.run([present_check, "check", "1152x720", "960x599", "1300x812",
-                                 "640x400"], env=dict(os.environ, DISPLAY=display),
-                                capture_output=True, text=True, timeout=600)
+                                 "640x400"], env=env, capture_output=True, text=True, timeout=600)
     finally:
         xvfb.terminate()
         xvfb.wait()
