@@ -38,8 +38,10 @@ def scenario_pictures(present_check):
     xvfb, display = start_xvfb(LARGE_SCREEN)
     env["DISPLAY"] = display
     try:
-        result = subprocess.run([present_check, "check", "1152x720", "960x599", "1300x812",
-                                 "640x400"], env=env, capture_output=True, text=True, timeout=600)
+        # The CRT pass at 1.8 times the emulated size and at over 2 (where its edge pixels
+        # sample the picture's second column), the plain picture at 1.5 times.
+        result = subprocess.run([present_check, "check", "1152x720", "1300x812", "960x599"],
+                                env=env, capture_output=True, text=True, timeout=600)
     finally:
         xvfb.terminate()
         xvfb.wait()

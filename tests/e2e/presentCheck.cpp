@@ -25,10 +25,27 @@
 
 namespace {
 
+// The window's pixels as the X server holds them (four bytes a pixel on a 24-bit screen), kept
+// as they are: comparing them is then quick even in a sanitizer build.
 struct Shot {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
+  int width = 0, height = 0, pixelBytes = 0;
+  unsigned long redMask = 0, greenMask = 0, blueMask = 0;
+  std::vector<uint8_t> bytes;
   bool operator==(const Shot&) const = default;
+
+  unsigned long pixel(int x, int y) const {
+    unsigned long value = 0;
+    const uint8_t* at = &bytes[(static_cast<size_t>(y) * width + x) * pixelBytes];
+    for (int i = pixelBytes - 1; i >= 0; --i) value = value << 8 | at[i];
+    return value;
+  }
+  // The red, green and blue of the usual 8-bit masks.
+  void rgb(int x, int y, uint8_t out[3]) const {
+    unsigned long value = pixel(x, y);
+    out[0] = static_cast<uint8_t>((value & redMask) >> 16);
+    out[1] = static_cast<uint8_t>((value & greenMask) >> 8);
+    out[2] = static_cast<uint8_t>(value & blueMask);
+  }
 };
 
 Display* xDisplay = nullptr;
@@ -41,15 +58,17 @@ Shot grabOnce() {
   XImage* image = XGetImage(xDisplay, id, 0, 0, static_cast<unsigned>(attributes.width),
                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
   if (image == nullptr) return shot;
-  shot.width = attributes.width;
-  shot.height = attributes.height;
-  shot.rgb.reserve(static_cast<size_t>(shot.width) * shot.height * 3);
-  for (int y = 0; y < shot.height; ++y) {
-    for (int x = 0; x < shot.width; ++x) {
-      unsigned long pixel = XGetPixel(image, x, y);
-      shot.rgb.push_back(static_cast<uint8_t>((pixel & image->red_mask) >> 16));
-      shot.rgb.push_back(static_cast<uint8_t>((pixel & image->green_mask) >> 8));
-      shot.rgb.push_back(static_cast<uint8_t>(pixel & image->blue_mask));
+  if (image->bits_per_pixel % 8 == 0 && image->byte_order == LSBFirst) {
+    shot.width = attributes.width;
+    shot.height = attributes.height;
+    shot.pixelBytes = image->bits_per_pixel / 8;
+    shot.redMask = image->red_mask;
+    shot.greenMask = image->green_mask;
+    shot.blueMask = image->blue_mask;
+    size_t lineBytes = static_cast<size_t>(shot.width) * shot.pixelBytes;
+    shot.bytes.resize(lineBytes * shot.height);
+    for (int y = 0; y < shot.height; ++y) {
+      std::memcpy(&shot.bytes[y * lineBytes], image->data + y * image->bytes_per_line, lineBytes);
     }
   }
   XDestroyImage(image);
@@ -189,10 +208,11 @@ bool parseSize(const char* text, int& width, int& height) {
 }
 
 int differingPixels(const Shot& a, const Shot& b) {
-  if (a.width != b.width || a.height != b.height) return -1;
+  if (a.width != b.width || a.height != b.height || a.pixelBytes != b.pixelBytes) return -1;
+  if (a.bytes == b.bytes) return 0;
   int count = 0;
-  for (size_t i = 0; i < a.rgb.size(); i += 3) {
-    if (std::memcmp(&a.rgb[i], &b.rgb[i], 3) != 0) ++count;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) count += a.pixel(x, y) != b.pixel(x, y);
   }
   return count;
 }
@@ -209,7 +229,7 @@ int check(int argc, char** argv) {
     std::vector<Shot> whole = run(true);
     for (size_t s = 0; s < std::size(steps); ++s) {
       int differing = differingPixels(changedOnly[s], whole[s]);
-      if (changedOnly[s].rgb.empty() || differing != 0) {
+      if (changedOnly[s].bytes.empty() || differing != 0) {
         std::printf("%dx%d, %s: %d pixels differ\n", width, height, steps[s].what, differing);
         ++failures;
       }
@@ -227,9 +247,15 @@ int shots(const char* folder, const char* size) {
     char name[32];
     std::snprintf(name, sizeof name, "/step%02zu.ppm", s);
     std::ofstream out(std::string(folder) + name, std::ios::binary);
-    out << "P6\n" << pictures[s].width << ' ' << pictures[s].height << "\n255\n";
-    out.write(reinterpret_cast<const char*>(pictures[s].rgb.data()),
-              static_cast<std::streamsize>(pictures[s].rgb.size()));
+    const Shot& shot = pictures[s];
+    out << "P6\n" << shot.width << ' ' << shot.height << "\n255\n";
+    for (int y = 0; y < shot.height; ++y) {
+      for (int x = 0; x < shot.width; ++x) {
+        uint8_t rgb[3];
+        shot.rgb(x, y, rgb);
+        out.write(reinterpret_cast<const char*>(rgb), 3);
+      }
+    }
   }
   return 0;
 }
