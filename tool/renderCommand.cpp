@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -140,6 +141,51 @@ void startSongAsTheProgramDoes(FmChip& chip, Tune& loaded, bool bassBoost) {
 }
 }  // namespace
 
+RenderSummary renderTuneFrames(Tune& loaded, const RenderOptions& options,
+                               const std::function<void(int16_t, int16_t)>& frame) {
+  AudioStateLock lock;
+  auto chip = std::make_unique<FmChip>(outputRate);
+  startSongAsTheProgramDoes(*chip, loaded, options.bassBoost);
+
+  constexpr uint64_t sizeLimitFrames = wavMaxDataBytes / wavBytesPerFrame;
+  uint64_t capFrames = sizeLimitFrames;
+  if (options.seconds) {
+    capFrames = std::min<uint64_t>(capFrames, static_cast<uint64_t>(std::llround(*options.seconds * outputRate)));
+  }
+  RenderSummary summary;
+  summary.end = capFrames < sizeLimitFrames ? RenderSummary::End::secondsCap
+                                            : RenderSummary::End::sizeLimit;
+  uint64_t frames = 0;
+  // The pass that wraps the order list for the last time still plays its last line whole: the
+  // render ends where the line after it would start.
+  bool lastPassEnding = false;
+  uint32_t lastLineStep = 0;
+  while (frames < capFrames) {
+    advanceClock();
+    if (speedCounter == 0) {
+      summary.end = RenderSummary::End::songStopped;
+      break;
+    }
+    if (lastPassEnding && lineStepCount != lastLineStep) {
+      summary.end = RenderSummary::End::loopsDone;
+      break;
+    }
+    if (!lastPassEnding && orderLoopCount >= static_cast<uint32_t>(options.loops)) {
+      lastPassEnding = true;
+      lastLineStep = lineStepCount;
+    }
+    int16_t left = 0, right = 0;
+    produceFrame(chip.get(), left, right);
+    summary.peak = std::max({summary.peak, std::abs(int{left}), std::abs(int{right})});
+    frame(left, right);
+    ++frames;
+  }
+  Replayer::stopAllSound();
+  replayerChip = nullptr;  // the chip ends with this render
+  summary.frames = frames;
+  return summary;
+}
+
 std::string channelOutputPath(const std::string& outPath, int channel) {
   const std::filesystem::path path(outPath);
   std::filesystem::path result = path.parent_path();
@@ -182,8 +228,6 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
   }
 
   const auto started = std::chrono::steady_clock::now();
-  AudioStateLock lock;
-  auto chip = std::make_unique<FmChip>(outputRate);
   auto split = std::make_unique<ChannelChips>();
   registerTap = nullptr;
   registerTapContext = nullptr;
@@ -196,38 +240,8 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
     registerTap = tapChannelChips;
     registerTapContext = split.get();
   }
-  startSongAsTheProgramDoes(*chip, *loaded, options.bassBoost);
-
-  constexpr uint64_t sizeLimitFrames = wavMaxDataBytes / wavBytesPerFrame;
-  uint64_t capFrames = sizeLimitFrames;
-  if (options.seconds) {
-    capFrames = std::min<uint64_t>(capFrames, static_cast<uint64_t>(std::llround(*options.seconds * outputRate)));
-  }
-  RenderSummary summary;
-  summary.end = capFrames < sizeLimitFrames ? RenderSummary::End::secondsCap
-                                            : RenderSummary::End::sizeLimit;
   uint64_t frames = 0;
-  // The pass that wraps the order list for the last time still plays its last line whole: the
-  // render ends where the line after it would start.
-  bool lastPassEnding = false;
-  uint32_t lastLineStep = 0;
-  while (frames < capFrames) {
-    advanceClock();
-    if (speedCounter == 0) {
-      summary.end = RenderSummary::End::songStopped;
-      break;
-    }
-    if (lastPassEnding && lineStepCount != lastLineStep) {
-      summary.end = RenderSummary::End::loopsDone;
-      break;
-    }
-    if (!lastPassEnding && orderLoopCount >= static_cast<uint32_t>(options.loops)) {
-      lastPassEnding = true;
-      lastLineStep = lineStepCount;
-    }
-    int16_t left = 0, right = 0;
-    produceFrame(chip.get(), left, right);
-    summary.peak = std::max({summary.peak, std::abs(int{left}), std::abs(int{right})});
+  RenderSummary summary = renderTuneFrames(*loaded, options, [&](int16_t left, int16_t right) {
     outputs[0]->put(left, right);
     if (options.perChannel) {
       for (int n = 0; n < replayChannelCount; ++n) {
@@ -241,12 +255,9 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
       for (auto& output : outputs) output->flush();
       if (options.progress) drawProgress(err, progressFraction(options, frames), frames);
     }
-  }
+  });
   registerTap = nullptr;
   registerTapContext = nullptr;
-  Replayer::stopAllSound();
-  replayerChip = nullptr;  // the chip ends with this render
-  summary.frames = frames;
 
   // Every file is complete before any replaces its target, so a failure leaves none of this run's
   // files behind (the temporary files go with their writers).

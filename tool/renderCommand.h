@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
+
+#include "tune/tune.h"
 
 namespace CLI {
 class App;
@@ -27,6 +30,12 @@ struct RenderSummary {
   int peak = 0;  // largest magnitude of any sample of the whole mix
   enum class End { songStopped, loopsDone, secondsCap, sizeLimit } end = End::songStopped;
 };
+
+// Plays a loaded tune from its start as the tracker does after start-up, the load command and F5,
+// handing every frame of the whole mix to frame, until the song stops by itself, has looped
+// options.loops times or reaches options.seconds. The tune's content moves into the live tune.
+RenderSummary renderTuneFrames(Tune& loaded, const RenderOptions& options,
+                               const std::function<void(int16_t left, int16_t right)>& frame);
 
 // Returns the process exit status; the summary line goes to out, messages and progress to err.
 int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostream& err,
