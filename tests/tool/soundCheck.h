@@ -1,5 +1,5 @@
-// Listening by numbers: a tune rendered by zavtool render into samples, and the measures the
-// preset and demo tests judge a sound by (level, envelope, pitch).
+// Listening by numbers: a tune played as zavtool render plays it, into samples, and the measures
+// the preset and demo tests judge a sound by (level, envelope, pitch, spectrum).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,35 +8,50 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "audio/audioOutput.h"
+#include "audio/offlinePlay.h"
 #include "audio/playerClock.h"
-#include "tool/renderCommand.h"
+#include "chip/fmChip.h"
+#include "replayer/replayer.h"
 #include "tune/tune.h"
 
 namespace soundcheck {
 
 constexpr double frameRate = 48000.0;
 
-// Left and right summed to mono, as doubles in the 16-bit sample range.
 struct Render {
   std::vector<int16_t> frames;  // left, right, left, right ...
   std::vector<double> mono;     // (left + right) / 2 per frame
-  RenderSummary summary;
+  RenderEnd end = RenderEnd::songStopped;
+  int peak = 0;                 // largest magnitude of any sample, either side
 };
 
-// Plays the tune (its content moves into the live tune) as zavtool render does, in memory.
+// Plays the tune (its content moves into the live tune) as zavtool render does, into memory:
+// until the song stops, has looped `loops` times, or `seconds` have passed when that is given.
 inline Render render(Tune& source, double seconds = 0, int loops = 1) {
-  RenderOptions options;
-  if (seconds > 0) options.seconds = seconds;
-  options.loops = loops;
   Render result;
-  result.summary = renderTuneFrames(source, options, [&](int16_t left, int16_t right) {
-    result.frames.push_back(left);
-    result.frames.push_back(right);
-    result.mono.push_back((left + right) / 2.0);
-  });
+  {
+    AudioStateLock lock;
+    auto chip = std::make_unique<FmChip>(outputRate);
+    startSongOffline(chip.get(), source, false);
+    const uint64_t cap = seconds > 0 ? static_cast<uint64_t>(seconds * outputRate) : UINT64_MAX;
+    SongFrames song(loops, cap, RenderEnd::secondsCap);
+    while (song.next()) {
+      int16_t left = 0, right = 0;
+      produceFrame(chip.get(), left, right);
+      result.frames.push_back(left);
+      result.frames.push_back(right);
+      result.mono.push_back((left + right) / 2.0);
+      result.peak = std::max({result.peak, std::abs(int{left}), std::abs(int{right})});
+    }
+    result.end = song.end();
+    Replayer::stopAllSound();
+    replayerChip = nullptr;
+  }
   // The render leaves the replayer and the clock as a program that played; the next test starts
   // from a new program state.
   tuneHooks = TuneHooks{};
