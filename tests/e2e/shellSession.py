@@ -39,6 +39,26 @@ def screen_text(dump):
     return "\n".join(rows)
 
 
+def start_xvfb(screen):
+    """An X server of its own on a free display number; returns it and the display's name.
+
+    No auto-repeat (-r): xdotool presses and releases each key in turn, and a sender held up
+    between the two for longer than the repeat delay (a busy machine) would otherwise type the
+    key again and again."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp", "-r"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        xvfb.kill()
+        xvfb.wait()
+        raise AssertionError("Xvfb did not start")
+    return xvfb, ":" + number
+
+
 class WindowNeverShown(AssertionError):
     """The program ran but no window of it became visible."""
 
@@ -47,8 +67,14 @@ class Session:
     """One run of zav under an X server of its own, with a working folder, home, state folder and
     screen dump of its own, so that runs in parallel share nothing."""
 
-    def __init__(self, zav, check, software=False, env=None):
+    # 1067 pixels wide: three fifths of that is the 640 x 400 window of either path, whose
+    # picture then matches the rasteriser's pixel for pixel.
+    SMALL_SCREEN = "1067x800x24"
+
+    def __init__(self, zav, check, software=False, env=None, screen=SMALL_SCREEN, args=()):
         self.zav = zav
+        self.screen = screen
+        self.args = list(args)
         self.check = check
         self.tmp = tempfile.TemporaryDirectory(prefix="zavE2e")
         # The working folder holds only what the scenario puts there: the requester lists it.
@@ -82,21 +108,7 @@ class Session:
         self.tmp.cleanup()
 
     def start_xvfb(self):
-        # 1067 pixels wide: three fifths of that is the 640 x 400 window of either path, whose
-        # picture then matches the rasteriser's pixel for pixel. No auto-repeat (-r): xdotool
-        # presses and releases each key in turn, and a sender held up between the two for more
-        # than the repeat delay (a busy machine) would otherwise type the key again and again.
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1067x800x24",
-             "-nolisten", "tcp", "-r"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise AssertionError("Xvfb did not start")
-        self.display = ":" + number
+        self.xvfb, self.display = start_xvfb(self.screen)
 
     def env(self):
         env = dict(os.environ)
@@ -122,8 +134,8 @@ class Session:
         if os.path.exists(self.dump_path):
             os.remove(self.dump_path)  # the new run's screen, not the last one's
         with open(self.stderr_path, "wb") as stderr:
-            self.process = subprocess.Popen([self.zav], env=self.env(), cwd=self.work,
-                                            stderr=stderr)
+            self.process = subprocess.Popen([self.zav] + self.args, env=self.env(),
+                                            cwd=self.work, stderr=stderr)
 
     def stderr(self):
         if not self.stderr_path or not os.path.exists(self.stderr_path):
@@ -258,7 +270,7 @@ class Session:
 
 
 def run_scenario(zav, check, scenario, software=False, env=None, session_class=None,
-                 start=True):
+                 start=True, **session_args):
     """Runs scenario(session) in a fresh session and returns what it returns. A failure prints
     what the screen showed and what zav said before it is raised.
 
@@ -269,7 +281,7 @@ def run_scenario(zav, check, scenario, software=False, env=None, session_class=N
     """
     session_class = session_class or Session
     for attempt in (1, 2):
-        session = session_class(zav, check, software, env)
+        session = session_class(zav, check, software, env, **session_args)
         session.autostart = start
         try:
             with session:
