@@ -36,11 +36,12 @@ const KindFilter kindFilters[] = {
     {"ZAV tune file", {"*.[Zz][Aa][Vv]", "*.[Ss]3[Mm]", "*.[Hh][Ss][Cc]"}, "ZAV"},
     {"ZAV instrument file", {"*.[Ii][Nn][Ss]"}, "INS"},
     {"WAV file", {"*.[Ww][Aa][Vv]"}, "WAV"},
+    {"VGM file", {"*.[Vv][Gg][Mm]"}, "VGM"},
 };
-static_assert(std::size(kindFilters) == 3);
+static_assert(std::size(kindFilters) == 4);
 constexpr const char* allFilesLabel = "All Files";
 
-const KindFilter& filterOf(int kind) { return kindFilters[std::clamp(kind, 0, 2)]; }
+const KindFilter& filterOf(int kind) { return kindFilters[std::clamp(kind, 0, 3)]; }
 
 bool onPath(const char* program) {
   const char* path = std::getenv("PATH");
@@ -81,7 +82,7 @@ void takePath(const std::string& path) {
 bool runDialog(bool save, int kind) {
   const DialogTool tool = findDialogTool();
   if (tool == DialogTool::none) {
-    if (kind == wavFileKind) return save && typeWavFileName();
+    if (kind == wavFileKind || kind == vgmFileKind) return save && typeSaveFileName(kind);
     return chooseFile(kind);
   }
   char saved[filePathCapacity];
@@ -258,23 +259,26 @@ std::string dialogChoice(const std::string& output, bool save, int kind) {
 }
 
 bool openFileDialog(int kind) {
-  if (kind == wavFileKind) return false;
+  if (kind == wavFileKind || kind == vgmFileKind) return false;
   return runDialog(false, kind);
 }
 
 bool saveFileDialog(int kind) { return runDialog(true, kind); }
 
-bool typeWavFileName() {
+bool typeSaveFileName(int kind) {
+  const std::string_view prompt = kind == vgmFileKind ? vgmNamePrompt : wavNamePrompt;
   constexpr int labelColumn = 3;
-  constexpr int fieldColumn = labelColumn + static_cast<int>(wavNamePrompt.size()) + 1;
-  constexpr int fieldWidth = 76 - fieldColumn;
-  constexpr TextInputLayout layout{78,         labelColumn, wavNamePrompt, fieldColumn,
-                                   fieldWidth, fieldWidth,  true};
+  const int fieldColumn = labelColumn + static_cast<int>(prompt.size()) + 1;
+  const int fieldWidth = 76 - fieldColumn;
+  const TextInputLayout layout{78,         labelColumn,
+                               prompt,     fieldColumn,
+                               fieldWidth, static_cast<size_t>(fieldWidth),
+                               true};
   std::string name;
   // A name whose path the buffer cannot hold is asked for again, as typed.
   while (editTextInput(layout, name) != 0) {
     std::string path = name[0] == '/' ? name : std::string(startupDirectory) + "/" + name;
-    path = dialogChoice(path, true, wavFileKind);
+    path = dialogChoice(path, true, kind);
     if (path.empty()) continue;
     takePath(path);
     return true;

@@ -23,7 +23,7 @@ enum class DialogTool { none, zenity, kdialog };
 DialogTool findDialogTool();
 
 // The argument vector of the dialog program (argv[0] first) for an open or save dialog of a file
-// kind (0 tune, 1 instrument, 2 WAV), starting in startDirectory.
+// kind (0 tune, 1 instrument, 2 WAV, 3 VGM), starting in startDirectory.
 std::vector<std::string> dialogArguments(DialogTool tool, bool save, int kind,
                                          const std::string& startDirectory, uint64_t ownerWindow);
 
@@ -47,12 +47,13 @@ std::string dialogChoice(const std::string& output, bool save, int kind);
 
 // The system dialogs: true with the chosen full path in filePathBuffer. Cancelled (or failed),
 // filePathBuffer is as before and the result false. They start in startupDirectory; the open
-// dialog takes kinds 0 and 1, the save dialog 0, 1 and 2. Without a dialog program, kinds 0 and 1
-// use the text requester and a WAV name is typed into the prompt box.
+// dialog takes kinds 0 and 1, the save dialog every kind. Without a dialog program, kinds 0 and 1
+// use the text requester and a WAV or VGM name is typed into the prompt box.
 bool openFileDialog(int kind);
 bool saveFileDialog(int kind);
 
 inline constexpr std::string_view wavNamePrompt = "WAV file name:";
-// The stand-in save dialog for WAV files: a name typed into the prompt box, taken relative to
-// startupDirectory. Same contract as saveFileDialog.
-bool typeWavFileName();
+inline constexpr std::string_view vgmNamePrompt = "VGM file name:";
+// The stand-in save dialog for WAV and VGM files: a name typed into the prompt box, taken relative
+// to startupDirectory. Same contract as saveFileDialog.
+bool typeSaveFileName(int kind);
