@@ -13,7 +13,9 @@
 #include "editors/instrumentEditor.h"
 #include "editors/patternCommands.h"
 #include "tests/editors/editorTestUtil.h"
+#include "tests/tune/foreignFixtures.h"
 #include "tests/tune/tuneTestUtil.h"
+#include "tune/foreignInstruments.h"
 #include "tune/instrumentFile.h"
 #include "tune/riffViews.h"
 #include "tune/tuneFile.h"
@@ -141,6 +143,68 @@ TEST_F(InstrumentCommands, RefusedFilesLeaveTheInstrumentExactlyAsItWas) {
   chosenPath.clear();
   loadInstrumentCommand(0);  // cancelled: nothing happens, nothing is asked
   tunetest::expectInstrumentsEqual(tune.instrument(1), before, "cancelled");
+}
+
+TEST_F(InstrumentCommands, SingleForeignInstrumentsReplaceTheCurrentOne) {
+  const foreign::Voice voice = foreign::audibleVoice(1, 3, 2);
+  writeFile(dir / "flute.sbi", foreign::sbiFile("Flute", voice));
+  load(dir / "flute.sbi");
+  InstrumentFileContent expected;
+  const auto file = foreign::sbiFile("Flute", voice);
+  ASSERT_TRUE(readSbi(file.data(), file.size(), expected).ok);
+  tunetest::expectInstrumentsEqual(tune.instrument(1), expected.instruments[0], "SBI");
+  EXPECT_EQ(statusMessage(), " Instrument loaded  ");
+
+  // A damaged one is refused with its own message and changes nothing.
+  Instrument before;
+  ASSERT_TRUE(::copyInstrument(tune.instrument(1), before));
+  auto cut = foreign::opliFile({"Cut", 0x01, voice, voice});
+  cut.pop_back();
+  writeFile(dir / "cut.opli", cut);
+  keys({charKey(' ')});
+  load(dir / "cut.opli");
+  EXPECT_TRUE(sawPrompt("** ERROR: OPLI file cut short **"));
+  tunetest::expectInstrumentsEqual(tune.instrument(1), before, "damaged OPLI");
+}
+
+TEST_F(InstrumentCommands, ABankOpensAChooserThatPlaysEachInstrumentAndKeepsTheOneChosen) {
+  std::vector<std::pair<std::string, foreign::Voice>> voices;
+  for (const char* name : {"One", "Two", "Three"})
+    voices.push_back({name, foreign::audibleVoice(0, 1, static_cast<uint8_t>(voices.size() + 1))});
+  const auto file = foreign::ibkFile(voices);
+  writeFile(dir / "set.ibk", file);
+  InstrumentFileContent expected;
+  ASSERT_TRUE(readIbk(file.data(), file.size(), expected).ok);
+  Instrument before;
+  ASSERT_TRUE(::copyInstrument(tune.instrument(1), before));
+
+  // While the list is open, the instrument under the cursor is the current one, it is drawn
+  // highlighted, and note keys play it.
+  std::vector<std::string> heard, highlighted;
+  std::string title;
+  onRead = [&](int) {
+    title = screenRow(26, 0, 80);
+    heard.emplace_back(tune.instrument(1).nameText());
+    for (int y = 32; y < 48; ++y) {
+      if (attributeAt(30, y) == 0x1F) highlighted.push_back(screenRow(y, 22, 35));
+    }
+  };
+  keys({downKey, charKey('q'), downKey, upKey, enterKey});
+  load(dir / "set.ibk");
+  onRead = nullptr;
+  EXPECT_EQ(heard, (std::vector<std::string>{"One", "Two", "Two", "Three", "Two"}));
+  ASSERT_EQ(highlighted.size(), 5u);
+  EXPECT_EQ(highlighted[1], "    2 \xB3Two                     \xB3 2 ");
+  EXPECT_NE(title.find(" IBK BANK set.ibk: 128 INSTRUMENTS "), std::string::npos) << title;
+  tunetest::expectInstrumentsEqual(tune.instrument(1), expected.instruments[1], "kept");
+  EXPECT_FALSE(tune.instrument(1).riff) << "the chosen instrument brings no riff";
+  EXPECT_EQ(statusMessage(), " Instrument loaded  ");
+
+  // ESC brings the instrument back as it was, riff included.
+  ASSERT_TRUE(::copyInstrument(before, tune.instrument(1)));
+  keys({pageDownKey, endKey, escKey});
+  load(dir / "set.ibk");
+  tunetest::expectInstrumentsEqual(tune.instrument(1), before, "escaped");
 }
 
 TEST_F(InstrumentCommands, MidiInstrumentRoundTripAndShiftForTheSystemDialog) {
