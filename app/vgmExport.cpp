@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -32,6 +31,7 @@ namespace {
 constexpr int tuneDescriptor = 3;
 // What zavtool says on its standard error is kept only this far.
 constexpr size_t keptOutput = 4096;
+constexpr int unknownStatus = -2;
 
 struct ExportJob {
   pid_t pid = -1;
@@ -39,7 +39,7 @@ struct ExportJob {
   int outputPipe = -1;
   std::string errorText;
   bool exited = false;
-  int exitStatus = -1;
+  int exitStatus = -1;  // unknownStatus: the system reaped it
   int shownPercent = -1;
 };
 ExportJob job;
@@ -102,6 +102,10 @@ std::vector<std::string> messageLines(const std::string& text) {
 
 void reportOutcome() {
   const std::vector<std::string> lines = messageLines(job.errorText);
+  // Children reaped by the system (SIGCHLD ignored): its messages alone tell how it went.
+  if (job.exitStatus == unknownStatus) {
+    job.exitStatus = job.errorText.find("** ERROR") == std::string::npos ? 0 : 1;
+  }
   if (job.exitStatus != 0) {
     // zavtool's own message (the path after it does not fit the box), else a plain one.
     for (const std::string& line : lines) {
@@ -115,9 +119,15 @@ void reportOutcome() {
     return;
   }
   showStatusMessage(vgmDoneMessage);
-  constexpr std::string_view toolPrefix = "zavtool render: ";
+  // zavtool's notice of MIDI instruments, as long as the prompt box holds.
+  constexpr std::string_view notice = "zavtool render: MIDI instrument";
+  constexpr size_t promptWidth = 72;
   for (const std::string& line : lines) {
-    if (line.rfind(toolPrefix, 0) == 0) showPrompt(false, line.substr(toolPrefix.size()));
+    if (line.rfind(notice, 0) != 0) continue;
+    std::string text = line.substr(line.find("MIDI"));
+    text = text.substr(0, text.find(" left out")) + " left out of the VGM";
+    if (text.size() > promptWidth) text = text.substr(0, promptWidth - 3) + "...";
+    showPrompt(false, text);
   }
 }
 
@@ -138,9 +148,8 @@ bool stepJob() {
       job.exited = true;
       job.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     } else if (ended < 0 && errno == ECHILD) {
-      // Children reaped by the system: its messages alone tell how it went.
       job.exited = true;
-      job.exitStatus = job.errorText.find("** ERROR") == std::string::npos ? 0 : 1;
+      job.exitStatus = unknownStatus;
     }
   }
   if (!job.exited || job.errorPipe >= 0 || job.outputPipe >= 0) return true;
@@ -176,30 +185,14 @@ bool startJob(const std::vector<uint8_t>& image, const std::string& outPath,
   }
   const std::vector<std::string> arguments = vgmExportArguments(
       toolPath(), "/proc/self/fd/" + std::to_string(tuneDescriptor), outPath, title);
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, outputFds[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, errorFds[1], STDERR_FILENO);
   posix_spawn_file_actions_adddup2(&actions, tuneFd, tuneDescriptor);
-  // Started with no signal blocked and the usual dispositions, whatever the audio and MIDI
-  // libraries set for this process.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGCHLD);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t child = -1;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
+  const int spawned = spawnProgram(child, arguments, actions, environ);
   posix_spawn_file_actions_destroy(&actions);
   close(tuneFd);
   close(errorFds[1]);

@@ -2,6 +2,9 @@
 // owned by the tracker's window; without one, the text requester or a typed name stands in.
 #pragma once
 
+#include <spawn.h>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +29,12 @@ DialogTool findDialogTool();
 // kind (0 tune, 1 instrument, 2 WAV, 3 VGM), starting in startDirectory.
 std::vector<std::string> dialogArguments(DialogTool tool, bool save, int kind,
                                          const std::string& startDirectory, uint64_t ownerWindow);
+
+// Starts arguments[0] (looked up on PATH when it has no '/') with the argument vector, never
+// through a shell, with the file actions and environment given, no signal blocked and SIGPIPE and
+// SIGCHLD at their defaults. 0, with the child's id, or the error number.
+int spawnProgram(pid_t& child, const std::vector<std::string>& arguments,
+                 const posix_spawn_file_actions_t& actions, char* const* environment);
 
 struct DialogResult {
   bool ran = false;    // the program started and ended normally

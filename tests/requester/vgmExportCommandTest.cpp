@@ -107,6 +107,23 @@ TEST_F(VgmExportCommand, FailuresShowTheirPromptAndNothingRuns) {
   EXPECT_FALSE(vgmExportRunning());
 }
 
+TEST_F(VgmExportCommand, MidiInstrumentsLeftOutAreNamed) {
+  {
+    AudioStateLock lock;
+    tune.instrument(2).algorithm = midiAlgorithm;
+    tune.patterns[0].at(0, 1) = PatternItem{0x41, 2, 0, 0};
+    tune.patterns[0].at(2, 0) = PatternItem{0, 0, 15, 0};
+  }
+  FakeDialog dialog(dir.path());
+  dialog.answer(dir / "midi.vgm");
+  dispatchKey(ctrlX);
+  keys({spaceKey});
+  finishVgmExport();
+  EXPECT_EQ(promptText(), "MIDI instrument 2 left out of the VGM");
+  const std::vector<uint8_t> image = fileBytes(dir / "midi.vgm");
+  EXPECT_TRUE(readVgm(image.data(), image.size()).ok);
+}
+
 TEST(VgmExportParts, ArgumentsAndProgress) {
   EXPECT_EQ(vgmExportArguments("/bin/zavtool", "/proc/self/fd/3", "/a b/x.vgm", "x"),
             (std::vector<std::string>{"/bin/zavtool", "render", "/proc/self/fd/3", "/a b/x.vgm",
