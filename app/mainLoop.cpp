@@ -12,6 +12,7 @@
 #include "app/shellCommands.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
+#include "app/vgmExport.h"
 #include "audio/audioOutput.h"
 #include "audio/playerClock.h"
 #include "editors/editorLinks.h"
@@ -141,6 +142,8 @@ void runMainLoop() {
   while (keepRunning) mainLoopPass();
   setClockEnabled(false);
   stopAllSound();
+  // A VGM export still running is left to finish its file.
+  finishVgmExport();
   // The exit question was answered yes: the user let go of what was not saved.
   endRecovery();
 }
