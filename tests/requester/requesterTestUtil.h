@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -46,7 +47,7 @@ class ScratchDirectory {
   ScratchDirectory() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     path_ = std::filesystem::temp_directory_path() /
-            (std::string("zavReq") + test->test_suite_name() + test->name());
+            ("zavReq" + std::to_string(getpid()) + "_" + test->test_suite_name() + test->name());
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

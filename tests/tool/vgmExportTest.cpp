@@ -3,6 +3,7 @@
 // chip receives while the program plays, at their moments; the same sound through the chip model
 // at 44100 Hz; loops that put the chip back where the loop began; and the failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -192,7 +193,8 @@ class VgmExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     directory = std::filesystem::temp_directory_path() /
-                ("zavVgm" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("zavVgm" + std::to_string(getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);
   }
