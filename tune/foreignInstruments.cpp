@@ -115,6 +115,36 @@ void woplInstrument(const uint8_t* entry, Instrument& instrument) {
   }
 }
 
+// IBK and OP2: the magic, a fixed number of records holding a voice each, then as many names.
+struct FixedBankLayout {
+  InstrumentFileFormat format;
+  std::string_view magic;
+  int count;
+  size_t recordBytes;
+  size_t voiceOffset;  // where the voice starts in its record
+  VoiceRegisters (*voice)(const uint8_t* bytes);
+  size_t nameBytes;
+  std::string_view instrumentsMessage, namesMessage, longMessage;
+};
+
+FileResult readFixedBank(const FixedBankLayout& layout, const uint8_t* data, size_t size,
+                         InstrumentFileContent& content) {
+  if (!startsWith(data, size, layout.magic)) return {false, instrumentFormatMessage};
+  const size_t count = static_cast<size_t>(layout.count);
+  const size_t namesAt = layout.magic.size() + count * layout.recordBytes;
+  const size_t end = namesAt + count * layout.nameBytes;
+  if (size < namesAt) return {false, layout.instrumentsMessage};
+  if (size < end) return {false, layout.namesMessage};
+  if (size > end) return {false, layout.longMessage};
+  std::vector<Instrument> instruments(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* record = data + layout.magic.size() + i * layout.recordBytes;
+    instruments[i] = twoOperatorInstrument(layout.voice(record + layout.voiceOffset));
+    setNameFromFile(instruments[i], data + namesAt + i * layout.nameBytes, layout.nameBytes);
+  }
+  return accepted(layout.format, instruments, content);
+}
+
 }  // namespace
 
 bool isBankFormat(InstrumentFileFormat format) {
@@ -168,32 +198,18 @@ FileResult readOpli(const uint8_t* data, size_t size, InstrumentFileContent& con
 }
 
 FileResult readIbk(const uint8_t* data, size_t size, InstrumentFileContent& content) {
-  if (!startsWith(data, size, ibkMagic)) return {false, instrumentFormatMessage};
-  constexpr size_t namesAt = 4 + ibkInstrumentCount * 16;
-  if (size < namesAt) return {false, ibkInstrumentsMessage};
-  if (size < ibkBytes) return {false, ibkNamesMessage};
-  if (size > ibkBytes) return {false, ibkLongMessage};
-  std::vector<Instrument> instruments(ibkInstrumentCount);
-  for (int i = 0; i < ibkInstrumentCount; ++i) {
-    instruments[i] = twoOperatorInstrument(sbiVoice(data + 4 + 16 * i));
-    setNameFromFile(instruments[i], data + namesAt + 9 * i, 9);
-  }
-  return accepted(InstrumentFileFormat::ibk, instruments, content);
+  static constexpr FixedBankLayout ibk{InstrumentFileFormat::ibk, ibkMagic, ibkInstrumentCount,
+                                       16, 0, sbiVoice, 9, ibkInstrumentsMessage,
+                                       ibkNamesMessage, ibkLongMessage};
+  return readFixedBank(ibk, data, size, content);
 }
 
 FileResult readOp2(const uint8_t* data, size_t size, InstrumentFileContent& content) {
-  if (!startsWith(data, size, op2Magic)) return {false, instrumentFormatMessage};
-  constexpr size_t namesAt = 8 + op2InstrumentCount * 36;
-  if (size < namesAt) return {false, op2InstrumentsMessage};
-  if (size < op2Bytes) return {false, op2NamesMessage};
-  if (size > op2Bytes) return {false, op2LongMessage};
-  std::vector<Instrument> instruments(op2InstrumentCount);
-  for (int i = 0; i < op2InstrumentCount; ++i) {
-    // The first voice only; the flags, fine tune, fixed note and note offset have no place here.
-    instruments[i] = twoOperatorInstrument(op2Voice(data + 8 + 36 * i + 4));
-    setNameFromFile(instruments[i], data + namesAt + 32 * i, 32);
-  }
-  return accepted(InstrumentFileFormat::op2, instruments, content);
+  // The first voice only; the flags, fine tune, fixed note and note offset have no place here.
+  static constexpr FixedBankLayout op2{InstrumentFileFormat::op2, op2Magic, op2InstrumentCount,
+                                       36, 4, op2Voice, 32, op2InstrumentsMessage,
+                                       op2NamesMessage, op2LongMessage};
+  return readFixedBank(op2, data, size, content);
 }
 
 FileResult readWopl(const uint8_t* data, size_t size, InstrumentFileContent& content) {
