@@ -72,8 +72,8 @@ def write_ibk(path, names):
 
 def scenario_bank_from_elsewhere(session):
     """CTRL-G on an IBK bank lists its instruments; the arrows play each as the current
-    instrument and ENTER keeps one. Then i in the librarian imports the whole bank into a
-    category named after the file."""
+    instrument and ENTER keeps one. Then i in the librarian imports the whole bank into the
+    highlighted category, a new one."""
     write_ibk(os.path.join(session.tmp.name, "drums.ibk"), ["Kick", "Snare", "HiHat"])
     bank = os.path.join(session.tmp.name, "ZAV.BNK")
     session.pass_splash()
@@ -96,6 +96,11 @@ def scenario_bank_from_elsewhere(session):
     expect_text(session, 37, "No instrument bank found, create [y/n]?")
     session.key("y")
     expect_text(session, 26, "INSTRUMENT LIBRARY")
+    # A category of its own, sorted after the eight preset categories, takes the whole bank.
+    session.key("n")
+    expect_text(session, 37, "Name:")
+    session.key("Z", "o", "o", "Return")
+    expect_text(session, 40, "Zoo")
     session.key("i")
     expect_text(session, 38, "drums")
     session.key("d")
@@ -103,15 +108,14 @@ def scenario_bank_from_elsewhere(session):
     session.key("Return")
     expect_text(session, 37, "128 instruments imported")
     session.key("space")
-    expect_text(session, 32, "drums")
-    expect_text(session, 32, "  128")
+    expect_text(session, 40, "  128")
     session.key("Escape")
     expect_text(session, 37, "You've made changes; make them permanent [y/n]?")
     session.key("y")
     wait_for("ZAV.BNK", lambda: os.path.exists(bank))
     with open(bank, "rb") as f:
         data = f.read()
-    if b"\x05drums" not in data or b"\x05Snare" not in data or b"\x08drums 10" not in data:
+    if b"\x03Zoo" not in data or b"\x05Snare" not in data or b"\x08drums 10" not in data:
         raise AssertionError(f"the category or the instruments are missing: {data[:200]!r}")
     session.key("Escape", "y")
     session.expect_exit(0)
