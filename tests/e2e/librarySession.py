@@ -20,7 +20,7 @@ def scenario_store_into_new_bank(session):
     """CTRL-I in a directory without a bank: create one, which starts with the presets found beside
     the program, add a category, store the tune's instrument 1 (".INS") and make it permanent;
     ZAV.BNK then holds the presets, the category and the instrument."""
-    bank = os.path.join(session.work, "ZAV.BNK")
+    bank = os.path.join(session.tmp.name, "ZAV.BNK")
     session.pass_splash()
     session.key("ctrl+i")
     expect_text(session, 37, "No instrument bank found, create [y/n]?")
@@ -47,7 +47,7 @@ def scenario_store_into_new_bank(session):
     for part in (b"\x03Zoo", b"\x04.INS", b"\x0bFinger Bass"):
         if part not in data:
             raise AssertionError(f"{part!r} is missing from the bank: {data[:200]!r}")
-    leftovers = [name for name in os.listdir(session.work) if name.startswith("ZAV.BNK.")]
+    leftovers = [name for name in os.listdir(session.tmp.name) if name.startswith("ZAV.BNK.")]
     if leftovers:
         raise AssertionError(f"temporary files left: {leftovers}")
     # Back on the main screen; the bank is read again on the next visit.

@@ -77,13 +77,16 @@ class Session:
         self.args = list(args)
         self.check = check
         self.tmp = tempfile.TemporaryDirectory(prefix="zavE2e")
-        # The working folder holds only what the scenario puts there: the requester lists it.
-        self.work = os.path.join(self.tmp.name, "work")
-        self.home = os.path.join(self.tmp.name, "home")
-        self.state = os.path.join(self.tmp.name, "state")
-        for folder in (self.work, self.home, self.state):
+        # zav's working folder; the session's own files live in a hidden folder in it, which the
+        # requester does not list, so that the listing shows only what the scenario put there.
+        self.work = self.tmp.name
+        own = os.path.join(self.tmp.name, ".session")
+        self.home = os.path.join(own, "home")
+        self.state = os.path.join(own, "state")
+        for folder in (own, self.home, self.state):
             os.mkdir(folder)
-        self.dump_path = os.path.join(self.tmp.name, "screen.bin")
+        self.own = own
+        self.dump_path = os.path.join(own, "screen.bin")
         self.xvfb = None
         self.process = None
         self.runs = 0
@@ -130,7 +133,7 @@ class Session:
     def start_zav(self):
         """Starts zav (again, once an earlier run has ended), its stderr kept for the report."""
         self.runs += 1
-        self.stderr_path = os.path.join(self.tmp.name, f"zav{self.runs}.stderr")
+        self.stderr_path = os.path.join(self.own, f"zav{self.runs}.stderr")
         if os.path.exists(self.dump_path):
             os.remove(self.dump_path)  # the new run's screen, not the last one's
         with open(self.stderr_path, "wb") as stderr:
