@@ -192,9 +192,10 @@ const Song songs[] = {
 class VgmExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id too: test runs of other checkouts may run the same test at the same time.
     directory = std::filesystem::temp_directory_path() /
-                ("zavVgm" + std::to_string(getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                ("zavVgm" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "." + std::to_string(getpid()));
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);
   }
