@@ -233,7 +233,14 @@ TEST(EffectReference, PageListsEveryEffectInFullWithinTheScreen) {
       "C  set volume", "D  line jump",  "F  set speed",  "I  no transp.", "M  multiplier",
       "R  play riff",  "T  transpose",  "U  feedback",   "V  volume"};
   EXPECT_EQ(headings, expected);
-  // Every word of the table reaches the page: no text is cut at the screen's edge.
+  // Every word reaches the page: no text is cut at the screen's edge.
+  for (size_t start = 0; start < effectReferenceIntro.size();) {
+    const size_t end = std::min(effectReferenceIntro.find('\n', start), effectReferenceIntro.size());
+    const std::string_view line = effectReferenceIntro.substr(start, end - start);
+    EXPECT_LE(line.size(), 76u) << line;
+    EXPECT_NE(all.find(std::string(line)), std::string::npos) << line;
+    start = end + 1;
+  }
   for (const EffectNote& note : effectNotes()) {
     for (std::string_view part : {note.parameter, note.atZero, note.example}) {
       for (size_t start = 0; start < part.size();) {
