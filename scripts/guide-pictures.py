@@ -134,6 +134,21 @@ def keys_of(text):
     return [names.get(c, c) for c in text]
 
 
+def choose_preset(g, category, first, entry, name):
+    """The next instrument, and in the library the category so many rows down, its instrument
+    so many rows down (the one named), kept with ENTER."""
+    g.key("bracketright", "ctrl+i")
+    wait_for("the library", lambda: g.contains(26, "INSTRUMENT LIBRARY"))
+    g.key("Home", *["Down"] * category, "Right")
+    wait_for(f"the list that starts with {first}", lambda: g.contains(32, first))
+    g.key(*["Down"] * entry)
+    wait_for(name, lambda: g.contains(3, name))
+    g.key("Return")
+    wait_for("the message", lambda: g.contains(37, "Instrument loaded from library"))
+    g.key("space", "Escape")
+    wait_for("the main screen", lambda: g.shows(37, "--- ----"))
+
+
 def take_pictures(guide):
     g = guide
     g.pass_splash()
@@ -157,26 +172,8 @@ def take_pictures(guide):
     wait_for("the main screen", lambda: g.shows(37, "--- ----"))
 
     # Instruments 2 and 3: a lead and a kick drum, the same way.
-    g.key("bracketright", "ctrl+i")
-    wait_for("the library", lambda: g.contains(26, "INSTRUMENT LIBRARY"))
-    g.key("Home", *["Down"] * 4, "Right")
-    wait_for("the leads", lambda: g.contains(32, "Chip Pulse"))
-    g.key(*["Down"] * 6)
-    wait_for("the square lead", lambda: g.contains(3, "Square Lead"))
-    g.key("Return")
-    wait_for("the message", lambda: g.contains(37, "Instrument loaded from library"))
-    g.key("space", "Escape")
-    wait_for("the main screen", lambda: g.shows(37, "--- ----"))
-    g.key("bracketright", "ctrl+i")
-    wait_for("the library", lambda: g.contains(26, "INSTRUMENT LIBRARY"))
-    g.key("Home", *["Down"] * 6, "Right")
-    wait_for("the drums", lambda: g.contains(32, "Closed Hi-Hat"))
-    g.key(*["Down"] * 3)
-    wait_for("the kick", lambda: g.contains(3, "Kick Drum"))
-    g.key("Return")
-    wait_for("the message", lambda: g.contains(37, "Instrument loaded from library"))
-    g.key("space", "Escape")
-    wait_for("the main screen", lambda: g.shows(37, "--- ----"))
+    choose_preset(g, 4, "Chip Pulse", 6, "Square Lead")
+    choose_preset(g, 6, "Closed Hi-Hat", 3, "Kick Drum")
 
     # The bass line on channel 1 with instrument 1: a note, three lines down, and so on.
     g.key("bracketleft", "bracketleft")

@@ -141,7 +141,8 @@ TEST_F(Librarian, NewBankStartsWithThePresetsFoundBesideTheProgram) {
   fs::remove(librarianBankPath);
   const auto damaged = tunetest::bytesOf("ZAV BANK V01x");
   std::ofstream(presetPath, std::ios::binary)
-      .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+      .write(reinterpret_cast<const char*>(damaged.data()),
+             static_cast<std::streamsize>(damaged.size()));
   run({charKey('y'), charKey('n'), charKey('A'), enterKey, escKey, charKey('y')});
   const Bank fresh = bankOnDisk();
   ASSERT_EQ(validateBank(fresh).categoryCount, 1);
