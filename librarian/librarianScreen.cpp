@@ -306,11 +306,13 @@ std::string programDirectory() {
 }
 
 // The bank from the file, or a new one that starts with the presets; false when the librarian
-// does not start.
-bool openBank() {
+// does not start. A new bank with presets counts as a change, so that leaving offers to keep it
+// and the next visit finds it; a new empty bank is not written unless something is added.
+bool openBank(bool& createdWithPresets) {
+  createdWithPresets = false;
   if (!readBank(bank, librarianBankPath)) {
     if (!showPrompt(true, bankCreateQuestion)) return false;
-    makeStartingBank(bank, programDirectory());
+    createdWithPresets = makeStartingBank(bank, programDirectory());
   }
   if (!validateBank(bank).valid) {
     showPrompt(false, bankCorruptedMessage);
@@ -324,12 +326,13 @@ bool openBank() {
 }
 
 void runLibrarian() {
-  if (!openBank()) return;
+  bool createdWithPresets = false;
+  if (!openBank(createdWithPresets)) return;
   drawTemplate();
   saveCurrentInstrument();
   instrumentOutForPreview = &librarian.savedInstrument;
   librarian.activePane = 0;
-  librarian.bankChanged = false;
+  librarian.bankChanged = createdWithPresets;
   for (;;) {
     drawLibrarianLists();
     const KeyCode key = pollInput();

@@ -233,16 +233,20 @@ TEST(EffectReference, PageListsEveryEffectInFullWithinTheScreen) {
       "C  set volume", "D  line jump",  "F  set speed",  "I  no transp.", "M  multiplier",
       "R  play riff",  "T  transpose",  "U  feedback",   "V  volume"};
   EXPECT_EQ(headings, expected);
-  // Every word of the table reaches the page: no text is cut at the screen's edge.
+  // Every word reaches the page: no text is cut at the screen's edge.
+  auto expectOnPage = [&](std::string_view text, size_t widest) {
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = std::min(text.find('\n', start), text.size());
+      const std::string_view line = text.substr(start, end - start);
+      EXPECT_LE(line.size(), widest) << line;
+      EXPECT_NE(all.find(std::string(line)), std::string::npos) << line;
+      start = end + 1;
+    }
+  };
+  expectOnPage(effectReferenceIntro, 76);
   for (const EffectNote& note : effectNotes()) {
     for (std::string_view part : {note.parameter, note.atZero, note.example}) {
-      for (size_t start = 0; start < part.size();) {
-        const size_t end = std::min(part.find('\n', start), part.size());
-        const std::string_view line = part.substr(start, end - start);
-        EXPECT_LE(line.size(), 62u) << line;
-        EXPECT_NE(all.find(std::string(line)), std::string::npos) << line;
-        start = end + 1;
-      }
+      expectOnPage(part, 62);
     }
   }
 }

@@ -123,11 +123,13 @@ TEST_F(Librarian, NewBankStartsWithThePresetsFoundBesideTheProgram) {
   const std::string presetPath = (dir / "share" / "zav" / "presets.bnk").string();
   ASSERT_TRUE(writeBank(presets, presetPath, nullptr));
 
-  // Creating shows the presets; nothing is written until the bank changes.
-  run({charKey('y'), rightKey, enterKey, charKey(' '), escKey});
+  // Creating shows the presets; leaving offers to keep them, and "n" writes nothing.
+  run({charKey('y'), rightKey, enterKey, charKey(' '), escKey, charKey('n')});
   EXPECT_EQ(tune.instrument(1).nameText(), "Piano");
+  EXPECT_TRUE(sawPrompt(keepChangesQuestion));
   EXPECT_FALSE(fs::exists(librarianBankPath));
-  // A category added to them: the working folder's bank holds both, the presets stay as they were.
+  // Kept, with a category added: the working folder's bank holds both, the presets stay as they
+  // were, and the next visit opens it without a question.
   run({charKey('y'), charKey('n'), charKey('M'), charKey('y'), enterKey, escKey, charKey('y')});
   const Bank onDisk = bankOnDisk();
   ASSERT_TRUE(validateBank(onDisk).valid);
@@ -136,12 +138,16 @@ TEST_F(Librarian, NewBankStartsWithThePresetsFoundBesideTheProgram) {
   EXPECT_EQ(entryName(onDisk, findEntry(onDisk, findCategory(onDisk, 0), 0)), "Piano");
   EXPECT_EQ(categoryName(onDisk, findCategory(onDisk, 1)), "My");
   EXPECT_EQ(readFile(presetPath), presets.image);
+  promptsSeen.clear();
+  run({escKey});
+  EXPECT_FALSE(sawPrompt(bankCreateQuestion));
 
   // A damaged preset bank is passed over: the new bank is empty, as without presets.
   fs::remove(librarianBankPath);
   const auto damaged = tunetest::bytesOf("ZAV BANK V01x");
   std::ofstream(presetPath, std::ios::binary)
-      .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+      .write(reinterpret_cast<const char*>(damaged.data()),
+             static_cast<std::streamsize>(damaged.size()));
   run({charKey('y'), charKey('n'), charKey('A'), enterKey, escKey, charKey('y')});
   const Bank fresh = bankOnDisk();
   ASSERT_EQ(validateBank(fresh).categoryCount, 1);
