@@ -20,6 +20,8 @@ uint16_t masterVolume = 64;
 uint8_t channelVolume[replayChannelCount] = {};
 uint8_t registerShadow[512];
 int32_t triggerDepth = 0;
+uint16_t channelCellCount[replayChannelCount] = {};
+uint16_t tickCellCount = 0;
 uint8_t lastJamKey = 0;
 uint8_t channelMeter[replayChannelCount] = {};
 uint8_t channelFlash[replayChannelCount] = {};
@@ -52,6 +54,16 @@ void setRegister(uint16_t reg, uint8_t value) {
 }
 
 namespace {
+// True while tick() runs: its cells share one budget per channel.
+bool ticking = false;
+
+struct TickScope {
+  TickScope() { ticking = true; }
+  ~TickScope() { ticking = false; }
+  TickScope(const TickScope&) = delete;
+  TickScope& operator=(const TickScope&) = delete;
+};
+
 // Counts one level of triggerCell (or of a keyboard key off) for as long as it runs.
 struct TriggerLevel {
   TriggerLevel() { ++triggerDepth; }
@@ -128,6 +140,9 @@ void resetChannels() {
 }
 
 void tick() {
+  std::fill(std::begin(channelCellCount), std::end(channelCellCount), uint16_t{0});
+  tickCellCount = 0;
+  const TickScope scope;
   for (int n = 0; n < replayChannelCount; ++n) {
     tickInstrumentRiff(n);
     tickTrackRiff(n);
@@ -254,6 +269,16 @@ void triggerCell(int channel, int octave, int note, int instrument, int effect, 
                  int source, int operatorColumn) {
   if (triggerDepth >= maxTriggerDepth) return;
   if (channel < 0 || channel >= replayChannelCount || source < 0 || source > 2) return;
+  // A note played from a key outside the tick starts a budget of its own.
+  if (triggerDepth == 0 && !ticking) {
+    channelCellCount[channel] = 0;
+    tickCellCount = 0;
+  }
+  if (channelCellCount[channel] >= maxCellsPerChannelTick || tickCellCount >= maxCellsPerTick) {
+    return;
+  }
+  ++channelCellCount[channel];
+  ++tickCellCount;
   TriggerLevel level;
   ReplayChannel& c = replayChannels[channel];
   EffectState& state = c.effects[source];
@@ -364,6 +389,8 @@ void startUpReplayer(FmChip* chip) {
   tuneHooks.setTickRate = setTickRate;
   std::memset(registerShadow, 0xFF, sizeof registerShadow);
   triggerDepth = 0;
+  std::fill(std::begin(channelCellCount), std::end(channelCellCount), uint16_t{0});
+  tickCellCount = 0;
   lastJamKey = 0;
   std::fill(std::begin(channelMeter), std::end(channelMeter), uint8_t{0});
   std::fill(std::begin(channelFlash), std::end(channelFlash), uint8_t{0});

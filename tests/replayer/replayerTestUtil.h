@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ class ReplayerTest : public ::testing::Test {
     resetMidiOutput();
     startUpAudio();
     startUpReplayer(nullptr);
+    // As at program start: no channel volume left over from an earlier test.
+    std::fill(std::begin(channelVolume), std::end(channelVolume), uint8_t{0});
     newTune(false);
     registerTap = recordWrite;
     registerTapContext = nullptr;
