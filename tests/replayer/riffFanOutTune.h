@@ -11,12 +11,8 @@
 namespace fanout {
 
 inline PatternItem fanOutCell(int octave, int note, int instrument, int effect, int param) {
-  PatternItem item;
-  item.noteOctave = static_cast<uint8_t>((octave << 4) | note);
-  item.instrument = static_cast<uint8_t>(instrument);
-  item.effect = static_cast<uint8_t>(effect);
-  item.param = static_cast<uint8_t>(param);
-  return item;
+  return {static_cast<uint8_t>((octave << 4) | note), static_cast<uint8_t>(instrument),
+          static_cast<uint8_t>(effect), static_cast<uint8_t>(param)};
 }
 
 // R with tens = riff 0-9 and units = its column 1-9.
