@@ -56,7 +56,7 @@ void loadInstrumentCommand(uint16_t) {
   copyInstrumentSettings(tune.instrument(currentInstrument), loaded);
   const FileResult result = loadInstrumentFile(path, loaded);
   if (!result.ok) {
-    showPrompt(false, result.message);
+    showPrompt(false, fileResultText(result, promptTextCapacity));
     return;
   }
   {
@@ -76,6 +76,6 @@ void saveInstrumentCommand(uint16_t) {
   if (result.ok) {
     showStatusMessage(result.message);
   } else {
-    showPrompt(false, result.message);
+    showPrompt(false, fileResultText(result, promptTextCapacity));
   }
 }

@@ -169,17 +169,24 @@ void makeEmptyBank(Bank& target) {
   target.instrumentCursor = 0;
 }
 
-void setBankImage(Bank& target, const uint8_t* data, size_t size) {
-  target.image.assign(data, data + std::min(size, maxBankBytes));
+bool setBankImage(Bank& target, const uint8_t* data, size_t size) {
+  // Never a part of the data: an image cut at the limit could validate and then be written back,
+  // losing the rest for good.
+  if (size > maxBankBytes) {
+    target.image.clear();
+  } else {
+    target.image.assign(data, data + size);
+  }
   target.categoryCursor = 0;
   target.instrumentCursor = 0;
+  return size <= maxBankBytes;
 }
 
-bool readBank(Bank& target, const std::string& path) {
+ReadResult readBank(Bank& target, const std::string& path) {
   std::vector<uint8_t> bytes;
-  if (!readFileBytes(path, bytes, maxBankBytes)) return false;
-  setBankImage(target, bytes.data(), bytes.size());
-  return true;
+  const ReadResult result = readRegularFile(path, bytes, maxBankBytes);
+  setBankImage(target, bytes.data(), result.ok() ? bytes.size() : 0);
+  return result;
 }
 
 BankValidation validateBank(const Bank& source) {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fileReading.h"
 #include "tune/tune.h"
 
 inline constexpr std::string_view bankMagic = "ZAV BANK V01";
@@ -27,6 +28,8 @@ inline constexpr std::string_view bankCorruptedMessage =
     "** ERROR: Instrument bank is corrupted. Please revert to a backup. **";
 inline constexpr std::string_view bankFullMessage =
     "** ERROR: No more space left in instrument bank **";
+inline constexpr std::string_view bankReadErrorMessage =
+    "** ERROR: Could not read instrument bank **";
 inline constexpr std::string_view bankCreateQuestion = "No instrument bank found, create [y/n]?";
 inline constexpr std::string_view bankOpenRetryQuestion =
     "** ERROR: Could not write instrument bank, retry [y/n]? **";
@@ -44,9 +47,13 @@ extern Bank bank;
 
 // The magic alone.
 void makeEmptyBank(Bank& target);
-// Reads at most maxBankBytes of the file into the image; false when it cannot be opened.
-bool readBank(Bank& target, const std::string& path);
-void setBankImage(Bank& target, const uint8_t* data, size_t size);
+// Reads the file whole into the image. Only ReadStatus::missing means that there is no bank (and
+// a new one may be made); every other failure leaves the image empty, which validates as
+// corrupted. A file longer than maxBankBytes (tooLarge) is no bank this program could have
+// written, and it is never taken in part.
+ReadResult readBank(Bank& target, const std::string& path);
+// False, with an empty image, when the data is longer than maxBankBytes.
+bool setBankImage(Bank& target, const uint8_t* data, size_t size);
 
 struct BankValidation {
   bool valid = false;

@@ -17,6 +17,7 @@
 #include "editors/patternView.h"
 #include "editors/textInput.h"
 #include "librarian/bank.h"
+#include "tune/fileMessages.h"
 #include "replayer/replayer.h"
 
 LibrarianState librarian;
@@ -299,9 +300,16 @@ void instrumentsPaneKey(KeyCode key) {
 
 // The bank from the file, or a new empty one; false when the librarian does not start.
 bool openBank() {
-  if (!readBank(bank, librarianBankPath)) {
+  // Only a bank that is not there may be made anew: any other failure leaves the file alone, so a
+  // bank that could not be read is never replaced by an empty one.
+  const ReadResult read = readBank(bank, librarianBankPath);
+  if (read.status == ReadStatus::missing) {
     if (!showPrompt(true, bankCreateQuestion)) return false;
     makeEmptyBank(bank);
+  } else if (read.status != ReadStatus::ok && read.status != ReadStatus::tooLarge) {
+    showPrompt(false, messageWithReason(bankReadErrorMessage, readFailureReason(read),
+                                        promptTextCapacity));
+    return false;
   }
   if (!validateBank(bank).valid) {
     showPrompt(false, bankCorruptedMessage);

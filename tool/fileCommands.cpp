@@ -10,15 +10,14 @@
 #include <memory>
 #include <vector>
 
+#include "base/fileReading.h"
 #include "librarian/bank.h"
 #include "tool/fileDump.h"
+#include "tool/toolIo.h"
 #include "tune/instrumentFile.h"
 #include "tune/tuneFile.h"
 
 namespace {
-// Any tune the tracker reads is far below this; a larger file is read only this far.
-constexpr size_t toolFileLimit = 64u << 20;
-
 bool startsWith(const uint8_t* data, size_t size, std::string_view magic) {
   return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
 }
@@ -44,8 +43,9 @@ struct LoadedFile {
 };
 
 bool loadFile(const std::string& path, LoadedFile& file, std::ostream& err) {
-  if (!readFileBytes(path, file.bytes, toolFileLimit)) {
-    err << fileOpenErrorMessage << "\n";
+  const ReadResult read = readRegularFile(path, file.bytes, toolInputLimit);
+  if (!read.ok()) {
+    err << toolFileError({false, fileOpenErrorMessage, readFailureReason(read)}, path) << "\n";
     return false;
   }
   file.kind = toolFileKind(path, file.bytes.data(), file.bytes.size());
@@ -61,6 +61,7 @@ bool loadFile(const std::string& path, LoadedFile& file, std::ostream& err) {
           file.bytes.data(), std::min(file.bytes.size(), instrumentFileLimit), file.instrument);
       break;
     case ToolFileKind::bankFile: {
+      // A file longer than a bank can be is refused, never shown in part.
       setBankImage(file.bank, file.bytes.data(), file.bytes.size());
       const BankValidation validation = validateBank(file.bank);
       result = {validation.valid, validation.valid ? std::string_view{} : bankCorruptedMessage};
@@ -219,7 +220,7 @@ int runConvertCommand(const std::string& inPath, const std::string& outPath, boo
       return 1;
   }
   if (!result.ok) {
-    err << result.message << "\n";
+    err << toolFileError(result, outPath) << "\n";
     return 1;
   }
   return 0;

@@ -23,6 +23,7 @@
 #include "chip/fmChip.h"
 #include "replayer/midiOutput.h"
 #include "replayer/replayer.h"
+#include "tool/toolIo.h"
 #include "tune/tuneFile.h"
 
 namespace {
@@ -61,6 +62,12 @@ struct WavOutput {
     return ok;
   }
 };
+
+// "** ERROR: Could not write file! ** (out.wav: No space left on device)".
+std::string writeError(const WavOutput& output, const std::string& path) {
+  const std::string& reason = output.writer.failureReason();
+  return messageWithReason(fileWriteErrorMessage, reason.empty() ? path : path + ": " + reason);
+}
 
 // The extra chips of --per-channel: each gets its channel's registers and the chip-wide ones.
 struct ChannelChips {
@@ -160,7 +167,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
   auto loaded = std::make_unique<Tune>();
   const FileResult result = loadTuneFile(options.tunePath, *loaded);
   if (!result.ok) {
-    err << result.message << "\n";
+    err << toolFileError(result, options.tunePath) << "\n";
     return 1;
   }
 
@@ -176,7 +183,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
     }
     outputs.push_back(std::make_unique<WavOutput>());
     if (!outputs.back()->open(path)) {
-      err << fileWriteErrorMessage << " (" << path << ")\n";
+      err << writeError(*outputs.back(), path) << "\n";
       return 1;
     }
   }
@@ -252,13 +259,13 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
   // files behind (the temporary files go with their writers).
   for (size_t i = 0; i < outputs.size(); ++i) {
     if (!outputs[i]->complete(frames)) {
-      err << (options.progress ? "\n" : "") << fileWriteErrorMessage << " (" << paths[i] << ")\n";
+      err << (options.progress ? "\n" : "") << writeError(*outputs[i], paths[i]) << "\n";
       return 1;
     }
   }
   for (size_t i = 0; i < outputs.size(); ++i) {
     if (!outputs[i]->writer.commit()) {
-      err << (options.progress ? "\n" : "") << fileWriteErrorMessage << " (" << paths[i] << ")\n";
+      err << (options.progress ? "\n" : "") << writeError(*outputs[i], paths[i]) << "\n";
       return 1;
     }
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fileReading.h"
 #include "editors/instrumentCommands.h"
 #include "editors/instrumentEditor.h"
 #include "tests/editors/editorTestUtil.h"
@@ -38,7 +39,7 @@ void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> readFile(const fs::path& path) {
   std::vector<uint8_t> bytes;
-  readFileBytes(path.string(), bytes, 1 << 20);
+  readRegularFile(path.string(), bytes, 1 << 20);
   return bytes;
 }
 
