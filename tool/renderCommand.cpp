@@ -69,8 +69,8 @@ struct WavOutput {
 };
 
 // "** ERROR: Could not write file! ** (out.wav: No space left on device)".
-std::string writeError(const WavOutput& output, const std::string& path) {
-  const std::string& reason = output.writer.failureReason();
+std::string writeError(const AtomicFileWriter& writer, const std::string& path) {
+  const std::string& reason = writer.failureReason();
   return messageWithReason(fileWriteErrorMessage, reason.empty() ? path : path + ": " + reason);
 }
 
@@ -160,7 +160,7 @@ int runVgmRender(const RenderOptions& options, Tune& loaded, std::ostream& out, 
   }
   AtomicFileWriter writer;
   if (!writer.open(options.outPath)) {
-    err << fileWriteErrorMessage << " (" << options.outPath << ")\n";
+    err << writeError(writer, options.outPath) << "\n";
     return 1;
   }
   VgmTags tags = vgmTagsForTune(options.tunePath, &loaded.description[0][0], descriptionLines,
@@ -192,7 +192,7 @@ int runVgmRender(const RenderOptions& options, Tune& loaded, std::ostream& out, 
     err << " left out: a VGM holds only what the OPL3 plays\n";
   }
   if (!writer.write(render.image.data(), render.image.size()) || !writer.commit()) {
-    err << fileWriteErrorMessage << " (" << options.outPath << ")\n";
+    err << writeError(writer, options.outPath) << "\n";
     return 1;
   }
   out << options.outPath << ": " << lengthText(render.samples) << " (" << render.samples
@@ -259,7 +259,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
     }
     outputs.push_back(std::make_unique<WavOutput>());
     if (!outputs.back()->open(path)) {
-      err << writeError(*outputs.back(), path) << "\n";
+      err << writeError(outputs.back()->writer, path) << "\n";
       return 1;
     }
   }
@@ -318,13 +318,13 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
   // files behind (the temporary files go with their writers).
   for (size_t i = 0; i < outputs.size(); ++i) {
     if (!outputs[i]->complete(frames)) {
-      err << (options.progress ? "\n" : "") << writeError(*outputs[i], paths[i]) << "\n";
+      err << (options.progress ? "\n" : "") << writeError(outputs[i]->writer, paths[i]) << "\n";
       return 1;
     }
   }
   for (size_t i = 0; i < outputs.size(); ++i) {
     if (!outputs[i]->writer.commit()) {
-      err << (options.progress ? "\n" : "") << writeError(*outputs[i], paths[i]) << "\n";
+      err << (options.progress ? "\n" : "") << writeError(outputs[i]->writer, paths[i]) << "\n";
       return 1;
     }
   }

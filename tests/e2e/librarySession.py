@@ -43,7 +43,7 @@ def scenario_store_into_new_bank(session):
         raise AssertionError(f"not a bank: {data[:16]!r}")
     if b"\x05Leads" not in data or b"\x04.INS" not in data:
         raise AssertionError(f"the category or the instrument is missing: {data!r}")
-    leftovers = [name for name in os.listdir(session.tmp.name) if name.startswith("ZAV.BNK.")]
+    leftovers = [name for name in os.listdir(session.tmp.name) if "ZAV.BNK." in name]
     if leftovers:
         raise AssertionError(f"temporary files left: {leftovers}")
     # Back on the main screen; the bank is read again on the next visit.
