@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "base/atomicFile.h"
 #include "base/byteReader.h"
@@ -167,6 +168,22 @@ void makeEmptyBank(Bank& target) {
   target.image.assign(bankMagic.begin(), bankMagic.end());
   target.categoryCursor = 0;
   target.instrumentCursor = 0;
+}
+
+std::vector<std::string> presetBankPaths(const std::string& programDirectory) {
+  const std::filesystem::path program(programDirectory);
+  const std::filesystem::path file = std::filesystem::path("share") / "zav" / presetBankFileName;
+  return {(program.parent_path() / file).string(), (program / file).string()};
+}
+
+bool makeStartingBank(Bank& target, const std::string& programDirectory) {
+  if (!programDirectory.empty()) {
+    for (const std::string& path : presetBankPaths(programDirectory)) {
+      if (readBank(target, path).ok() && validateBank(target).valid) return true;
+    }
+  }
+  makeEmptyBank(target);
+  return false;
 }
 
 bool setBankImage(Bank& target, const uint8_t* data, size_t size) {

@@ -48,6 +48,15 @@ extern Bank bank;
 
 // The magic alone.
 void makeEmptyBank(Bank& target);
+
+// The preset library that a new bank starts with, as `cmake --install` puts it (share/zav beside
+// the program's bin folder) and as the build tree holds it (share/zav in the program's folder).
+inline constexpr std::string_view presetBankFileName = "presets.bnk";
+// The places looked in, in order, for a program in programDirectory.
+std::vector<std::string> presetBankPaths(const std::string& programDirectory);
+// A new bank: the first preset bank found that is valid, else an empty one. True when the
+// presets were found.
+bool makeStartingBank(Bank& target, const std::string& programDirectory);
 // Reads the file whole into the image. Only ReadStatus::missing means that there is no bank (and
 // a new one may be made); every other failure leaves the image empty, which validates as
 // corrupted. A file longer than maxBankBytes (tooLarge) is no bank this program could have

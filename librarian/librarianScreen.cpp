@@ -2,6 +2,7 @@
 #include "librarian/librarianScreen.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -23,6 +24,7 @@
 
 LibrarianState librarian;
 std::string librarianBankPath{bankFileName};
+std::string librarianProgramDirectory;
 
 namespace {
 
@@ -294,14 +296,24 @@ void instrumentsPaneKey(KeyCode key) {
   }
 }
 
-// The bank from the file, or a new empty one; false when the librarian does not start.
+std::string programDirectory() {
+  if (librarianProgramDirectory.empty()) {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) librarianProgramDirectory = program.parent_path().string();
+  }
+  return librarianProgramDirectory;
+}
+
+// The bank from the file, or a new one that starts with the presets; false when the librarian
+// does not start.
 bool openBank() {
   // Only a bank that is not there may be made anew: any other failure leaves the file alone, so a
   // bank that could not be read is never replaced by an empty one.
   const ReadResult read = readBank(bank, librarianBankPath);
   if (read.status == ReadStatus::missing) {
     if (!showPrompt(true, bankCreateQuestion)) return false;
-    makeEmptyBank(bank);
+    makeStartingBank(bank, programDirectory());
   } else if (read.status != ReadStatus::ok && read.status != ReadStatus::tooLarge) {
     showPrompt(false, messageWithReason(bankReadErrorMessage, readFailureReason(read),
                                         promptTextCapacity));

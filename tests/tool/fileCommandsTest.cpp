@@ -13,6 +13,7 @@
 #include "tests/tune/foreignFixtures.h"
 #include "tests/tune/tuneTestUtil.h"
 #include "tool/fileCommands.h"
+#include "tool/makeCommands.h"
 #include "tune/instrumentFile.h"
 #include "tune/tuneFile.h"
 
@@ -308,6 +309,12 @@ TEST_F(FileCommandsTest, FailuresPrintTheMessageAndExitWithOne) {
     std::ostringstream out, err;
     EXPECT_EQ(runConvertCommand(path, (dir / "out.zav").string(), false, err), 1);
     EXPECT_EQ(err.str(), openError + " (" + path + ": " + reason + ")\n");
+    // The text sources of make-bank and make-tune too.
+    std::ostringstream bankErr, tuneErr;
+    EXPECT_EQ(runMakeBankCommand(path, (dir / "out.bnk").string(), bankErr), 1);
+    EXPECT_EQ(bankErr.str(), path + ": cannot read the file: " + reason + "\n");
+    EXPECT_EQ(runMakeTuneCommand(path, (dir / "out.zav").string(), tuneErr), 1);
+    EXPECT_EQ(tuneErr.str(), path + ": cannot read the file: " + reason + "\n");
   }
   // A bank longer than a bank can be is refused, not shown in part.
   EXPECT_EQ(dump(write("long.bnk", banktest::bankPastTheLimit()), unused, error), 1);
