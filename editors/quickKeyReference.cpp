@@ -41,6 +41,7 @@ constexpr QuickKey generalKeys[] = {
     {"CTRL-W",
      "RECORD to a WAV file: choose the file, then play the song;\n"
      "stopping finishes the file, CTRL-W again cancels it"},
+    {"CTRL-X", "EXPORT the song to a VGM file, in the background"},
     {"F5/ENTER",
      "PLAY song from the current order position\n"
      "(ENTER plays in the pattern and order editors)"},

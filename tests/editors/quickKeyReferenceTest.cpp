@@ -80,7 +80,7 @@ std::vector<Group> readGroups() {
 TEST(QuickKeyReferenceText, ListsFiveGroupsOfKeysInOrder) {
   const std::vector<Group> expected = {
       {"General Keys",
-       {"ESCAPE", "CTRL-L", "CTRL-SHIFT-S", "CTRL-E", "CTRL-O", "CTRL-S", "CTRL-W", "F5/ENTER",
+       {"ESCAPE", "CTRL-L", "CTRL-SHIFT-S", "CTRL-E", "CTRL-O", "CTRL-S", "CTRL-W", "CTRL-X", "F5/ENTER",
         "F6/CTRL-ENTER", "F7", "F8", "CTRL-G", "CTRL-P", "`", "CTRL-A", "CTRL-T", "CTRL-D",
         "CTRL-I", "CTRL-M", "<", ">", "KEYPAD 1-9", "ALT 1-9", "+", "-", "'", ";", "SHIFT-F9",
         "SHIFT-F10", "]", "[", "*", "SHIFT-1", "SHIFT-4"}},
