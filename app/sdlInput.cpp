@@ -4,8 +4,8 @@
 #include <SDL.h>
 
 #include "app/display.h"
-#include "app/hooks.h"
 #include "app/input.h"
+#include "app/playback.h"
 #include "app/textScreen.h"
 
 namespace {
@@ -26,15 +26,19 @@ bool leftButtonAt(int& x, int& y) {
 
 bool pendingMidiMessage() {
   std::vector<uint8_t> message;
-  if (!pollMidiMessage(message)) return false;
+  if (!inputTargets.pollMidi || !inputTargets.pollMidi(message)) return false;
   midiInputQueue.push_back(std::move(message));
   return true;
+}
+
+void drawMarks() {
+  if (inputTargets.drawMarks) inputTargets.drawMarks();
 }
 
 }  // namespace
 
 KeyCode pollSdlInput() {
-  drawReplayerMarks();
+  drawMarks();
   presentScreen(false);
   for (;;) {
     SDL_Event event;
@@ -70,13 +74,13 @@ KeyCode pollSdlInput() {
     }
     if (pendingMidiMessage()) return noKey;
     SDL_Delay(10);
-    drawReplayerMarks();
+    drawMarks();
     presentScreen(!songPlaying());
   }
 }
 
 KeyCode waitForSdlKey() {
-  drawReplayerMarks();
+  drawMarks();
   presentScreen(false);
   for (;;) {
     SDL_Event event;
@@ -108,7 +112,7 @@ KeyCode waitForSdlKey() {
     }
     if (pendingMidiMessage()) presentScreen(false);
     SDL_Delay(10);
-    drawReplayerMarks();
+    drawMarks();
     presentScreen(!songPlaying());
   }
 }

@@ -53,7 +53,7 @@ void loadInstrumentCommand(uint16_t) {
   // The file is read into a copy; the live instrument changes only when all of it loaded, and a
   // playing song goes on with the new settings.
   Instrument loaded;
-  copyInstrumentSettings(tune.instrument(currentInstrument), loaded);
+  copyInstrumentSettings(tune.instrument(selection.currentInstrument), loaded);
   const FileResult result = loadInstrumentFile(path, loaded);
   if (!result.ok) {
     showPrompt(false, result.message);
@@ -61,7 +61,7 @@ void loadInstrumentCommand(uint16_t) {
   }
   {
     AudioStateLock lock;
-    replaceInstrument(tune.instrument(currentInstrument), loaded);
+    replaceInstrument(tune.instrument(selection.currentInstrument), loaded);
   }
   drawInstrumentEditor();
   showStatusMessage(result.message);
@@ -72,7 +72,7 @@ void saveInstrumentCommand(uint16_t) {
   char path[pathCapacity];
   if (!choosePath(true, path)) return;
   if (!confirmOverwrite(path)) return;
-  const FileResult result = saveInstrumentFile(path, tune.instrument(currentInstrument));
+  const FileResult result = saveInstrumentFile(path, tune.instrument(selection.currentInstrument));
   if (result.ok) {
     showStatusMessage(result.message);
   } else {

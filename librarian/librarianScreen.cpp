@@ -6,8 +6,8 @@
 #include <new>
 #include <string_view>
 
-#include "app/hooks.h"
 #include "app/input.h"
+#include "app/playback.h"
 #include "app/screenArt.h"
 #include "app/shellCommands.h"
 #include "app/textScreen.h"
@@ -231,7 +231,7 @@ void storeCurrentInstrument() {
   restoreCurrentInstrument();
   drawInstrumentEditor();
   const size_t category = highlightedCategory();
-  Instrument& instrument = tune.instrument(currentInstrument);
+  Instrument& instrument = tune.instrument(selection.currentInstrument);
   if (category == 0) return tellUser(noCategoryMessage);
   if (instrument.algorithm == midiAlgorithm) return tellUser(midiRefusedMessage);
   const bool unnamed = blankName(instrument);
@@ -239,7 +239,7 @@ void storeCurrentInstrument() {
   giveCursorsToBank();
   if (unnamed) {
     Instrument copy;
-    if (!copyInstrument(instrument, copy)) return drawTemplate();
+    if (!copyInstrument(instrument, copy)) return tellUser(riffMemoryMessage);
     copy.nameLength = static_cast<uint8_t>(std::string_view(unnamedInstrument).size());
     std::copy_n(unnamedInstrument, copy.nameLength, copy.name);
     edit = storeInstrument(bank, category, copy);
@@ -373,13 +373,13 @@ void previewEntry(int index) {
   if (entry == 0) return;
   {
     AudioStateLock lock;
-    loadEntry(bank, entry, tune.instrument(currentInstrument));
+    loadEntry(bank, entry, tune.instrument(selection.currentInstrument));
   }
   drawInstrumentEditor();
 }
 
 void saveCurrentInstrument() {
-  const Instrument& instrument = tune.instrument(currentInstrument);
+  const Instrument& instrument = tune.instrument(selection.currentInstrument);
   Instrument& saved = librarian.savedInstrument;
   copyInstrumentSettings(instrument, saved);
   if (instrument.riff) {
@@ -392,7 +392,7 @@ void saveCurrentInstrument() {
 
 void restoreCurrentInstrument() {
   const Instrument& saved = librarian.savedInstrument;
-  Instrument& instrument = tune.instrument(currentInstrument);
+  Instrument& instrument = tune.instrument(selection.currentInstrument);
   // A riff the instrument lacks is allocated before the lock: the memory error waits for a key.
   std::unique_ptr<Riff> riff;
   if (saved.riff && !instrument.riff) riff.reset(new (std::nothrow) Riff());
@@ -414,12 +414,12 @@ void openInstrumentLibrary(uint16_t) {
   setTrackDisplayMaximised(false);
   {
     AudioStateLock lock;
-    playFlags |= playFlagFullScreenView;
+    replayer.playFlags |= playFlagFullScreenView;
   }
   runLibrarian();
   {
     AudioStateLock lock;
-    playFlags &= static_cast<uint16_t>(~playFlagFullScreenView);
+    replayer.playFlags &= static_cast<uint16_t>(~playFlagFullScreenView);
   }
   setTrackDisplayMaximised(wasMaximised);
 }

@@ -79,10 +79,6 @@ void tapChannelChips(void* context, uint16_t reg, uint8_t value) {
   }
 }
 
-void newTuneHook() {
-  Replayer::resetForNewTune();
-}
-
 std::string formatTime(uint64_t frames) {
   const uint64_t millis = frames * 1000 / outputRate;
   std::ostringstream text;
@@ -96,8 +92,9 @@ double progressFraction(const RenderOptions& options, uint64_t frames) {
   if (options.seconds) return static_cast<double>(frames) / (*options.seconds * outputRate);
   const int length = std::max<int>(tune.orderList.length, 1);
   const double pass =
-      (orderPosition + (currentLine & (gridLines - 1)) / double{gridLines}) / length;
-  return (orderLoopCount + std::min(pass, 1.0)) / options.loops;
+      (selection.orderPosition + (selection.currentLine & (gridLines - 1)) / double{gridLines}) /
+      length;
+  return (replayer.orderLoopCount + std::min(pass, 1.0)) / options.loops;
 }
 
 void drawProgress(std::ostream& err, double fraction, uint64_t frames) {
@@ -126,17 +123,15 @@ bool samePath(const std::string& a, const std::string& b) {
 
 // The program right after start-up, the load command on the loaded tune, and F5.
 void startSongAsTheProgramDoes(FmChip& chip, Tune& loaded, bool bassBoost) {
-  tuneHooks = TuneHooks{};
-  tuneHooks.resetForNewTune = newTuneHook;
-  resetMidiOutput();
+  midiOutput.reset();
   startUpAudio();
-  startUpReplayer(&chip);
+  replayer.startUp(&chip);
   newTune(false);
-  clockEnabled = true;
-  bassBoostOn = bassBoost;
-  Replayer::stopAllSound();
+  playerClock.clockEnabled = true;
+  outputStage.bassBoostOn = bassBoost;
+  replayer.stopAllSound();
   replaceTune(loaded);
-  Replayer::startSong();
+  replayer.startSong();
 }
 }  // namespace
 
@@ -185,16 +180,16 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
   AudioStateLock lock;
   auto chip = std::make_unique<FmChip>(outputRate);
   auto split = std::make_unique<ChannelChips>();
-  registerTap = nullptr;
-  registerTapContext = nullptr;
+  replayer.registerTap = nullptr;
+  replayer.registerTapContext = nullptr;
   if (options.perChannel) {
     for (auto& channelChip : split->chips) channelChip = std::make_unique<FmChip>(outputRate);
     for (int reg = 0; reg < 512; ++reg) {
       split->owner[reg] = static_cast<int8_t>(registerOwner(static_cast<uint16_t>(reg)));
     }
     for (auto& filter : split->filters) computeBassBoost(filter);
-    registerTap = tapChannelChips;
-    registerTapContext = split.get();
+    replayer.registerTap = tapChannelChips;
+    replayer.registerTapContext = split.get();
   }
   startSongAsTheProgramDoes(*chip, *loaded, options.bassBoost);
 
@@ -212,18 +207,18 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
   bool lastPassEnding = false;
   uint32_t lastLineStep = 0;
   while (frames < capFrames) {
-    advanceClock();
-    if (speedCounter == 0) {
+    playerClock.advanceFrame();
+    if (replayer.speedCounter == 0) {
       summary.end = RenderSummary::End::songStopped;
       break;
     }
-    if (lastPassEnding && lineStepCount != lastLineStep) {
+    if (lastPassEnding && replayer.lineStepCount != lastLineStep) {
       summary.end = RenderSummary::End::loopsDone;
       break;
     }
-    if (!lastPassEnding && orderLoopCount >= static_cast<uint32_t>(options.loops)) {
+    if (!lastPassEnding && replayer.orderLoopCount >= static_cast<uint32_t>(options.loops)) {
       lastPassEnding = true;
-      lastLineStep = lineStepCount;
+      lastLineStep = replayer.lineStepCount;
     }
     int16_t left = 0, right = 0;
     produceFrame(chip.get(), left, right);
@@ -232,7 +227,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
     if (options.perChannel) {
       for (int n = 0; n < replayChannelCount; ++n) {
         split->chips[n]->sample(left, right);
-        finishFrame(split->filters[n], bassBoostOn, left, right);
+        finishFrame(split->filters[n], outputStage.bassBoostOn, left, right);
         outputs[1 + n]->put(left, right);
       }
     }
@@ -242,10 +237,10 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
       if (options.progress) drawProgress(err, progressFraction(options, frames), frames);
     }
   }
-  registerTap = nullptr;
-  registerTapContext = nullptr;
-  Replayer::stopAllSound();
-  replayerChip = nullptr;  // the chip ends with this render
+  replayer.registerTap = nullptr;
+  replayer.registerTapContext = nullptr;
+  replayer.stopAllSound();
+  replayer.chip = nullptr;  // the chip ends with this render
   summary.frames = frames;
 
   // Every file is complete before any replaces its target, so a failure leaves none of this run's

@@ -100,7 +100,7 @@ TEST_F(InstrumentCommands, TwelveBytesLoadAsHscKeepingTheSecondPair) {
   EXPECT_EQ(instrument.nameLength, 0);
   EXPECT_FALSE(instrument.riff);
   EXPECT_EQ(statusMessage(), " Instrument loaded  ");
-  EXPECT_EQ(playFlags & playFlagFileCommand, 0);
+  EXPECT_EQ(replayer.playFlags & playFlagFileCommand, 0);
 }
 
 TEST_F(InstrumentCommands, RefusedFilesLeaveTheInstrumentExactlyAsItWas) {
@@ -155,7 +155,7 @@ TEST_F(InstrumentCommands, MidiInstrumentRoundTripAndShiftForTheSystemDialog) {
   EXPECT_TRUE(chosenSystemDialog);
   EXPECT_EQ(statusMessage(), "  Instrument saved  ");
   shiftHeld = false;
-  currentInstrument = 9;
+  selection.currentInstrument = 9;
   load(dir / "midi.ins");
   EXPECT_FALSE(chosenSystemDialog);
   const Instrument& loaded = tune.instrument(9);
