@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "librarian/bank.h"
 #include "tune/tune.h"
 
 struct LibrarianState {
@@ -20,10 +21,13 @@ extern LibrarianState librarian;
 
 // Where the bank is read from and written to; the working directory's "ZAV.BNK".
 extern std::string librarianBankPath;
+// The folder the program runs from, where a new bank's presets are looked for (presetBankPaths);
+// taken from the running program when empty.
+extern std::string librarianProgramDirectory;
 
 inline constexpr char noCategoryMessage[] =
     "** Can't get an instrument until you create a category **";
-inline constexpr char midiRefusedMessage[] = "** Can't store MIDI instruments **";
+inline constexpr std::string_view midiRefusedMessage = bankMidiMessage;
 inline constexpr char loadedFromLibraryMessage[] = "Instrument loaded from library";
 inline constexpr char deleteEntryQuestion[] = "Sure you want to delete this instrument [y/n]?";
 inline constexpr char deleteCategoryQuestion[] =
@@ -43,8 +47,3 @@ void restoreCurrentInstrument();
 
 // Both lists as the cursors and the active pane have them (every key of the librarian).
 void drawLibrarianLists();
-
-// The first of 16 rows shown of a list of n rows with the cursor at c.
-int firstShownRow(int n, int c);
-// A 1-based list number in five cells, with a comma after the thousands digit (1,234).
-std::string listNumber(int n);

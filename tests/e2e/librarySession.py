@@ -17,22 +17,25 @@ def expect_text(session, number, text):
 
 
 def scenario_store_into_new_bank(session):
-    """CTRL-I in a directory without a bank: create one, add a category, store the tune's
-    instrument 1 (".INS") and make it permanent; ZAV.BNK then holds both names."""
+    """CTRL-I in a directory without a bank: create one, which starts with the presets found beside
+    the program, add a category, store the tune's instrument 1 (".INS") and make it permanent;
+    ZAV.BNK then holds the presets, the category and the instrument."""
     bank = os.path.join(session.tmp.name, "ZAV.BNK")
     session.pass_splash()
     session.key("ctrl+i")
     expect_text(session, 37, "No instrument bank found, create [y/n]?")
     session.key("y")
     expect_text(session, 26, "INSTRUMENT LIBRARY")
+    expect_text(session, 32, "Bass")  # the first preset category
     session.key("n")
     expect_text(session, 37, "Name:")
-    session.key("L", "e", "a", "d", "s", "Return")
-    expect_text(session, 32, "Leads")
-    expect_text(session, 32, "---")
+    session.key("Z", "o", "o", "Return")
+    # Sorted after the eight preset categories: the ninth row.
+    expect_text(session, 40, "Zoo")
+    expect_text(session, 40, "---")
     session.key("Right", "l")
     expect_text(session, 32, ".INS")
-    expect_text(session, 32, "    1")
+    expect_text(session, 40, "    1")
     session.key("Escape")
     expect_text(session, 37, "You've made changes; make them permanent [y/n]?")
     session.key("y")
@@ -41,15 +44,16 @@ def scenario_store_into_new_bank(session):
         data = f.read()
     if not data.startswith(b"ZAV BANK V01"):
         raise AssertionError(f"not a bank: {data[:16]!r}")
-    if b"\x05Leads" not in data or b"\x04.INS" not in data:
-        raise AssertionError(f"the category or the instrument is missing: {data!r}")
+    for part in (b"\x03Zoo", b"\x04.INS", b"\x0bFinger Bass"):
+        if part not in data:
+            raise AssertionError(f"{part!r} is missing from the bank: {data[:200]!r}")
     leftovers = [name for name in os.listdir(session.tmp.name) if name.startswith("ZAV.BNK.")]
     if leftovers:
         raise AssertionError(f"temporary files left: {leftovers}")
     # Back on the main screen; the bank is read again on the next visit.
     session.expect_row(26, " " * 20, 30)
     session.key("ctrl+i")
-    expect_text(session, 32, "Leads")
+    expect_text(session, 40, "Zoo")
     session.key("Escape")
     session.expect_row(26, " " * 20, 30)
     session.key("Escape", "y")

@@ -9,11 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "app/listRows.h"
+#include "editors/instrumentCommands.h"
 #include "editors/instrumentEditor.h"
+#include "editors/patternCommands.h"
 #include "librarian/bank.h"
 #include "librarian/librarianScreen.h"
 #include "tests/editors/editorTestUtil.h"
+#include "tests/tune/foreignFixtures.h"
 #include "tests/tune/tuneTestUtil.h"
+#include "tune/riffViews.h"
 #include "tune/tuneFile.h"
 
 namespace {
@@ -45,6 +50,8 @@ class Librarian : public EditorFixture {
     dir = fs::temp_directory_path() / ("zavLibrarian" + std::to_string(getpid()));
     fs::create_directories(dir);
     librarianBankPath = (dir / "ZAV.BNK").string();
+    // A program folder of the test's own: no preset bank unless a test puts one there.
+    librarianProgramDirectory = (dir / "bin").string();
     librarian.categoryCursor = 0;
     librarian.entryCursor = 0;
     // The tune's instrument 1: named "Mine", with a riff.
@@ -57,6 +64,7 @@ class Librarian : public EditorFixture {
   void TearDown() override {
     fs::remove_all(dir);
     librarianBankPath = std::string(bankFileName);
+    librarianProgramDirectory.clear();
     EditorFixture::TearDown();
   }
 
@@ -98,6 +106,41 @@ TEST_F(Librarian, MissingBankIsCreatedOnlyWhenWanted) {
   const Bank onDisk = bankOnDisk();
   ASSERT_TRUE(validateBank(onDisk).valid);
   EXPECT_EQ(categoryName(onDisk, findCategory(onDisk, 0)), "Ba");
+}
+
+TEST_F(Librarian, NewBankStartsWithThePresetsFoundBesideTheProgram) {
+  // The preset bank where an installed program finds it: share/zav beside its bin folder.
+  Bank presets;
+  makeEmptyBank(presets);
+  addCategory(presets, "Keys");
+  storeInstrument(presets, findCategory(presets, 0), namedInstrument("Piano", 4, 15));
+  fs::create_directories(dir / "share" / "zav");
+  const std::string presetPath = (dir / "share" / "zav" / "presets.bnk").string();
+  ASSERT_TRUE(writeBank(presets, presetPath, nullptr));
+
+  // Creating shows the presets; nothing is written until the bank changes.
+  run({charKey('y'), rightKey, enterKey, charKey(' '), escKey});
+  EXPECT_EQ(tune.instrument(1).nameText(), "Piano");
+  EXPECT_FALSE(fs::exists(librarianBankPath));
+  // A category added to them: the working folder's bank holds both, the presets stay as they were.
+  run({charKey('y'), charKey('n'), charKey('M'), charKey('y'), enterKey, escKey, charKey('y')});
+  const Bank onDisk = bankOnDisk();
+  ASSERT_TRUE(validateBank(onDisk).valid);
+  ASSERT_EQ(validateBank(onDisk).categoryCount, 2);
+  EXPECT_EQ(categoryName(onDisk, findCategory(onDisk, 0)), "Keys");
+  EXPECT_EQ(entryName(onDisk, findEntry(onDisk, findCategory(onDisk, 0), 0)), "Piano");
+  EXPECT_EQ(categoryName(onDisk, findCategory(onDisk, 1)), "My");
+  EXPECT_EQ(readFile(presetPath), presets.image);
+
+  // A damaged preset bank is passed over: the new bank is empty, as without presets.
+  fs::remove(librarianBankPath);
+  const auto damaged = tunetest::bytesOf("ZAV BANK V01x");
+  std::ofstream(presetPath, std::ios::binary)
+      .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+  run({charKey('y'), charKey('n'), charKey('A'), enterKey, escKey, charKey('y')});
+  const Bank fresh = bankOnDisk();
+  ASSERT_EQ(validateBank(fresh).categoryCount, 1);
+  EXPECT_EQ(categoryName(fresh, findCategory(fresh, 0)), "A");
 }
 
 TEST_F(Librarian, CorruptedBankIsLeftUntouched) {
@@ -169,6 +212,31 @@ TEST_F(Librarian, PreviewShowsTheEntryInTheInstrumentEditor) {
   openInstrumentLibrary(0);
   EXPECT_EQ(step, 2);
   EXPECT_EQ(tune.instrument(1).nameText(), "Mine");
+}
+
+TEST_F(Librarian, PreviewWhileTheRiffIsEditedKeepsTheRiffViewOnTheInstrumentsRiff) {
+  writeSampleBank();
+  toggleInstrumentRiffEdit();
+  ASSERT_EQ(selection.currentPattern, instrumentRiffSlot);
+  // "Acid" has no riff, "Deep" has one: the view follows both, then the tune's own riff is back.
+  keys({rightKey, 0, downKey, 0, escKey});
+  inputSource.pollInput = []() -> KeyCode {
+    KeyCode key = nextKey();
+    if (key == 0) {
+      const Instrument& heard = tune.instrument(selection.currentInstrument);
+      EXPECT_TRUE(heard.riff);
+      EXPECT_EQ(tune.blocks[instrumentRiffSlot], heard.riff.get());
+    }
+    return key;
+  };
+  openInstrumentLibrary(0);
+  const Instrument& own = tune.instrument(1);
+  ASSERT_TRUE(own.riff);
+  EXPECT_EQ(tune.blocks[instrumentRiffSlot], own.riff.get());
+  EXPECT_EQ(own.riff->at(0, 0).effect, 3);
+  patternNoteEntry(charKey('q'));
+  EXPECT_NE(own.riff->at(0, 0).noteOctave, 0) << "a typed note lands in the riff";
+  toggleInstrumentRiffEdit();
 }
 
 TEST_F(Librarian, EnterKeepsTheInstrumentHeard) {
@@ -342,6 +410,72 @@ TEST_F(Librarian, NoteKeysPlayTheInstrumentUnderPreview) {
   run({rightKey, charKey('q'), 0x0080 | 'q', charKey('A'), escKey});
   EXPECT_EQ(replayer.channels[0].instrument, &tune.instrument(1));
   EXPECT_EQ(tune.instrument(1).nameText(), "Mine");
+}
+
+std::string importPath;
+bool answerImportPath(bool save, bool, char* path, size_t size) {
+  EXPECT_FALSE(save);
+  if (importPath.empty()) return false;
+  snprintf(path, size, "%s", importPath.c_str());
+  return true;
+}
+
+TEST_F(Librarian, ImportPutsEveryInstrumentOfAFileIntoTheCategoryOrNone) {
+  writeSampleBank();
+  instrumentCommandHooks.askInstrumentPath = answerImportPath;
+  const foreign::Voice voice = foreign::audibleVoice(0, 2, 1);
+  const fs::path ibk = dir / "drums.ibk";
+  const auto ibkBytes = foreign::ibkFile({{"Kick", voice}, {"", voice}});
+  std::ofstream(ibk, std::ios::binary)
+      .write(reinterpret_cast<const char*>(ibkBytes.data()), static_cast<std::streamsize>(ibkBytes.size()));
+
+  // Into the highlighted category "Bass" (the first by name), kept on leaving.
+  importPath = ibk.string();
+  run({charKey('i'), charKey(' '), escKey, charKey('y')});
+  EXPECT_TRUE(sawPrompt("128 instruments imported"));
+  Bank onDisk = bankOnDisk();
+  ASSERT_TRUE(validateBank(onDisk).valid);
+  const size_t bass = findCategory(onDisk, 0);
+  EXPECT_EQ(categoryName(onDisk, bass), "Bass");
+  EXPECT_EQ(categoryEntryCount(onDisk, bass), 2 + 128);
+  EXPECT_EQ(findCategoryNamed(onDisk, "drums"), -1);
+  // The blank second one is named after the file and its place.
+  bool numbered = false;
+  for (int e = 0; size_t entry = findEntry(onDisk, bass, e); ++e)
+    numbered = numbered || entryName(onDisk, entry) == "drums 2";
+  EXPECT_TRUE(numbered);
+
+  // A damaged file, a cancelled choice and a bank that would grow too big change nothing and
+  // ask nothing on leaving.
+  const auto before = readFile(librarianBankPath);
+  auto damaged = ibkBytes;
+  damaged.resize(100);
+  std::ofstream(dir / "cut.ibk", std::ios::binary)
+      .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+  std::vector<foreign::WoplEntry> many(128 * 20, {"Tone", 0x01, voice, voice});
+  const auto big = foreign::woplFile(2, 20, 0, many);
+  std::ofstream(dir / "big.wopl", std::ios::binary)
+      .write(reinterpret_cast<const char*>(big.data()), static_cast<std::streamsize>(big.size()));
+  promptsSeen.clear();
+  importPath = (dir / "cut.ibk").string();
+  run({charKey('i'), charKey(' '), escKey});
+  EXPECT_TRUE(sawPrompt("** ERROR: IBK file cut short in its instruments **"));
+  importPath = (dir / "big.wopl").string();
+  run({charKey('i'), charKey(' '), escKey});
+  EXPECT_TRUE(sawPrompt("** ERROR: No more space left in instrument bank **"));
+  importPath.clear();
+  run({charKey('i'), escKey});
+  EXPECT_FALSE(sawPrompt("You've made changes"));
+  EXPECT_EQ(readFile(librarianBankPath), before);
+
+  // A bank without categories gets one named after the file.
+  fs::remove(librarianBankPath);
+  importPath = ibk.string();
+  run({charKey('y'), charKey('i'), charKey(' '), escKey, charKey('y')});
+  onDisk = bankOnDisk();
+  EXPECT_EQ(categoryName(onDisk, findCategory(onDisk, 0)), "drums");
+  EXPECT_EQ(categoryEntryCount(onDisk, findCategory(onDisk, 0)), 128);
+  instrumentCommandHooks = InstrumentCommandHooks{};
 }
 
 }  // namespace
