@@ -41,11 +41,6 @@ bool patternCursorInEffectColumn() {
   return selection.currentColumn == 4;
 }
 
-void setClockEnabled(bool enabled) {
-  AudioStateLock lock;
-  playerClock.clockEnabled = enabled;
-}
-
 bool askInstrumentPath(bool save, bool systemDialog, char* path, size_t size) {
   const bool chosen = systemDialog ? (save ? saveFileDialog(instrumentFileKind)
                                            : openFileDialog(instrumentFileKind))
@@ -56,6 +51,11 @@ bool askInstrumentPath(bool save, bool systemDialog, char* path, size_t size) {
 }  // namespace
 
 void createChip() { chip = std::make_unique<FmChip>(outputRate); }
+
+void setClockEnabled(bool enabled) {
+  AudioStateLock lock;
+  playerClock.clockEnabled = enabled;
+}
 
 void connectFrontEnd() {
   inputTargets.mouseClick = mouseClick;

@@ -15,6 +15,8 @@ inline constexpr uint16_t scratchBufferSize = 65535;
 
 // The one FmChip, at 48000 frames a second (start-up, before the audio device opens).
 void createChip();
+// The player clock's switch: on from the end of the set-up until the loop ends.
+void setClockEnabled(bool enabled);
 // Set-up, splash, the loop until the exit question is answered yes, then silence.
 void runMainLoop();
 // The set-up up to and including the splash's key.
