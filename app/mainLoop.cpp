@@ -13,6 +13,7 @@
 #include "app/shellCommands.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
+#include "app/vgmExport.h"
 #include "audio/audioOutput.h"
 #include "audio/playerClock.h"
 #include "audio/wavRecording.h"
@@ -87,6 +88,7 @@ void drawReplayerMarks() {
   if (marks.wavWritten) showStatusMessage(wavDoneMessage);
   // A recording that could not be written whole was not put in place.
   if (marks.wavWriteFailed) showPrompt(false, fileWriteErrorMessage);
+  pollVgmExport();
 }
 
 bool setUpMainLoop() {
@@ -173,4 +175,6 @@ void runMainLoop() {
   while (keepRunning) mainLoopPass();
   setClockEnabled(false);
   stopAllSound();
+  // A VGM export still running is left to finish its file.
+  finishVgmExport();
 }
