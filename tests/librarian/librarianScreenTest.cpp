@@ -185,9 +185,9 @@ TEST_F(Librarian, BrowsingPlaysEntriesAndEveryWayOutRestoresTheTunesInstrument) 
   Instrument& second = tune.instrument(2);
   second.nameLength = 3;
   std::copy_n("Two", 3, second.name);
-  currentInstrument = 2;
+  selection.currentInstrument = 2;
   run({rightKey, downKey, 0x1A5B, escKey});
-  EXPECT_EQ(currentInstrument, 1);
+  EXPECT_EQ(selection.currentInstrument, 1);
   EXPECT_EQ(second.nameText(), "Two");
   EXPECT_FALSE(second.riff);
   EXPECT_EQ(tune.instrument(1).nameText(), "Mine");
@@ -203,7 +203,7 @@ TEST_F(Librarian, PreviewShowsTheEntryInTheInstrumentEditor) {
   inputSource.pollInput = []() -> KeyCode {
     KeyCode key = nextKey();
     if (key == 0) {
-      const Instrument& heard = tune.instrument(currentInstrument);
+      const Instrument& heard = tune.instrument(selection.currentInstrument);
       if (*stepOf == 0) {
         EXPECT_EQ(heard.nameText(), "Acid");
         EXPECT_EQ(heard.algorithm, 5);
@@ -228,13 +228,13 @@ TEST_F(Librarian, PreviewShowsTheEntryInTheInstrumentEditor) {
 TEST_F(Librarian, PreviewWhileTheRiffIsEditedKeepsTheRiffViewOnTheInstrumentsRiff) {
   writeSampleBank();
   toggleInstrumentRiffEdit();
-  ASSERT_EQ(currentPattern, instrumentRiffSlot);
+  ASSERT_EQ(selection.currentPattern, instrumentRiffSlot);
   // "Acid" has no riff, "Deep" has one: the view follows both, then the tune's own riff is back.
   keys({rightKey, 0, downKey, 0, escKey});
   inputSource.pollInput = []() -> KeyCode {
     KeyCode key = nextKey();
     if (key == 0) {
-      const Instrument& heard = tune.instrument(currentInstrument);
+      const Instrument& heard = tune.instrument(selection.currentInstrument);
       EXPECT_TRUE(heard.riff);
       EXPECT_EQ(tune.blocks[instrumentRiffSlot], heard.riff.get());
     }
@@ -416,10 +416,10 @@ TEST_F(Librarian, FailedWritesKeepTheOldBank) {
 
 TEST_F(Librarian, NoteKeysPlayTheInstrumentUnderPreview) {
   writeSampleBank();
-  currentChannel = 0;
+  selection.currentChannel = 0;
   // Uppercase letters are notes here, not commands: no name input opens for 'A'.
   run({rightKey, charKey('q'), 0x0080 | 'q', charKey('A'), escKey});
-  EXPECT_EQ(replayChannels[0].instrument, &tune.instrument(1));
+  EXPECT_EQ(replayer.channels[0].instrument, &tune.instrument(1));
   EXPECT_EQ(tune.instrument(1).nameText(), "Mine");
 }
 
