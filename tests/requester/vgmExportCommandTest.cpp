@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/fileCommands.h"
 #include "app/playback.h"
 #include "app/keyTable.h"
 #include "app/mainLoop.h"
