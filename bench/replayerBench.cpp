@@ -88,19 +88,18 @@ void buildDenseTune() {
 struct Player {
   std::unique_ptr<FmChip> chip = std::make_unique<FmChip>(outputRate);
   Player() {
-    tuneHooks = TuneHooks{};
-    resetMidiOutput();
+    midiOutput.reset();
     startUpAudio();
-    startUpReplayer(chip.get());
+    replayer.startUp(chip.get());
     buildDenseTune();
     setBpm(150);
-    clockEnabled = true;
-    Replayer::startSong();
+    playerClock.clockEnabled = true;
+    replayer.startSong();
   }
   ~Player() {
-    Replayer::stopAllSound();
-    replayerChip = nullptr;
-    clockEnabled = false;
+    replayer.stopAllSound();
+    replayer.chip = nullptr;
+    playerClock.clockEnabled = false;
   }
 };
 
@@ -150,22 +149,22 @@ BENCHMARK(BM_CallbackBlockShare)->Unit(benchmark::kMicrosecond)->Iterations(2000
 // callback period; the bound on cells per channel and tick keeps it small.
 void BM_WorstRiffFanOutTick(benchmark::State& state) {
   auto chip = std::make_unique<FmChip>(outputRate);
-  tuneHooks = TuneHooks{};
-  resetMidiOutput();
+  midiOutput.reset();
   startUpAudio();
-  startUpReplayer(chip.get());
+  replayer.startUp(chip.get());
   fanout::buildRiffFanOutTune();
-  Replayer::startSong();
+  replayer.resetForNewTune();
+  replayer.startSong();
   constexpr double periodMicroseconds = 1e6 * blockFrames / outputRate;
   std::vector<double> cpu;
   for (auto _ : state) {
     const double cpuStart = threadCpuMicroseconds();
-    Replayer::tick();
+    replayer.tick();
     cpu.push_back(threadCpuMicroseconds() - cpuStart);
-    if (speedCounter == 0) Replayer::startSong();
+    if (replayer.speedCounter == 0) replayer.startSong();
   }
-  Replayer::stopAllSound();
-  replayerChip = nullptr;
+  replayer.stopAllSound();
+  replayer.chip = nullptr;
   std::sort(cpu.begin(), cpu.end());
   const auto share = [&](double micros) { return micros / periodMicroseconds * 100; };
   state.counters["median cpu %"] = share(cpu[cpu.size() / 2]);

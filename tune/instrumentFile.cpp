@@ -102,11 +102,3 @@ FileResult saveInstrumentFile(const std::string& path, const Instrument& source)
   }
   return {true, instrumentSavedMessage, {}};
 }
-
-FileResult loadCurrentInstrument(const std::string& path) {
-  return loadInstrumentFile(path, tune.instrument(currentInstrument));
-}
-
-FileResult saveCurrentInstrument(const std::string& path) {
-  return saveInstrumentFile(path, tune.instrument(currentInstrument));
-}
