@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/fileCommands.h"
 #include "app/hooks.h"
 #include "app/input.h"
 #include "app/keyTable.h"
@@ -25,6 +26,7 @@
 bool keepRunning = true;
 char startupDirectory[512] = {};
 std::vector<uint8_t> scratchBuffer;
+std::string startupTunePath;
 
 PatternItem& cursorItem(int channel) {
   static PatternItem spare;
@@ -93,6 +95,7 @@ bool setUpMainLoop() {
     AudioStateLock lock;
     masterVolume = 64;
   }
+  if (!startupTunePath.empty()) loadTuneFile(startupTunePath);
   return true;
 }
 
