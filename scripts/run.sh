@@ -4,8 +4,8 @@
 # Arguments go to zav: `scripts/run.sh some/tune.zav` starts with that tune loaded.
 #
 # It builds in build/release with the same settings as scripts/test.sh, so that the test command
-# builds only what this one left out. The first build takes about four minutes on two cores;
-# later runs rebuild only what changed.
+# builds only what this one left out. The first build takes about two and a half minutes on two
+# idle cores (276 s of CPU time); later runs rebuild only what changed.
 set -euo pipefail
 
 # Tune paths are taken from where the command was given, before the move to examples/.
@@ -19,7 +19,8 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_WERROR=ON >/dev/null
 if [ ! -x build/release/zav ]; then
-  echo "Building zav and zavtool for the first time: about four minutes on two cores."
+  echo "Building zav and zavtool for the first time: about two and a half minutes on two idle"
+  echo "cores, longer while other work keeps them busy."
 fi
 started=$SECONDS
 cmake --build build/release -j "$(nproc)" --target zav zavtool
