@@ -12,6 +12,7 @@
 #include "app/shellCommands.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
+#include "app/vgmExport.h"
 #include "audio/audioOutput.h"
 #include "audio/playerClock.h"
 #include "editors/editorLinks.h"
@@ -142,4 +143,6 @@ void runMainLoop() {
   while (keepRunning) mainLoopPass();
   setClockEnabled(false);
   stopAllSound();
+  // A VGM export still running is left to finish its file.
+  finishVgmExport();
 }

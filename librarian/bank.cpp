@@ -391,7 +391,8 @@ std::string numberedName(std::string_view prefix, int number) {
   return name + suffix;
 }
 
-BankEdit importInstruments(Bank& target, int categoryIndex, const std::vector<Instrument>& instruments,
+BankEdit importInstruments(Bank& target, int categoryIndex,
+                           const std::vector<Instrument>& instruments,
                            std::string_view blankPrefix) {
   // Built on a copy, which replaces the bank only when every instrument went in.
   Bank result = target;
@@ -441,7 +442,8 @@ std::string nameForFile(std::string_view path) {
   const size_t dot = name.find_last_of('.');
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   std::string clean;
-  for (const char c : name.substr(0, bankNameCapacity)) clean.push_back(c >= 0x20 && c < 0x7F ? c : '_');
+  for (const char c : name.substr(0, bankNameCapacity))
+    clean.push_back(c >= 0x20 && c < 0x7F ? c : '_');
   const size_t first = clean.find_first_not_of(' ');
   if (first == std::string::npos) return "Imported";
   return clean.substr(first, clean.find_last_not_of(' ') + 1 - first);

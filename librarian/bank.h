@@ -96,7 +96,8 @@ int findCategoryNamed(const Bank& source, std::string_view name);
 // the bank stays as it was. A blank name is stored as blankPrefix, a space and the instrument's
 // 1-based place in the list. The index of the result is the category's; the cursors are left on
 // it and on its first entry.
-BankEdit importInstruments(Bank& target, int categoryIndex, const std::vector<Instrument>& instruments,
+BankEdit importInstruments(Bank& target, int categoryIndex,
+                           const std::vector<Instrument>& instruments,
                            std::string_view blankPrefix);
 // The same into the first category of that name, made when there is none; all or nothing too.
 BankEdit importInstrumentsNamed(Bank& target, std::string_view categoryName,

@@ -36,6 +36,11 @@ Instrument namedInstrument(std::string_view name, int algorithm, uint8_t attack)
   return instrument;
 }
 
+void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 std::vector<uint8_t> readFile(const fs::path& path) {
   std::vector<uint8_t> bytes;
   readFileBytes(path.string(), bytes, 1 << 20);
@@ -426,8 +431,7 @@ TEST_F(Librarian, ImportPutsEveryInstrumentOfAFileIntoTheCategoryOrNone) {
   const foreign::Voice voice = foreign::audibleVoice(0, 2, 1);
   const fs::path ibk = dir / "drums.ibk";
   const auto ibkBytes = foreign::ibkFile({{"Kick", voice}, {"", voice}});
-  std::ofstream(ibk, std::ios::binary)
-      .write(reinterpret_cast<const char*>(ibkBytes.data()), static_cast<std::streamsize>(ibkBytes.size()));
+  writeFile(ibk, ibkBytes);
 
   // Into the highlighted category "Bass" (the first by name), kept on leaving.
   importPath = ibk.string();
@@ -450,12 +454,10 @@ TEST_F(Librarian, ImportPutsEveryInstrumentOfAFileIntoTheCategoryOrNone) {
   const auto before = readFile(librarianBankPath);
   auto damaged = ibkBytes;
   damaged.resize(100);
-  std::ofstream(dir / "cut.ibk", std::ios::binary)
-      .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+  writeFile(dir / "cut.ibk", damaged);
   std::vector<foreign::WoplEntry> many(128 * 20, {"Tone", 0x01, voice, voice});
   const auto big = foreign::woplFile(2, 20, 0, many);
-  std::ofstream(dir / "big.wopl", std::ios::binary)
-      .write(reinterpret_cast<const char*>(big.data()), static_cast<std::streamsize>(big.size()));
+  writeFile(dir / "big.wopl", big);
   promptsSeen.clear();
   importPath = (dir / "cut.ibk").string();
   run({charKey('i'), charKey(' '), escKey});

@@ -3,6 +3,7 @@
 // chip receives while the program plays, at their moments; the same sound through the chip model
 // at 44100 Hz; loops that put the chip back where the loop began; and the failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -191,8 +192,10 @@ const Song songs[] = {
 class VgmExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id too: test runs of other checkouts may run the same test at the same time.
     directory = std::filesystem::temp_directory_path() /
-                ("zavVgm" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("zavVgm" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "." + std::to_string(getpid()));
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);
   }
