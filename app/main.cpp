@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
+#include "app/audioDevice.h"
 #include "app/commandLine.h"
 #include "app/display.h"
 #include "app/displayState.h"
-#include "app/hooks.h"
 #include "app/mainLoop.h"
 #include "app/sdlDialogs.h"
 #include "app/sdlInput.h"
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   createChip();
   // Without an audio device the program runs silently, and nothing is clocked.
   openAudioDevice();
-  computeBassBoost();
+  computeBassBoost(outputStage.bassBoost);
   useSdlInput();
   useSdlDialogs();
   useRtMidi();
