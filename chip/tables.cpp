@@ -141,6 +141,34 @@ constexpr LinearTable buildLinearTable() {
 
 constinit const LinearTable linearTable = buildLinearTable();
 
+namespace {
+constexpr WaveformIndexTable buildWaveformIndexTable() {
+  WaveformIndexTable table{};
+  for (int waveform = 0; waveform < 8; ++waveform) {
+    for (int x = 0; x < 1024; ++x) {
+      const uint16_t entry = waveformTable[waveform][x];
+      const int m = entry & (waveformNegative - 1);
+      table[waveform * 1024 + x] =
+          static_cast<uint16_t>(m + ((entry & waveformNegative) ? signedLinearHalf : 0));
+    }
+  }
+  return table;
+}
+
+constexpr SignedLinearTable buildSignedLinearTable() {
+  SignedLinearTable table{};
+  for (int i = 0; i < signedLinearHalf; ++i) {
+    const int v = linearTable[i < linearTableSilent ? i : linearTableSilent];
+    table[i] = static_cast<int16_t>(v);
+    table[signedLinearHalf + i] = static_cast<int16_t>(~v);
+  }
+  return table;
+}
+}  // namespace
+
+constinit const WaveformIndexTable waveformIndexTable = buildWaveformIndexTable();
+constinit const SignedLinearTable signedLinearTable = buildSignedLinearTable();
+
 const uint16_t envelopePatterns[4][8] = {
     {1, 0, 1, 0, 1, 0, 1, 0},
     {1, 0, 1, 0, 0, 0, 1, 0},

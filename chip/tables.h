@@ -21,6 +21,19 @@ inline constexpr int linearTableSilent = 11 * 256;
 using LinearTable = std::array<uint16_t, linearTableSilent + 1>;
 extern const LinearTable linearTable;
 
+// The block renderer's form of the two tables above: a waveform entry is an index into the signed
+// linear table, the log attenuation plus signedLinearHalf on the negative half, and the signed
+// linear table holds each sample with its sign, padded so that an attenuation of up to
+// linearTableSilent can be added to any waveform entry without a clamp. Each table has a spare
+// entry at its end, so that a 32-bit load at any index stays inside.
+inline constexpr int largestWaveformAttenuation = 511 << 3;  // the sawtooth's far end
+inline constexpr int signedLinearHalf = 6912;
+static_assert(signedLinearHalf > largestWaveformAttenuation + linearTableSilent);
+using WaveformIndexTable = std::array<uint16_t, 8 * 1024 + 1>;
+extern const WaveformIndexTable waveformIndexTable;
+using SignedLinearTable = std::array<int16_t, 2 * signedLinearHalf + 1>;
+extern const SignedLinearTable signedLinearTable;
+
 // Indexed by (block << 4) | (frequencyNumber >> 6); in envelope steps before the key scale shift.
 using KeyScaleTable = std::array<uint16_t, 128>;
 extern const KeyScaleTable keyScaleTable;
