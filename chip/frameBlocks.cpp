@@ -1,8 +1,8 @@
 // Native frames in blocks. Between two register writes the chip's settings only change where an
 // envelope steps, where the tremolo level moves and where the vibrato position moves; in between,
 // every operator repeats the same few table reads with the same attenuation. A segment is such a
-// stretch: its settings are copied once into lanes (chip/lanes.h), a frame kernel plays all its
-// frames with the channels side by side, and the results go back into the records. The envelope
+// stretch: its settings are gathered once (chip/segment.h), a frame kernel plays all its frames
+// with the channels side by side, and the results go back into the records. The envelope
 // steps that fall on a segment's last frame are made after it, with the very function the
 // per-frame path uses, so both paths share one envelope model.
 #include <algorithm>
@@ -10,18 +10,19 @@
 #include <iterator>
 
 #include "chip/fmChip.h"
-#include "chip/lanes.h"
+#include "chip/segment.h"
 #include "chip/tables.h"
 
 namespace {
-using chiplanes::Lanes;
-using chiplanes::Stage;
+using chipsegment::Scheme;
+using chipsegment::Segment;
+using chipsegment::SegmentVoice;
 
 constexpr int tremoloPeriod = 13440;
 
-// The largest attenuation the lanes take before the 16-bit sum of attenuation and waveform could
+// The largest attenuation a segment takes before the 16-bit sum of attenuation and waveform could
 // wrap; beyond it (only a level wrapped by an attack can get there) the per-frame path plays.
-constexpr int widestLaneAttenuation = 0xFFFF - largestWaveformAttenuation;
+constexpr int widestSegmentAttenuation = 0xFFFF - largestWaveformAttenuation;
 
 uint16_t tremoloLevelAt(int position, bool deep) {
   const int t = position < tremoloPeriod / 2 ? position : tremoloPeriod - position;
@@ -69,6 +70,17 @@ struct Voice {
   bool sounding = false;  // some operator is not off
 };
 
+// The connection scheme a channel plays with, as the per-frame path chooses it.
+Scheme schemeOf(const Voice& voice) {
+  const FmChannel& channel = *voice.channel;
+  if (voice.operatorCount == 2) {
+    return channel.connection != 0 ? chipsegment::schemeTwoAdditive
+                                   : chipsegment::schemeTwoModulated;
+  }
+  const int algorithm = (channel.connection & 1) | ((channel.pair->connection & 1) << 1);
+  return static_cast<Scheme>(chipsegment::schemeFourChain + algorithm);
+}
+
 // The channels in the order the per-frame path mixes them.
 int collectVoices(FmChip& chip, Voice (&voices)[18]) {
   int count = 0;
@@ -86,23 +98,6 @@ int collectVoices(FmChip& chip, Voice (&voices)[18]) {
   for (const uint8_t n : others) voices[count++] = {&chip.channels[n], 2};
   return count;
 }
-
-// The masks of a channel's connection scheme: which stage's output modulates the next, and which
-// outputs make up the channel's sample.
-struct Scheme {
-  int32_t modulates[4];
-  int32_t sums[4];
-};
-constexpr Scheme twoOperatorSchemes[2] = {
-    {{0, -1, 0, 0}, {0, -1, 0, 0}},   // 0 -> 1
-    {{0, 0, 0, 0}, {-1, -1, 0, 0}},   // 0 + 1
-};
-constexpr Scheme fourOperatorSchemes[4] = {
-    {{0, -1, -1, -1}, {0, 0, 0, -1}},    // 0 -> 1 -> 2 -> 3
-    {{0, 0, -1, -1}, {-1, 0, 0, -1}},    // 0 + (1 -> 2 -> 3)
-    {{0, -1, 0, -1}, {0, -1, 0, -1}},    // (0 -> 1) + (2 -> 3)
-    {{0, 0, -1, 0}, {-1, 0, -1, -1}},    // 0 + (1 -> 2) + 3
-};
 
 // Whether the envelope step at clock would take the operator to off in that very frame.
 bool stepSilences(const FmOperator& op, uint16_t clock) {
@@ -173,57 +168,33 @@ int FmChip::playSegment(int16_t* frames, int count) {
   }
   const uint16_t lastClock = static_cast<uint16_t>(clock + length - 1);
 
-  // The lanes: sounding four-operator channels first, so that their upper stages share one group.
-  Lanes lanes{};
-  int laneOf[18];
-  int lanesUsed = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int v = 0; v < voiceCount; ++v) {
-      if (voices[v].sounding && (voices[v].operatorCount == 4) == (pass == 0)) {
-        laneOf[v] = lanesUsed++;
-      }
-    }
-    if (pass == 0 && lanesUsed > 0) lanes.upper = true;
-  }
-  lanes.groups = (lanesUsed + chiplanes::groupWidth - 1) / chiplanes::groupWidth;
-
+  Segment segment;
   for (int v = 0; v < voiceCount; ++v) {
     const Voice& voice = voices[v];
     if (!voice.sounding) continue;
     const FmChannel& channel = *voice.channel;
-    const int n = laneOf[v];
-    const Scheme& scheme = voice.operatorCount == 4
-                               ? fourOperatorSchemes[(channel.connection & 1) |
-                                                     ((channel.pair->connection & 1) << 1)]
-                               : twoOperatorSchemes[channel.connection != 0 ? 1 : 0];
-    // The per-frame path shifts the feedback by a multiplication with feedbackFactor.
-    const int32_t factor = channel.feedbackFactor;
-    const auto factorBits = static_cast<uint32_t>(factor);
-    if (factorBits > 0x10000 || (factor != 0 && !std::has_single_bit(factorBits))) {
-      return plainFrame();
-    }
-    lanes.feedbackMask[n] = factor != 0 ? -1 : 0;
-    lanes.feedbackShift[n] =
-        factor != 0 ? 16 - std::countr_zero(factorBits) : 0;
-    lanes.leftMask[n] = channel.leftEnable ? -1 : 0;
-    lanes.rightMask[n] = channel.rightEnable ? -1 : 0;
+    SegmentVoice& into = segment.voices[segment.voiceCount++];
+    into.scheme = schemeOf(voice);
+    // The per-frame path shifts the feedback by a multiplication with feedbackFactor, which is
+    // always a power of two up to 2^16 or 0.
+    const auto factor = static_cast<uint32_t>(channel.feedbackFactor);
+    if (factor > 0x10000 || (factor & (factor - 1)) != 0) return plainFrame();
+    into.feedbackMask = factor != 0 ? -1 : 0;
+    into.feedbackShift = factor != 0 ? 16 - std::countr_zero(factor) : 0;
+    into.leftMask = channel.leftEnable ? -1 : 0;
+    into.rightMask = channel.rightEnable ? -1 : 0;
     for (int k = 0; k < voice.operatorCount; ++k) {
-      const FmOperator& op = *channel.operators[k];
-      Stage& stage = lanes.stages[k];
-      stage.phase[n] = op.phase;
-      stage.increment[n] = op.phaseIncrement;
-      stage.waveformRow[n] = (op.waveform & 7) * 1024;
-      stage.modulationMask[n] = scheme.modulates[k];
-      stage.sumMask[n] = scheme.sums[k];
+      FmOperator& op = *channel.operators[k];
+      chipsegment::SegmentOperator& slot = into.operators[k];
+      slot.op = &op;
+      slot.waveform = op.waveform & 7;
       if (op.envelopeState == envelopeOff || silencedFirst[v][k]) continue;
       // The level from before the segment: its steps come after its last frame.
       const int tremolo = op.tremoloEnable ? tremoloLevel : 0;
       const int attenuation = (op.attenuationBase + ((op.envelopeLevel + tremolo) << 3)) & 0xFFFF;
-      if (attenuation > widestLaneAttenuation) return plainFrame();
-      stage.attenuation[n] = std::min(attenuation, linearTableSilent);
-      stage.sounding[n] = -1;
-      stage.output[n] = op.output;
-      stage.previousOutput[n] = op.previousOutput;
+      if (attenuation > widestSegmentAttenuation) return plainFrame();
+      slot.attenuation = std::min(attenuation, linearTableSilent);
+      slot.sounding = true;
     }
   }
 
@@ -235,23 +206,19 @@ int FmChip::playSegment(int16_t* frames, int count) {
       }
     }
   }
-  chiplanes::frameKernel(lanes, frames, length);
+  chipsegment::playFrames(segment, frames, length);
 
   for (int v = 0; v < voiceCount; ++v) {
     const Voice& voice = voices[v];
     for (int k = 0; k < voice.operatorCount; ++k) {
       FmOperator& op = *voice.channel->operators[k];
       if (!voice.sounding) {
+        // Nothing of a silent channel is heard: its phases run on, its outputs stay 0.
         op.phase += op.phaseIncrement * static_cast<uint32_t>(length);
         op.output = op.previousOutput = 0;
-        continue;
+      } else if (gateIn[v][k] == length - 1 && !silencedFirst[v][k]) {
+        op.stepEnvelope(lastClock);
       }
-      const Stage& stage = lanes.stages[k];
-      const int n = laneOf[v];
-      op.phase = stage.phase[n];
-      op.output = static_cast<int16_t>(stage.output[n]);
-      op.previousOutput = static_cast<int16_t>(stage.previousOutput[n]);
-      if (gateIn[v][k] == length - 1 && !silencedFirst[v][k]) op.stepEnvelope(lastClock);
     }
   }
 

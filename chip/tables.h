@@ -29,7 +29,9 @@ extern const LinearTable linearTable;
 inline constexpr int largestWaveformAttenuation = 511 << 3;  // the sawtooth's far end
 inline constexpr int signedLinearHalf = 6912;
 static_assert(signedLinearHalf > largestWaveformAttenuation + linearTableSilent);
-using WaveformIndexTable = std::array<uint16_t, 8 * 1024 + 1>;
+// Row 8 is all zeros: with the attenuation at linearTableSilent it plays an operator that is off.
+inline constexpr int silentWaveformRow = 8;
+using WaveformIndexTable = std::array<uint16_t, 9 * 1024 + 1>;
 extern const WaveformIndexTable waveformIndexTable;
 using SignedLinearTable = std::array<int16_t, 2 * signedLinearHalf + 1>;
 extern const SignedLinearTable signedLinearTable;
