@@ -1,5 +1,5 @@
-// Code page 437 conversion and the painter that turns readable text-and-colour rows into cells;
-// the fixed screens and panels are written this way in the source.
+// The painter that turns readable text-and-colour rows into cells; the fixed screens and panels
+// are written this way in the source.
 #pragma once
 
 #include <cstdint>
@@ -7,13 +7,7 @@
 #include <string_view>
 
 #include "app/textScreen.h"
-
-// The code page 437 character for a Unicode code point; '?' when it has none.
-uint8_t cp437FromCodePoint(char32_t codePoint);
-// The Unicode code point that code page 437 shows for a character.
-char32_t codePointFromCp437(uint8_t character);
-// A UTF-8 text as code page 437 bytes.
-std::string cp437FromUtf8(std::string_view text);
+#include "base/codePage437.h"
 
 // One colour letter of a picture and the attribute it stands for.
 struct ColourKey {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "app/fileCommands.h"
@@ -10,11 +12,13 @@
 #include "app/shellCommands.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
+#include "editors/instrumentChooser.h"
 #include "editors/instrumentEditor.h"
 #include "editors/patternView.h"
 #include "editors/textInput.h"
 #include "replayer/replayer.h"
 #include "requester/fileRequester.h"
+#include "tune/foreignInstruments.h"
 #include "tune/instrumentFile.h"
 
 InstrumentCommandHooks instrumentCommandHooks;
@@ -24,16 +28,48 @@ namespace {
 constexpr size_t pathCapacity = 256;
 
 bool choosePath(bool save, char (&path)[pathCapacity]) {
+  return chooseInstrumentPath(save, path, pathCapacity);
+}
+
+}  // namespace
+
+bool chooseInstrumentPath(bool save, char* path, size_t size) {
+  if (size == 0) return false;
   setTrackDisplayMaximised(false);
   path[0] = '\0';
   auto ask = instrumentCommandHooks.askInstrumentPath ? instrumentCommandHooks.askInstrumentPath
                                                       : askInstrumentPathInPrompt;
-  if (!ask(save, shiftHeld, path, pathCapacity)) return false;
-  path[pathCapacity - 1] = '\0';
+  if (!ask(save, shiftHeld, path, size)) return false;
+  path[size - 1] = '\0';
   return path[0] != '\0';
 }
 
-}  // namespace
+void keepInstrumentCopy(const Instrument& source, Instrument& kept) {
+  copyInstrumentSettings(source, kept);
+  if (source.riff) {
+    if (!kept.riff) kept.riff.reset(new (std::nothrow) Riff());
+    if (kept.riff) *kept.riff = *source.riff;
+  } else {
+    kept.riff.reset();
+  }
+}
+
+void restoreInstrumentCopy(const Instrument& kept, Instrument& target) {
+  // A riff the instrument lacks is allocated before the lock: the memory error waits for a key.
+  std::unique_ptr<Riff> riff;
+  if (kept.riff && !target.riff) riff.reset(new (std::nothrow) Riff());
+  {
+    AudioStateLock lock;
+    copyInstrumentSettings(kept, target);
+    if (!kept.riff) {
+      dropInstrumentRiff(target);
+    } else {
+      if (!target.riff) target.riff = std::move(riff);
+      if (target.riff) *target.riff = *kept.riff;
+    }
+  }
+  if (kept.riff && !target.riff) showPrompt(false, riffMemoryMessage);
+}
 
 bool askInstrumentPathInPrompt(bool, bool, char* path, size_t size) {
   static constexpr TextInputLayout layout{78, 3, instrumentFileLabel, 20, 56, pathCapacity - 1};
@@ -50,18 +86,22 @@ void loadInstrumentCommand(uint16_t) {
   FileCommandScope busy;
   char path[pathCapacity];
   if (!choosePath(false, path)) return;
-  // The file is read into a copy; the live instrument changes only when all of it loaded, and a
-  // playing song goes on with the new settings.
-  Instrument loaded;
-  copyInstrumentSettings(tune.instrument(currentInstrument), loaded);
-  const FileResult result = loadInstrumentFile(path, loaded);
+  // The file is read into instruments of its own; the live instrument changes only when all of it
+  // loaded, and a playing song goes on with the new settings.
+  InstrumentFileContent content;
+  const FileResult result =
+      loadAnyInstrumentFile(path, tune.instrument(currentInstrument), content);
   if (!result.ok) {
     showPrompt(false, result.message);
     return;
   }
+  if (isBankFormat(content.format)) {
+    if (chooseBankInstrument(pathFileName(path), content)) showStatusMessage(result.message);
+    return;
+  }
   {
     AudioStateLock lock;
-    replaceInstrument(tune.instrument(currentInstrument), loaded);
+    replaceInstrument(tune.instrument(currentInstrument), content.instruments.front());
   }
   drawInstrumentEditor();
   showStatusMessage(result.message);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tune/tune.h"
+
 struct InstrumentCommandHooks {
   // Puts the chosen file's path (NUL-terminated) into path; false when cancelled. systemDialog:
   // the system's open or save dialog (SHIFT held), else the text requester.
@@ -17,6 +19,16 @@ inline constexpr char instrumentFileLabel[] = "Instrument file:";
 
 void loadInstrumentCommand(uint16_t param);
 void saveInstrumentCommand(uint16_t param);
+
+// The file's path through the hook (the system's dialog while SHIFT is held), after the track
+// display returned to its normal size; false when cancelled.
+bool chooseInstrumentPath(bool save, char* path, size_t size);
+
+// Listening to other instruments in the current one and coming back: a full copy, riff included,
+// and its return, which keeps the target's own riff allocation (the riff view may show it) and
+// copies the kept grid into it. The return takes the audio state lock.
+void keepInstrumentCopy(const Instrument& source, Instrument& kept);
+void restoreInstrumentCopy(const Instrument& kept, Instrument& target);
 
 // What the hooks do while they are not connected.
 bool askInstrumentPathInPrompt(bool save, bool systemDialog, char* path, size_t size);

@@ -160,10 +160,12 @@ int digitValue(uint8_t character) {
 
 void patternNoteEntry(KeyCode code) {
   const uint8_t character = keyCharacter(code);
+  // A playing song moves the shown block and line on the audio thread, so what decides whether
+  // the key plays is read under the lock too.
+  AudioStateLock lock;
   // The instrument riff view never plays notes from typing: its notes are relative to the note
   // that starts the riff.
   if (currentColumn == 0 && currentPattern != instrumentRiffSlot) jamKey(character);
-  AudioStateLock lock;
   if (!editModeOn()) return;
   Grid* grid = shownGrid();
   if (grid == nullptr) return;

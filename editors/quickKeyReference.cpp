@@ -45,9 +45,9 @@ constexpr QuickKey generalKeys[] = {
     {"F7", "PLAY song from the cursor line of the current pattern"},
     {"F8", "STOP playing and silence every channel"},
     {"CTRL-G",
-     "LOAD instrument file (.INS, or a 12-byte instrument of\n"
-     "another tracker) into the current instrument; with SHIFT\n"
-     "through the system's open dialog"},
+     "LOAD instrument file (.INS, .SBI, .OPLI, or a 12-byte one\n"
+     "of another tracker); a bank (.IBK, .OP2, .WOPL) lists its\n"
+     "instruments to play and choose. SHIFT: the system's dialog"},
     {"CTRL-P",
      "SAVE the current instrument (.INS); with SHIFT through the\n"
      "system's save dialog"},
@@ -173,6 +173,7 @@ constexpr QuickKey libraryKeys[] = {
     {"N/INSERT", "New category"},
     {"DELETE", "Delete the category or instrument (with confirm)"},
     {"L", "Store the current instrument in the category"},
+    {"I", "Import every instrument of a file or bank into the category"},
 };
 struct QuickKeyGroup {
   std::string_view heading;

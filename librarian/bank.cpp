@@ -359,6 +359,77 @@ BankEdit renameEntry(Bank& target, size_t categoryPos, size_t entryPos, std::str
   return {true, target.instrumentCursor, {}};
 }
 
+int findCategoryNamed(const Bank& source, std::string_view name) {
+  for (int index = 0; size_t pos = findCategory(source, index); ++index) {
+    if (categoryName(source, pos) == name) return index;
+  }
+  return -1;
+}
+
+std::string numberedName(std::string_view prefix, int number) {
+  const std::string suffix = " " + std::to_string(number);
+  const size_t room = bankNameCapacity > suffix.size() ? bankNameCapacity - suffix.size() : 0;
+  std::string name(prefix.substr(0, room));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name + suffix;
+}
+
+BankEdit importInstruments(Bank& target, int categoryIndex, const std::vector<Instrument>& instruments,
+                           std::string_view blankPrefix) {
+  // Built on a copy, which replaces the bank only when every instrument went in.
+  Bank result = target;
+  if (findCategory(result, categoryIndex) == 0) return {false, 0, {}};
+  for (size_t i = 0; i < instruments.size(); ++i) {
+    const Instrument& instrument = instruments[i];
+    if (instrument.algorithm == midiAlgorithm) return {false, 0, bankMidiMessage};
+    const std::string_view name = instrument.nameText();
+    const bool blank = name.find_first_not_of(' ') == std::string_view::npos;
+    BankEdit edit;
+    if (blank) {
+      Instrument named;
+      if (!copyInstrument(instrument, named)) return {false, 0, riffMemoryMessage};
+      const std::string text = numberedName(blankPrefix, static_cast<int>(i) + 1);
+      named.nameLength = static_cast<uint8_t>(text.size());
+      std::copy(text.begin(), text.end(), named.name);
+      edit = storeInstrument(result, findCategory(result, categoryIndex), named);
+    } else {
+      edit = storeInstrument(result, findCategory(result, categoryIndex), instrument);
+    }
+    if (!edit.ok) return {false, 0, edit.message};
+  }
+  result.categoryCursor = categoryIndex;
+  result.instrumentCursor = 0;
+  target = std::move(result);
+  return {true, categoryIndex, {}};
+}
+
+BankEdit importInstrumentsNamed(Bank& target, std::string_view categoryName,
+                                const std::vector<Instrument>& instruments,
+                                std::string_view blankPrefix) {
+  Bank result = target;
+  int index = findCategoryNamed(result, categoryName);
+  if (index < 0) {
+    const BankEdit made = addCategory(result, categoryName);
+    if (!made.ok) return made;
+    index = made.index;
+  }
+  const BankEdit edit = importInstruments(result, index, instruments, blankPrefix);
+  if (edit.ok) target = std::move(result);
+  return edit;
+}
+
+std::string nameForFile(std::string_view path) {
+  const size_t slash = path.find_last_of('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  std::string clean;
+  for (const char c : name.substr(0, bankNameCapacity)) clean.push_back(c >= 0x20 && c < 0x7F ? c : '_');
+  const size_t first = clean.find_first_not_of(' ');
+  if (first == std::string::npos) return "Imported";
+  return clean.substr(first, clean.find_last_not_of(' ') + 1 - first);
+}
+
 bool loadEntry(const Bank& source, size_t entryPos, Instrument& target) {
   const std::string_view bytes = entryInstrumentBytes(source, entryPos);
   if (bytes.empty()) return false;

@@ -27,6 +27,7 @@ inline constexpr std::string_view bankCorruptedMessage =
     "** ERROR: Instrument bank is corrupted. Please revert to a backup. **";
 inline constexpr std::string_view bankFullMessage =
     "** ERROR: No more space left in instrument bank **";
+inline constexpr std::string_view bankMidiMessage = "** Can't store MIDI instruments **";
 inline constexpr std::string_view bankCreateQuestion = "No instrument bank found, create [y/n]?";
 inline constexpr std::string_view bankOpenRetryQuestion =
     "** ERROR: Could not write instrument bank, retry [y/n]? **";
@@ -78,6 +79,26 @@ BankEdit renameCategory(Bank& target, size_t categoryPos, std::string_view name)
 BankEdit storeInstrument(Bank& target, size_t categoryPos, const Instrument& instrument);
 void deleteEntry(Bank& target, size_t categoryPos, size_t entryPos);
 BankEdit renameEntry(Bank& target, size_t categoryPos, size_t entryPos, std::string_view name);
+
+// The index of the first category of that name, or -1.
+int findCategoryNamed(const Bank& source, std::string_view name);
+// Stores every instrument into the category of that index, all or nothing: when one cannot be
+// stored (a MIDI instrument, bankMidiMessage; the image would pass 65535 bytes, bankFullMessage)
+// the bank stays as it was. A blank name is stored as blankPrefix, a space and the instrument's
+// 1-based place in the list. The index of the result is the category's; the cursors are left on
+// it and on its first entry.
+BankEdit importInstruments(Bank& target, int categoryIndex, const std::vector<Instrument>& instruments,
+                           std::string_view blankPrefix);
+// The same into the first category of that name, made when there is none; all or nothing too.
+BankEdit importInstrumentsNamed(Bank& target, std::string_view categoryName,
+                                const std::vector<Instrument>& instruments,
+                                std::string_view blankPrefix);
+// The name an instrument without one is stored under: the prefix (cut to fit), a space, the number.
+std::string numberedName(std::string_view prefix, int number);
+// A name for what comes from a file: the file's name without its folder and last extension,
+// other characters than 0x20-0x7E as '_', cut to 24, without blanks around; "Imported" when
+// nothing is left.
+std::string nameForFile(std::string_view path);
 
 // Unpacks the entry's instrument into target; a failure leaves target unchanged.
 bool loadEntry(const Bank& source, size_t entryPos, Instrument& target);

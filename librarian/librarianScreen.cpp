@@ -8,7 +8,7 @@
 
 #include "app/hooks.h"
 #include "app/input.h"
-#include "app/screenArt.h"
+#include "app/listRows.h"
 #include "app/shellCommands.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
@@ -18,6 +18,7 @@
 #include "editors/textInput.h"
 #include "librarian/bank.h"
 #include "replayer/replayer.h"
+#include "tune/foreignInstruments.h"
 
 LibrarianState librarian;
 std::string librarianBankPath{bankFileName};
@@ -26,7 +27,6 @@ namespace {
 
 constexpr int firstRow = 26;
 constexpr int listRow = 32;
-constexpr int listRows = 16;
 constexpr uint8_t rowAttribute = 0x08;
 constexpr uint8_t activeAttribute = 0x1F;
 constexpr uint8_t inactiveAttribute = 0x0F;
@@ -45,27 +45,14 @@ constexpr const char* templateRows[] = {
     "╚══════════════════════════════════════════════════════════════════════════════╝",
 };
 
-const char* templateRow(int row) {
+std::string_view templateRow(int row) {
   if (row == firstRow) return templateRows[0];
   if (row <= 30) return templateRows[row - firstRow];
   if (row <= 47) return templateRows[5];
   return templateRows[row - 48 + 6];
 }
 
-bool isLineCharacter(uint8_t c) { return (c >= 0xB3 && c <= 0xDA) || c == 0xCD || c == 0xBA; }
-
-void drawTemplate() {
-  for (int row = firstRow; row < screenRows; ++row) {
-    const std::string cells = cp437FromUtf8(templateRow(row));
-    for (int x = 0; x < screenColumns; ++x) {
-      const uint8_t c = x < static_cast<int>(cells.size()) ? static_cast<uint8_t>(cells[x]) : ' ';
-      const uint8_t attribute = isLineCharacter(c) ? 0x08 : row == firstRow ? 0x0F : 0x07;
-      textScreen.at(x, row) = makeCell(c, attribute);
-    }
-  }
-  cursorX = 0;
-  cursorY = hiddenCursorRow;
-}
+void drawTemplate() { drawLowerTemplate(firstRow, templateRow); }
 
 int categoryCount() { return validateBank(bank).categoryCount; }
 
@@ -159,22 +146,6 @@ bool askUser(std::string_view question) {
   return yes;
 }
 
-// Up, Down, Home, End, PgUp and PgDn over a list of count rows; false for other keys.
-bool moveCursor(KeyCode key, int& cursor, int count) {
-  const int last = std::max(count - 1, 0);
-  switch (key) {
-    case 0x4800: cursor = std::max(cursor - 1, 0); break;
-    case 0x5000: cursor = std::min(cursor + 1, last); break;
-    case 0x4700: cursor = 0; break;
-    case 0x4F00: cursor = last; break;
-    case 0x4900: cursor = cursor <= listRows ? 0 : cursor - listRows; break;
-    case 0x5100: cursor = cursor + listRows <= last ? cursor + listRows : last; break;
-    default: return false;
-  }
-  cursor = std::clamp(cursor, 0, last);
-  return true;
-}
-
 bool isEnter(KeyCode key) { return keyCharacter(key) == 0x0D; }
 
 void reportEdit(const BankEdit& edit) {
@@ -185,6 +156,29 @@ void reportEdit(const BankEdit& edit) {
   }
 }
 
+// "i": every instrument of an instrument file or bank goes into the highlighted category (one
+// named after the file when there is none), all of them or none.
+void importInstrumentFile() {
+  char path[256];
+  const bool chosen = chooseInstrumentPath(false, path, sizeof path);
+  drawTemplate();
+  if (!chosen) return;
+  InstrumentFileContent content;
+  const FileResult read = loadAnyInstrumentFile(path, Instrument{}, content);
+  if (!read.ok) return tellUser(read.message);
+  const std::string fileName = nameForFile(path);
+  giveCursorsToBank();
+  const BankEdit edit =
+      highlightedCategory() != 0
+          ? importInstruments(bank, librarian.categoryCursor, content.instruments, fileName)
+          : importInstrumentsNamed(bank, fileName, content.instruments, fileName);
+  takeCursorsFromBank();
+  if (!edit.ok) return tellUser(edit.message);
+  librarian.bankChanged = true;
+  const size_t count = content.instruments.size();
+  tellUser(std::to_string(count) + (count == 1 ? " instrument imported" : " instruments imported"));
+}
+
 void categoriesPaneKey(KeyCode key) {
   const uint8_t character = keyCharacter(key);
   const int count = categoryCount();
@@ -192,7 +186,7 @@ void categoriesPaneKey(KeyCode key) {
     librarian.activePane = 1;
     librarian.entryCursor = 0;
     previewEntry(0);
-  } else if (moveCursor(key, librarian.categoryCursor, count)) {
+  } else if (moveListCursor(key, librarian.categoryCursor, count)) {
   } else if (key == 0x5200 || character == 'n') {
     std::string name;
     const size_t length = editName(name);
@@ -209,6 +203,8 @@ void categoriesPaneKey(KeyCode key) {
     deleteCategory(bank, category);
     takeCursorsFromBank();
     librarian.bankChanged = true;
+  } else if (character == 'i') {
+    importInstrumentFile();
   } else if (character == 'a' && highlightedCategory() != 0) {
     std::string name{categoryName(bank, highlightedCategory())};
     const size_t length = editName(name);
@@ -268,7 +264,7 @@ void instrumentsPaneKey(KeyCode key) {
     librarian.entryCursor = 0;
     restoreCurrentInstrument();
     drawInstrumentEditor();
-  } else if (moveCursor(key, librarian.entryCursor, count)) {
+  } else if (moveListCursor(key, librarian.entryCursor, count)) {
     previewEntry(librarian.entryCursor);
   } else if (character == 'l') {
     storeCurrentInstrument();
@@ -356,18 +352,6 @@ void runLibrarian() {
 
 }  // namespace
 
-int firstShownRow(int n, int c) {
-  if (n <= listRows) return 0;
-  return std::clamp(c - listRows / 2, 0, n - listRows);
-}
-
-std::string listNumber(int n) {
-  const std::string digits = std::to_string(n);
-  // Only a number of at most four digits has room for its comma in the five cells.
-  std::string text = digits.size() == 4 ? digits.substr(0, 1) + "," + digits.substr(1) : digits;
-  return text.size() < 5 ? std::string(5 - text.size(), ' ') + text : text;
-}
-
 void previewEntry(int index) {
   const size_t entry = findEntry(bank, highlightedCategory(), index);
   if (entry == 0) return;
@@ -379,34 +363,11 @@ void previewEntry(int index) {
 }
 
 void saveCurrentInstrument() {
-  const Instrument& instrument = tune.instrument(currentInstrument);
-  Instrument& saved = librarian.savedInstrument;
-  copyInstrumentSettings(instrument, saved);
-  if (instrument.riff) {
-    if (!saved.riff) saved.riff.reset(new (std::nothrow) Riff());
-    if (saved.riff) *saved.riff = *instrument.riff;
-  } else {
-    saved.riff.reset();
-  }
+  keepInstrumentCopy(tune.instrument(currentInstrument), librarian.savedInstrument);
 }
 
 void restoreCurrentInstrument() {
-  const Instrument& saved = librarian.savedInstrument;
-  Instrument& instrument = tune.instrument(currentInstrument);
-  // A riff the instrument lacks is allocated before the lock: the memory error waits for a key.
-  std::unique_ptr<Riff> riff;
-  if (saved.riff && !instrument.riff) riff.reset(new (std::nothrow) Riff());
-  {
-    AudioStateLock lock;
-    copyInstrumentSettings(saved, instrument);
-    if (!saved.riff) {
-      dropInstrumentRiff(instrument);
-    } else {
-      if (!instrument.riff) instrument.riff = std::move(riff);
-      if (instrument.riff) *instrument.riff = *saved.riff;
-    }
-  }
-  if (saved.riff && !instrument.riff) showPrompt(false, riffMemoryMessage);
+  restoreInstrumentCopy(librarian.savedInstrument, tune.instrument(currentInstrument));
 }
 
 void openInstrumentLibrary(uint16_t) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "librarian/bank.h"
 #include "tune/tune.h"
 
 struct LibrarianState {
@@ -23,7 +24,7 @@ extern std::string librarianBankPath;
 
 inline constexpr char noCategoryMessage[] =
     "** Can't get an instrument until you create a category **";
-inline constexpr char midiRefusedMessage[] = "** Can't store MIDI instruments **";
+inline constexpr std::string_view midiRefusedMessage = bankMidiMessage;
 inline constexpr char loadedFromLibraryMessage[] = "Instrument loaded from library";
 inline constexpr char deleteEntryQuestion[] = "Sure you want to delete this instrument [y/n]?";
 inline constexpr char deleteCategoryQuestion[] =
@@ -43,8 +44,3 @@ void restoreCurrentInstrument();
 
 // Both lists as the cursors and the active pane have them (every key of the librarian).
 void drawLibrarianLists();
-
-// The first of 16 rows shown of a list of n rows with the cursor at c.
-int firstShownRow(int n, int c);
-// A 1-based list number in five cells, with a comma after the thousands digit (1,234).
-std::string listNumber(int n);

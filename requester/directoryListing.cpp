@@ -75,10 +75,15 @@ std::string_view pathFileName(std::string_view path) {
 }
 
 bool isWantedExtension(int kind, std::string_view extension) {
-  if (extension.size() != 3) return false;
   std::string folded(extension);
   std::transform(folded.begin(), folded.end(), folded.begin(), foldUpper);
-  if (kind == instrumentFileKind) return folded == "INS";
+  if (kind == instrumentFileKind) {
+    // The own instrument files, then those of other programs that CTRL-G reads too.
+    for (const char* wanted : {"INS", "SBI", "IBK", "OP2", "WOPL", "OPLI"}) {
+      if (folded == wanted) return true;
+    }
+    return false;
+  }
   return folded == "ZAV" || folded == "S3M" || folded == "HSC";
 }
 

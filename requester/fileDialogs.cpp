@@ -30,11 +30,17 @@ struct KindFilter {
   // Each pattern as the requester compares: any letter case.
   std::vector<const char*> patterns;
   const char* defaultExtension;
+  // What opening takes besides (the other programs' instrument files; saving writes only ours).
+  std::vector<const char*> openPatterns = {};
 };
 
 const KindFilter kindFilters[] = {
     {"ZAV tune file", {"*.[Zz][Aa][Vv]", "*.[Ss]3[Mm]", "*.[Hh][Ss][Cc]"}, "ZAV"},
-    {"ZAV instrument file", {"*.[Ii][Nn][Ss]"}, "INS"},
+    {"ZAV instrument file",
+     {"*.[Ii][Nn][Ss]"},
+     "INS",
+     {"*.[Ss][Bb][Ii]", "*.[Ii][Bb][Kk]", "*.[Oo][Pp]2", "*.[Ww][Oo][Pp][Ll]",
+      "*.[Oo][Pp][Ll][Ii]"}},
     {"WAV file", {"*.[Ww][Aa][Vv]"}, "WAV"},
 };
 static_assert(std::size(kindFilters) == 3);
@@ -117,10 +123,14 @@ std::vector<std::string> dialogArguments(DialogTool tool, bool save, int kind,
                                          const std::string& startDirectory, uint64_t ownerWindow) {
   const KindFilter& filter = filterOf(kind);
   std::string patterns;
-  for (const char* pattern : filter.patterns) {
-    if (!patterns.empty()) patterns += ' ';
-    patterns += pattern;
-  }
+  auto add = [&](const std::vector<const char*>& list) {
+    for (const char* pattern : list) {
+      if (!patterns.empty()) patterns += ' ';
+      patterns += pattern;
+    }
+  };
+  add(filter.patterns);
+  if (!save) add(filter.openPatterns);
   // The directory with a trailing separator: the dialog opens in it with an empty name.
   const std::string start = startDirectory.empty() ? "/" : startDirectory + "/";
   std::vector<std::string> args;

@@ -42,7 +42,8 @@ struct NameField {
   int column, row, width;
 };
 NameField nameField(int kind);
-// Tunes "ZAV", "S3M" and "HSC", instruments "INS", in any letter case, exactly three characters.
+// Tunes "ZAV", "S3M" and "HSC"; instruments "INS" and the other programs' "SBI", "IBK", "OP2",
+// "WOPL" and "OPLI"; in any letter case.
 bool isWantedExtension(int kind, std::string_view extension);
 
 // The working directory becomes the requester's directory and its home.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: the tests with warnings as errors, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and every fuzz target for a bounded time.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the play stress under ThreadSanitizer, and every
+# fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -19,6 +20,12 @@ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPI
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
+
+echo "== play stress under ThreadSanitizer (only the stress test and the libraries it needs)"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DZAV_WERROR=ON -DZAV_TSAN=ON -DZAV_BENCH=OFF >/dev/null
+cmake --build build/tsan -j "$jobs" --target zavplaystress
+TSAN_OPTIONS=second_deadlock_stack=1 build/tsan/tests/zavplaystress
 
 echo "== fuzz (${fuzzSeconds} s each)"
 for fuzzer in build/sanitize/fuzz/*Fuzz; do

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "librarian/bank.h"
 #include "tool/fileDump.h"
+#include "tune/foreignInstruments.h"
 #include "tune/instrumentFile.h"
 #include "tune/tuneFile.h"
 
@@ -38,7 +40,7 @@ struct LoadedFile {
   std::vector<uint8_t> bytes;
   std::unique_ptr<Tune> tune;
   TuneFileKind tuneKind = TuneFileKind::unknown;
-  Instrument instrument;
+  InstrumentFileContent instruments;
   Bank bank;
   int categoryCount = 0;
 };
@@ -57,8 +59,8 @@ bool loadFile(const std::string& path, LoadedFile& file, std::ostream& err) {
           readTuneImage(file.bytes.data(), file.bytes.size(), path, *file.tune, &file.tuneKind);
       break;
     case ToolFileKind::instrumentFile:
-      result = readInstrumentImage(
-          file.bytes.data(), std::min(file.bytes.size(), instrumentFileLimit), file.instrument);
+      result = readAnyInstrumentImage(file.bytes.data(), file.bytes.size(), Instrument{},
+                                      file.instruments);
       break;
     case ToolFileKind::bankFile: {
       setBankImage(file.bank, file.bytes.data(), file.bytes.size());
@@ -94,6 +96,34 @@ void describeInstrument(const Instrument& instrument, std::ostream& out) {
   out << ", volume " << int{instrument.volume};
   if (instrument.riff) out << ", riff";
   out << "\n";
+}
+
+const char* instrumentKindText(InstrumentFileFormat format) {
+  switch (format) {
+    case InstrumentFileFormat::own: return "instrument";
+    case InstrumentFileFormat::hsc: return "HSC-Tracker instrument";
+    case InstrumentFileFormat::sbi: return "SBI instrument";
+    case InstrumentFileFormat::opli: return "OPLI instrument";
+    case InstrumentFileFormat::ibk: return "IBK instrument bank";
+    case InstrumentFileFormat::op2: return "OP2 instrument bank";
+    case InstrumentFileFormat::wopl: return "WOPL instrument bank";
+  }
+  return "instrument";
+}
+
+void describeInstruments(const InstrumentFileContent& content, std::ostream& out) {
+  out << instrumentKindText(content.format);
+  if (!isBankFormat(content.format)) {
+    out << "\n  ";
+    describeInstrument(content.instruments.front(), out);
+    return;
+  }
+  out << ", " << content.instruments.size() << " instruments\n";
+  int number = 0;
+  for (const Instrument& instrument : content.instruments) {
+    out << "  " << std::setw(3) << ++number << " ";
+    describeInstrument(instrument, out);
+  }
 }
 
 void describeTune(const LoadedFile& file, std::ostream& out) {
@@ -152,14 +182,24 @@ void describeBank(const LoadedFile& file, std::ostream& out) {
     }
   }
 }
+bool validCategoryName(std::string_view name) {
+  return !name.empty() && name.size() <= bankNameCapacity &&
+         name.find_first_not_of(' ') != std::string_view::npos &&
+         std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
 }  // namespace
 
 ToolFileKind toolFileKind(const std::string& path, const uint8_t* data, size_t size) {
   if (startsWith(data, size, bankMagic)) return ToolFileKind::bankFile;
-  if (startsWith(data, size, instrumentMagic)) return ToolFileKind::instrumentFile;
+  for (const std::string_view magic : {instrumentMagic, sbiMagic, opliMagic, ibkMagic, op2Magic,
+                                       woplMagic}) {
+    if (startsWith(data, size, magic)) return ToolFileKind::instrumentFile;
+  }
   if (startsWith(data, size, tuneMagic)) return ToolFileKind::tuneFile;
   if (hasExtension(path, ".BNK")) return ToolFileKind::bankFile;
-  if (hasExtension(path, ".INS")) return ToolFileKind::instrumentFile;
+  for (const std::string_view extension : {".INS", ".SBI", ".OPLI", ".IBK", ".OP2", ".WOPL"}) {
+    if (hasExtension(path, extension)) return ToolFileKind::instrumentFile;
+  }
   return ToolFileKind::tuneFile;
 }
 
@@ -172,9 +212,7 @@ int runInfoCommand(const std::string& path, std::ostream& out, std::ostream& err
       describeTune(file, out);
       break;
     case ToolFileKind::instrumentFile:
-      out << (file.bytes.size() == hscInstrumentFileBytes ? "HSC-Tracker instrument" : "instrument")
-          << "\n  ";
-      describeInstrument(file.instrument, out);
+      describeInstruments(file.instruments, out);
       break;
     case ToolFileKind::bankFile:
       describeBank(file, out);
@@ -192,7 +230,7 @@ int runDumpCommand(const std::string& path, std::ostream& out, std::ostream& err
       dump = tuneJson(*file.tune);
       break;
     case ToolFileKind::instrumentFile:
-      dump = instrumentJson(file.instrument);
+      dump = instrumentFileJson(file.instruments);
       break;
     case ToolFileKind::bankFile:
       dump = bankJson(file.bank);
@@ -212,7 +250,12 @@ int runConvertCommand(const std::string& inPath, const std::string& outPath, boo
       result = saveTuneFile(outPath, *file.tune, legacy);
       break;
     case ToolFileKind::instrumentFile:
-      result = saveInstrumentFile(outPath, file.instrument);
+      if (isBankFormat(file.instruments.format)) {
+        err << "zavtool convert: " << inPath << " is a bank of " << file.instruments.instruments.size()
+            << " instruments; add them to a library bank with zavtool import\n";
+        return 1;
+      }
+      result = saveInstrumentFile(outPath, file.instruments.instruments.front());
       break;
     case ToolFileKind::bankFile:
       err << "zavtool convert: " << inPath << " is an instrument bank; banks have only one form\n";
@@ -225,17 +268,70 @@ int runConvertCommand(const std::string& inPath, const std::string& outPath, boo
   return 0;
 }
 
+int runImportCommand(const std::string& bankPath, const std::vector<std::string>& files,
+                     const std::string& category, std::ostream& out, std::ostream& err) {
+  if (!category.empty() && !validCategoryName(category)) {
+    err << "zavtool import: a category name is 1 to 24 printable characters\n";
+    return 1;
+  }
+  Bank work;
+  std::error_code error;
+  if (std::filesystem::exists(bankPath, error)) {
+    if (!readBank(work, bankPath)) {
+      err << fileOpenErrorMessage << "\n";
+      return 1;
+    }
+    if (!validateBank(work).valid) {
+      err << bankCorruptedMessage << "\n";
+      return 1;
+    }
+  } else {
+    makeEmptyBank(work);
+  }
+  size_t added = 0;
+  for (const std::string& path : files) {
+    InstrumentFileContent content;
+    const FileResult read = loadAnyInstrumentFile(path, Instrument{}, content);
+    if (!read.ok) {
+      err << path << ": " << read.message << "\n";
+      return 1;
+    }
+    const std::string name = category.empty() ? nameForFile(path) : category;
+    const BankEdit edit = importInstrumentsNamed(work, name, content.instruments, nameForFile(path));
+    if (!edit.ok) {
+      err << path << ": " << edit.message << "\n";
+      return 1;
+    }
+    out << path << ": " << content.instruments.size()
+        << (content.instruments.size() == 1 ? " instrument" : " instruments") << " into \""
+        << name << "\"\n";
+    added += content.instruments.size();
+  }
+  if (!writeBank(work, bankPath, [](std::string_view) { return false; })) {
+    err << fileWriteErrorMessage << "\n";
+    return 1;
+  }
+  out << bankPath << ": " << added << (added == 1 ? " instrument" : " instruments")
+      << " added, " << work.image.size() << " of " << maxBankBytes << " bytes used\n";
+  return 0;
+}
+
 void addFileCommands(CLI::App& app, int& exitStatus) {
   auto path = std::make_shared<std::string>();
   CLI::App* info = app.add_subcommand(
       "info", "Tell what a tune, instrument or bank file is and summarise its content.");
-  info->add_option("file", *path, "Tune (.ZAV), instrument (.INS) or bank (.BNK) file")->required();
+  info->add_option("file", *path,
+                   "Tune (.ZAV), instrument (.INS, .SBI, .OPLI), instrument bank (.IBK, .OP2, "
+                   ".WOPL) or library bank (.BNK) file")
+      ->required();
   info->callback([path, &exitStatus] { exitStatus = runInfoCommand(*path, std::cout, std::cerr); });
 
   auto dumpPath = std::make_shared<std::string>();
   CLI::App* dump = app.add_subcommand(
       "dump", "Print the full content of a tune, instrument or bank file as JSON.");
-  dump->add_option("file", *dumpPath, "Tune (.ZAV), instrument (.INS) or bank (.BNK) file")
+  dump->add_option("file", *dumpPath,
+                   "Tune (.ZAV), instrument (.INS, .SBI, .OPLI), instrument bank (.IBK, .OP2, "
+                   ".WOPL) or library bank (.BNK) file")
       ->required();
   dump->callback(
       [dumpPath, &exitStatus] { exitStatus = runDumpCommand(*dumpPath, std::cout, std::cerr); });
@@ -256,5 +352,27 @@ void addFileCommands(CLI::App& app, int& exitStatus) {
                     "Write a tune in the legacy form (version 0x10), losing what it cannot hold");
   convert->callback([options, &exitStatus] {
     exitStatus = runConvertCommand(options->in, options->out, options->legacy, std::cerr);
+  });
+
+  struct ImportOptions {
+    std::string bank;
+    std::vector<std::string> files;
+    std::string category;
+  };
+  auto importOptions = std::make_shared<ImportOptions>();
+  CLI::App* import = app.add_subcommand(
+      "import",
+      "Add the instruments of instrument files and banks (.INS, .SBI, .OPLI, .IBK, .OP2, .WOPL) "
+      "to a library bank, all of them or, when one does not fit, none.");
+  import->add_option("bank", importOptions->bank, "Library bank (ZAV.BNK), made when missing")
+      ->required();
+  import->add_option("files", importOptions->files, "Instrument files and banks to add")
+      ->required();
+  import->add_option("--category", importOptions->category,
+                     "Category to add them to, made when missing (default: one named after each "
+                     "file)");
+  import->callback([importOptions, &exitStatus] {
+    exitStatus = runImportCommand(importOptions->bank, importOptions->files,
+                                  importOptions->category, std::cout, std::cerr);
   });
 }

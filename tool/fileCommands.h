@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -22,5 +23,11 @@ int runInfoCommand(const std::string& path, std::ostream& out, std::ostream& err
 int runDumpCommand(const std::string& path, std::ostream& out, std::ostream& err);
 int runConvertCommand(const std::string& inPath, const std::string& outPath, bool legacy,
                       std::ostream& err);
+
+// Adds every instrument of the files to the library bank, into the category named category (or,
+// when it is empty, one named after each file), made when missing. All or nothing: the bank file
+// is replaced only when every instrument went in.
+int runImportCommand(const std::string& bankPath, const std::vector<std::string>& files,
+                     const std::string& category, std::ostream& out, std::ostream& err);
 
 void addFileCommands(CLI::App& app, int& exitStatus);

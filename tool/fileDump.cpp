@@ -59,6 +59,14 @@ json instrumentJson(const Instrument& instrument) {
   };
 }
 
+json instrumentFileJson(const InstrumentFileContent& content) {
+  if (!isBankFormat(content.format)) return instrumentJson(content.instruments.front());
+  json instruments = json::array();
+  for (const Instrument& instrument : content.instruments)
+    instruments.push_back(instrumentJson(instrument));
+  return {{"format", formatName(content.format)}, {"instruments", instruments}};
+}
+
 json tuneJson(const Tune& source) {
   json order = json::array();
   for (int i = 0; i < source.orderList.length && i < orderCapacity; ++i) {

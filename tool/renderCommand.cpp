@@ -1,5 +1,6 @@
 // zavtool render: the program's state right after start-up, the load command, F5, and then the
-// audio callback's frame loop run as fast as the machine allows. Per-channel files come from one
+// audio callback's frame loop run as fast as the machine allows. A VGM needs no frames: it is
+// the register writes of the same play, each at its moment. Per-channel files come from one
 // extra chip per replayer channel that receives only that channel's registers (and the chip-wide
 // ones), so the song itself plays exactly as in the whole mix.
 #include "tool/renderCommand.h"
@@ -12,12 +13,16 @@
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <sstream>
 #include <vector>
 
 #include "audio/audioOutput.h"
 #include "audio/playerClock.h"
+#include "audio/vgmRender.h"
 #include "audio/wavFile.h"
 #include "base/atomicFile.h"
 #include "chip/fmChip.h"
@@ -79,10 +84,6 @@ void tapChannelChips(void* context, uint16_t reg, uint8_t value) {
   }
 }
 
-void newTuneHook() {
-  Replayer::resetForNewTune();
-}
-
 std::string formatTime(uint64_t frames) {
   const uint64_t millis = frames * 1000 / outputRate;
   std::ostringstream text;
@@ -114,7 +115,7 @@ const char* endText(RenderSummary::End end) {
     case RenderSummary::End::songStopped: return "the song stopped";
     case RenderSummary::End::loopsDone: return "the order list looped";
     case RenderSummary::End::secondsCap: return "the length cap";
-    case RenderSummary::End::sizeLimit: return "the WAV size limit";
+    case RenderSummary::End::sizeLimit: return "the file format's size limit";
   }
   return "";
 }
@@ -124,21 +125,93 @@ bool samePath(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, error);
 }
 
-// The program right after start-up, the load command on the loaded tune, and F5.
-void startSongAsTheProgramDoes(FmChip& chip, Tune& loaded, bool bassBoost) {
-  tuneHooks = TuneHooks{};
-  tuneHooks.resetForNewTune = newTuneHook;
-  resetMidiOutput();
-  startUpAudio();
-  startUpReplayer(&chip);
-  newTune(false);
-  clockEnabled = true;
-  bassBoostOn = bassBoost;
-  Replayer::stopAllSound();
-  replaceTune(loaded);
-  Replayer::startSong();
+
+bool endsWithVgm(const std::string& path) {
+  static constexpr std::string_view extension = ".vgm";
+  if (path.size() < extension.size()) return false;
+  for (size_t i = 0; i < extension.size(); ++i) {
+    const char c = path[path.size() - extension.size() + i];
+    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != extension[i]) return false;
+  }
+  return true;
+}
+
+std::string lengthText(uint64_t samples) {
+  return formatTime(samples * outputRate / vgmSampleRate);
+}
+
+// The VGM path: the same play with no chip, its writes into the file image, written at the end.
+int runVgmRender(const RenderOptions& options, Tune& loaded, std::ostream& out, std::ostream& err,
+                 RenderSummary* summaryOut) {
+  if (options.bassBoost || options.perChannel) {
+    err << "zavtool render: --bass-boost and --per-channel make WAV files only\n";
+    return 1;
+  }
+  if (samePath(options.outPath, options.tunePath)) {
+    err << fileWriteErrorMessage << " (" << options.outPath << " is the tune itself)\n";
+    return 1;
+  }
+  AtomicFileWriter writer;
+  if (!writer.open(options.outPath)) {
+    err << fileWriteErrorMessage << " (" << options.outPath << ")\n";
+    return 1;
+  }
+  VgmTags tags = vgmTagsForTune(options.tunePath, &loaded.description[0][0], descriptionLines,
+                                descriptionColumns);
+  if (!options.title.empty()) tags.title = options.title;
+  std::optional<uint64_t> capFrames;
+  if (options.seconds) capFrames = static_cast<uint64_t>(std::llround(*options.seconds * outputRate));
+
+  const auto started = std::chrono::steady_clock::now();
+  AudioStateLock lock;
+  std::function<void(uint64_t)> progress;
+  if (options.progress) {
+    progress = [&](uint64_t frames) { drawProgress(err, progressFraction(options, frames), frames); };
+  }
+  const VgmRender render = renderVgm(loaded, tags, options.loops, capFrames, progress);
+  replayerChip = nullptr;
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (options.progress) {
+    drawProgress(err, 1.0, render.frames);
+    err << "\n";
+  }
+  if (!render.midiInstruments.empty()) {
+    err << "zavtool render: MIDI instrument";
+    err << (render.midiInstruments.size() > 1 ? "s " : " ");
+    for (size_t i = 0; i < render.midiInstruments.size(); ++i) {
+      err << (i > 0 ? ", " : "") << render.midiInstruments[i];
+    }
+    err << " left out: a VGM holds only what the OPL3 plays\n";
+  }
+  if (!writer.write(render.image.data(), render.image.size()) || !writer.commit()) {
+    err << fileWriteErrorMessage << " (" << options.outPath << ")\n";
+    return 1;
+  }
+  out << options.outPath << ": " << lengthText(render.samples) << " (" << render.samples
+      << " samples at 44100 Hz), " << render.writes << " register writes, ";
+  if (render.loopSamples > 0) {
+    out << "loops over the last " << lengthText(render.loopSamples);
+  } else {
+    out << "no loop";
+  }
+  out << ", ended by " << endText(render.end) << ", rendered in " << std::fixed
+      << std::setprecision(2) << elapsed << " s\n";
+  RenderSummary summary;
+  summary.frames = render.frames;
+  summary.end = render.end;
+  summary.vgmSamples = render.samples;
+  summary.vgmLoopSamples = render.loopSamples;
+  if (summaryOut) *summaryOut = summary;
+  return 0;
 }
 }  // namespace
+
+RenderFormat renderFormat(const RenderOptions& options) {
+  if (options.format == "vgm") return RenderFormat::vgm;
+  if (options.format == "wav") return RenderFormat::wav;
+  return endsWithVgm(options.outPath) ? RenderFormat::vgm : RenderFormat::wav;
+}
 
 std::string channelOutputPath(const std::string& outPath, int channel) {
   const std::filesystem::path path(outPath);
@@ -162,6 +235,9 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
   if (!result.ok) {
     err << result.message << "\n";
     return 1;
+  }
+  if (renderFormat(options) == RenderFormat::vgm) {
+    return runVgmRender(options, *loaded, out, err, summaryOut);
   }
 
   std::vector<std::string> paths{options.outPath};
@@ -196,35 +272,17 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
     registerTap = tapChannelChips;
     registerTapContext = split.get();
   }
-  startSongAsTheProgramDoes(*chip, *loaded, options.bassBoost);
+  startSongOffline(chip.get(), *loaded, options.bassBoost);
 
   constexpr uint64_t sizeLimitFrames = wavMaxDataBytes / wavBytesPerFrame;
   uint64_t capFrames = sizeLimitFrames;
   if (options.seconds) {
     capFrames = std::min<uint64_t>(capFrames, static_cast<uint64_t>(std::llround(*options.seconds * outputRate)));
   }
+  SongFrames song(options.loops, capFrames,
+                  capFrames < sizeLimitFrames ? RenderEnd::secondsCap : RenderEnd::sizeLimit);
   RenderSummary summary;
-  summary.end = capFrames < sizeLimitFrames ? RenderSummary::End::secondsCap
-                                            : RenderSummary::End::sizeLimit;
-  uint64_t frames = 0;
-  // The pass that wraps the order list for the last time still plays its last line whole: the
-  // render ends where the line after it would start.
-  bool lastPassEnding = false;
-  uint32_t lastLineStep = 0;
-  while (frames < capFrames) {
-    advanceClock();
-    if (speedCounter == 0) {
-      summary.end = RenderSummary::End::songStopped;
-      break;
-    }
-    if (lastPassEnding && lineStepCount != lastLineStep) {
-      summary.end = RenderSummary::End::loopsDone;
-      break;
-    }
-    if (!lastPassEnding && orderLoopCount >= static_cast<uint32_t>(options.loops)) {
-      lastPassEnding = true;
-      lastLineStep = lineStepCount;
-    }
+  while (song.next()) {
     int16_t left = 0, right = 0;
     produceFrame(chip.get(), left, right);
     summary.peak = std::max({summary.peak, std::abs(int{left}), std::abs(int{right})});
@@ -236,12 +294,13 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
         outputs[1 + n]->put(left, right);
       }
     }
-    ++frames;
-    if (frames % framesPerFlush == 0) {
+    if (song.frames() % framesPerFlush == 0) {
       for (auto& output : outputs) output->flush();
-      if (options.progress) drawProgress(err, progressFraction(options, frames), frames);
+      if (options.progress) drawProgress(err, progressFraction(options, song.frames()), song.frames());
     }
   }
+  summary.end = song.end();
+  const uint64_t frames = song.frames();
   registerTap = nullptr;
   registerTapContext = nullptr;
   Replayer::stopAllSound();
@@ -283,10 +342,14 @@ void addRenderCommand(CLI::App& app, int& exitStatus) {
   CLI::App* command = app.add_subcommand(
       "render",
       "Play a tune (current or legacy form) from its start, as F5 does, into a 48000 Hz 16-bit "
-      "stereo WAV file. The song ends where it stops by itself or after the order list has "
-      "looped --loops times.");
+      "stereo WAV file, or into a VGM file of the chip's register writes when OUT ends in .vgm. "
+      "The song ends where it stops by itself or after the order list has looped --loops times; "
+      "a VGM of a looping song loops back to where its last pass began.");
   command->add_option("tune", options->tunePath, "Tune file")->required();
-  command->add_option("out", options->outPath, "WAV file to write")->required();
+  command->add_option("out", options->outPath, "WAV or VGM file to write")->required();
+  command->add_option("--format", options->format, "wav or vgm (default: by OUT's extension)")
+      ->check(CLI::IsMember({"wav", "vgm"}));
+  command->add_option("--title", options->title, "The VGM's title (default: the tune's name)");
   command->add_option("--seconds", options->seconds, "Cap the length at S seconds")
       ->check(CLI::Range(0.0, 1.0e7));
   command->add_option("--loops", options->loops, "Passes of the order list for a looping song")
@@ -294,8 +357,11 @@ void addRenderCommand(CLI::App& app, int& exitStatus) {
   command->add_flag("--bass-boost", options->bassBoost, "Apply the bass-boost filter");
   command->add_flag("--per-channel", options->perChannel,
                     "Also write one WAV per replayer channel beside OUT (OUT.ch1.wav ...)");
-  command->callback([options, &exitStatus] {
-    options->progress = isatty(STDERR_FILENO) != 0;
+  auto forceProgress = std::make_shared<bool>(false);
+  command->add_flag("--progress", *forceProgress,
+                    "Show the progress bar on standard error even when it is not a terminal");
+  command->callback([options, forceProgress, &exitStatus] {
+    options->progress = *forceProgress || isatty(STDERR_FILENO) != 0;
     exitStatus = runRenderCommand(*options, std::cout, std::cerr);
   });
 }

@@ -8,30 +8,36 @@
 #include "tune/packing.h"
 #include "tune/tuneFile.h"
 
-namespace {
-void convertHscOperator(const uint8_t* image, int offset, OperatorSettings& op) {
-  const uint8_t flags = image[0 + offset], level = image[2 + offset];
-  const uint8_t attackDecay = image[4 + offset], sustainRelease = image[6 + offset];
-  op.tremolo = flags >> 7;
-  op.vibrato = (flags >> 6) & 1;
-  op.sustaining = (flags >> 5) & 1;
-  op.scaleRate = (flags >> 4) & 1;
-  op.multiplier = flags & 0x0F;
-  op.scaleLevel = level >> 6;
-  op.volume = static_cast<uint8_t>(63 - (level & 0x3F));
-  op.attack = attackDecay >> 4;
-  op.decay = attackDecay & 0x0F;
-  op.sustain = static_cast<uint8_t>(15 - (sustainRelease >> 4));
-  op.release = sustainRelease & 0x0F;
-  op.waveType = image[9 + offset];
+OperatorSettings operatorFromRegisters(const OperatorRegisters& registers) {
+  OperatorSettings op;
+  op.tremolo = registers.characteristic >> 7;
+  op.vibrato = (registers.characteristic >> 6) & 1;
+  op.sustaining = (registers.characteristic >> 5) & 1;
+  op.scaleRate = (registers.characteristic >> 4) & 1;
+  op.multiplier = registers.characteristic & 0x0F;
+  op.scaleLevel = registers.level >> 6;
+  op.volume = static_cast<uint8_t>(63 - (registers.level & 0x3F));
+  op.attack = registers.attackDecay >> 4;
+  op.decay = registers.attackDecay & 0x0F;
+  op.sustain = static_cast<uint8_t>(15 - (registers.sustainRelease >> 4));
+  op.release = registers.sustainRelease & 0x0F;
+  op.waveType = registers.wave & 0x07;
+  return op;
 }
-}  // namespace
+
+void setVoice(Instrument& instrument, int pair, const VoiceRegisters& voice) {
+  instrument.operators[static_cast<size_t>(2 * pair)] = operatorFromRegisters(voice.carrier);
+  instrument.operators[static_cast<size_t>(2 * pair + 1)] = operatorFromRegisters(voice.modulator);
+  instrument.feedback[pair] = (voice.feedbackConnection >> 1) & 7;
+}
 
 void convertHscInstrument(const uint8_t image[hscImageBytes], Instrument& instrument) {
-  convertHscOperator(image, 0, instrument.operators[0]);
-  convertHscOperator(image, 1, instrument.operators[1]);
-  instrument.feedback[0] = image[8] >> 1;
-  instrument.algorithm = image[8] & 1;
+  // The first byte of each pair is operator 0, the carrier.
+  const VoiceRegisters voice{{image[0], image[2], image[4], image[6], image[9]},
+                             {image[1], image[3], image[5], image[7], image[10]},
+                             image[8]};
+  setVoice(instrument, 0, voice);
+  instrument.algorithm = voiceConnection(voice);
   instrument.feedback[1] = 0;
   instrument.detune = 0;
   instrument.volume = 64;

@@ -106,10 +106,18 @@ void clearInstrument(Instrument& instrument) {
 
 void replaceInstrument(Instrument& target, Instrument& source) {
   if (&target == &source) return;
+  // The instrument riff view stays open over an instrument that is replaced (loaded from a file,
+  // previewed in the librarian): it goes on with the new riff, or with an empty one when the new
+  // instrument brings none, so that what is typed there still lands in a grid.
+  const bool edited = target.riff && tune.blocks[instrumentRiffSlot] == target.riff.get();
   dropInstrumentRiff(target);
   copyInstrumentSettings(source, target);
   target.riff = std::move(source.riff);
   clearInstrument(source);
+  if (edited) {
+    if (!target.riff) target.riff.reset(new (std::nothrow) Riff());
+    tune.blocks[instrumentRiffSlot] = target.riff.get();
+  }
 }
 
 void copyInstrumentSettings(const Instrument& source, Instrument& target) {

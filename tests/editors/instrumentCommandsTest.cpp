@@ -11,9 +11,13 @@
 
 #include "editors/instrumentCommands.h"
 #include "editors/instrumentEditor.h"
+#include "editors/patternCommands.h"
 #include "tests/editors/editorTestUtil.h"
+#include "tests/tune/foreignFixtures.h"
 #include "tests/tune/tuneTestUtil.h"
+#include "tune/foreignInstruments.h"
 #include "tune/instrumentFile.h"
+#include "tune/riffViews.h"
 #include "tune/tuneFile.h"
 
 namespace {
@@ -141,6 +145,68 @@ TEST_F(InstrumentCommands, RefusedFilesLeaveTheInstrumentExactlyAsItWas) {
   tunetest::expectInstrumentsEqual(tune.instrument(1), before, "cancelled");
 }
 
+TEST_F(InstrumentCommands, SingleForeignInstrumentsReplaceTheCurrentOne) {
+  const foreign::Voice voice = foreign::audibleVoice(1, 3, 2);
+  writeFile(dir / "flute.sbi", foreign::sbiFile("Flute", voice));
+  load(dir / "flute.sbi");
+  InstrumentFileContent expected;
+  const auto file = foreign::sbiFile("Flute", voice);
+  ASSERT_TRUE(readSbi(file.data(), file.size(), expected).ok);
+  tunetest::expectInstrumentsEqual(tune.instrument(1), expected.instruments[0], "SBI");
+  EXPECT_EQ(statusMessage(), " Instrument loaded  ");
+
+  // A damaged one is refused with its own message and changes nothing.
+  Instrument before;
+  ASSERT_TRUE(::copyInstrument(tune.instrument(1), before));
+  auto cut = foreign::opliFile({"Cut", 0x01, voice, voice});
+  cut.pop_back();
+  writeFile(dir / "cut.opli", cut);
+  keys({charKey(' ')});
+  load(dir / "cut.opli");
+  EXPECT_TRUE(sawPrompt("** ERROR: OPLI file cut short **"));
+  tunetest::expectInstrumentsEqual(tune.instrument(1), before, "damaged OPLI");
+}
+
+TEST_F(InstrumentCommands, ABankOpensAChooserThatPlaysEachInstrumentAndKeepsTheOneChosen) {
+  std::vector<std::pair<std::string, foreign::Voice>> voices;
+  for (const char* name : {"One", "Two", "Three"})
+    voices.push_back({name, foreign::audibleVoice(0, 1, static_cast<uint8_t>(voices.size() + 1))});
+  const auto file = foreign::ibkFile(voices);
+  writeFile(dir / "set.ibk", file);
+  InstrumentFileContent expected;
+  ASSERT_TRUE(readIbk(file.data(), file.size(), expected).ok);
+  Instrument before;
+  ASSERT_TRUE(::copyInstrument(tune.instrument(1), before));
+
+  // While the list is open, the instrument under the cursor is the current one, it is drawn
+  // highlighted, and note keys play it.
+  std::vector<std::string> heard, highlighted;
+  std::string title;
+  onRead = [&](int) {
+    title = screenRow(26, 0, 80);
+    heard.emplace_back(tune.instrument(1).nameText());
+    for (int y = 32; y < 48; ++y) {
+      if (attributeAt(30, y) == 0x1F) highlighted.push_back(screenRow(y, 22, 35));
+    }
+  };
+  keys({downKey, charKey('q'), downKey, upKey, enterKey});
+  load(dir / "set.ibk");
+  onRead = nullptr;
+  EXPECT_EQ(heard, (std::vector<std::string>{"One", "Two", "Two", "Three", "Two"}));
+  ASSERT_EQ(highlighted.size(), 5u);
+  EXPECT_EQ(highlighted[1], "    2 \xB3Two                     \xB3 2 ");
+  EXPECT_NE(title.find(" IBK BANK set.ibk: 128 INSTRUMENTS "), std::string::npos) << title;
+  tunetest::expectInstrumentsEqual(tune.instrument(1), expected.instruments[1], "kept");
+  EXPECT_FALSE(tune.instrument(1).riff) << "the chosen instrument brings no riff";
+  EXPECT_EQ(statusMessage(), " Instrument loaded  ");
+
+  // ESC brings the instrument back as it was, riff included.
+  ASSERT_TRUE(::copyInstrument(before, tune.instrument(1)));
+  keys({pageDownKey, endKey, escKey});
+  load(dir / "set.ibk");
+  tunetest::expectInstrumentsEqual(tune.instrument(1), before, "escaped");
+}
+
 TEST_F(InstrumentCommands, MidiInstrumentRoundTripAndShiftForTheSystemDialog) {
   Instrument& midi = tune.instrument(1);
   dropInstrumentRiff(midi);
@@ -190,6 +256,39 @@ TEST_F(InstrumentCommands, SaveAsksBeforeOverwritingAndKeepsTheOldFileWhenWritin
   keys({charKey('y')});
   save(dir / "old.ins");
   EXPECT_EQ(readFile(dir / "old.ins"), writeInstrumentImage(tune.instrument(1)));
+}
+
+TEST_F(InstrumentCommands, LoadingWhileItsRiffIsEditedKeepsTheRiffViewOnTheNewRiff) {
+  Instrument withRiff;
+  setStartSound(withRiff);
+  ensureInstrumentRiff(withRiff);
+  withRiff.riff->at(5, 0).effect = 8;
+  writeFile(dir / "riff.ins", writeInstrumentImage(withRiff));
+  writeFile(dir / "hsc.ins", tunetest::bytes({0x83, 0x00, 0x0A, 0x3F, 0xF2, 0x00, 0xB5, 0xF0, 0x0B,
+                                              0x01, 0x00, 0x77}));
+  struct Case {
+    const char* file;
+    int riffEffectLine;  // where the loaded riff has its effect, -1 for none
+  };
+  for (const Case c : {Case{"riff.ins", 5}, Case{"hsc.ins", -1}}) {
+    toggleInstrumentRiffEdit();
+    ASSERT_EQ(currentPattern, instrumentRiffSlot) << c.file;
+    load(dir / c.file);
+    const Instrument& instrument = tune.instrument(1);
+    ASSERT_TRUE(instrument.riff) << c.file << ": the view keeps a grid";
+    EXPECT_EQ(tune.blocks[instrumentRiffSlot], instrument.riff.get()) << c.file;
+    if (c.riffEffectLine >= 0) {
+      EXPECT_EQ(instrument.riff->at(c.riffEffectLine, 0).effect, 8) << c.file;
+    }
+    EXPECT_EQ(instrument.riff->at(2, 0).effect, 0) << c.file << ": the old riff went";
+    EXPECT_EQ(instrument.riff->at(0, 0).noteOctave, 0) << c.file;
+
+    // A note typed in the view lands in the loaded instrument's riff.
+    patternNoteEntry(charKey('q'));
+    EXPECT_NE(instrument.riff->at(0, 0).noteOctave, 0) << c.file;
+    toggleInstrumentRiffEdit();
+    EXPECT_EQ(tune.blocks[instrumentRiffSlot], nullptr);
+  }
 }
 
 TEST_F(InstrumentCommands, WithoutTheRequesterTheNameIsTypedInThePromptBox) {

@@ -45,8 +45,8 @@ TEST(QuickKeyReferenceText, IsFramedByBarsAndTitles) {
   for (const char* word : {"Arrows", "PgUp", "PgDn", "ESC"}) {
     EXPECT_NE(inside.find(word), std::string::npos) << word;
   }
-  EXPECT_EQ(trimmed(text(222)), "end of");
-  EXPECT_EQ(trimmed(text(224)), title);
+  EXPECT_EQ(trimmed(text(quickKeyReferenceLines - 5)), "end of");
+  EXPECT_EQ(trimmed(text(quickKeyReferenceLines - 3)), title);
 }
 
 // The key lines of each group, read back from the text: a heading in red, a rule under it, then
@@ -59,12 +59,12 @@ struct Group {
 std::vector<Group> readGroups() {
   std::vector<Group> groups;
   for (int i = 1; i < quickKeyReferenceLines - 1; ++i) {
-    if (attribute(i, 2) == 0x74 && text(i, 2, 1) != " " && i < 222) {
+    if (attribute(i, 2) == 0x74 && text(i, 2, 1) != " " && i < quickKeyReferenceLines - 5) {
       groups.push_back({trimmed(text(i)), {}});
       EXPECT_EQ(trimmed(text(i + 1)), std::string(groups.back().heading.size(), '\xC4'))
           << "the rule under " << groups.back().heading;
       ++i;
-    } else if (!groups.empty() && text(i, 2, 1) != " " && i < 222) {
+    } else if (!groups.empty() && text(i, 2, 1) != " " && i < quickKeyReferenceLines - 5) {
       const std::string keyPart = text(i, 2, 13);
       std::string key = keyPart.substr(0, keyPart.find(" ."));
       groups.back().keys.push_back(trimmed(key));
@@ -90,7 +90,7 @@ TEST(QuickKeyReferenceText, ListsFiveGroupsOfKeysInOrder) {
        {"CURSOR DOWN", "CURSOR UP", "CURSOR RIGHT", "CURSOR LEFT", "INSERT", "DELETE", "\\"}},
       {"Instrument Library Keys",
        {"CTRL-I/ESCAPE", "CURSOR DOWN", "CURSOR UP", "CURSOR RIGHT", "CURSOR LEFT", "NOTES", "A",
-        "N/INSERT", "DELETE", "L"}},
+        "N/INSERT", "DELETE", "L", "I"}},
   };
   const std::vector<Group> groups = readGroups();
   ASSERT_EQ(groups.size(), expected.size());
@@ -135,11 +135,11 @@ TEST_F(QuickKeyReferencePage, ScrollsWithinItsLimits) {
     int after;
   };
   const Case cases[] = {
-      {1, upKey, 1},         {2, upKey, 1},           {184, downKey, 185},
-      {185, downKey, 185},   {100, pageUpKey, 59},     {42, pageUpKey, 1},
+      {1, upKey, 1},         {2, upKey, 1},           {186, downKey, 187},
+      {187, downKey, 187},   {100, pageUpKey, 59},     {42, pageUpKey, 1},
       {41, pageUpKey, 1},    {40, pageUpKey, 1},       {100, pageDownKey, 141},
-      {144, pageDownKey, 185}, {145, pageDownKey, 185}, {185, pageDownKey, 185},
-      {100, homeKey, 1},     {100, endKey, 185},       {100, 0x1E61, 100},
+      {146, pageDownKey, 187}, {147, pageDownKey, 187}, {187, pageDownKey, 187},
+      {100, homeKey, 1},     {100, endKey, 187},       {100, 0x1E61, 100},
       {100, 0xF000, 100},    {100, 0x4838, 99},
   };
   for (const Case& c : cases) {
@@ -167,18 +167,18 @@ TEST_F(QuickKeyReferencePage, ShowsTheBarAndFortyOneLinesOverTheLargeView) {
   ASSERT_EQ(row8.size(), 4u);
   EXPECT_EQ(row8[0], text(1));
   EXPECT_EQ(row8[2], text(3));
-  EXPECT_EQ(row8[3], text(185));
+  EXPECT_EQ(row8[3], text(187));
   EXPECT_EQ(keyscript::screenRow(48, 0, 80), text(225)) << "the last row at the end of the text";
   EXPECT_TRUE(maximisedInside);
   EXPECT_FALSE(trackDisplayMaximised) << "the layout comes back";
   EXPECT_EQ(playFlags & playFlagFullScreenView, 0);
-  EXPECT_EQ(helpTopLine, 185) << "kept for the next opening";
+  EXPECT_EQ(helpTopLine, 187) << "kept for the next opening";
 
   focusedEditor = orderEditor;
   keyscript::start({questionKey});
   keyscript::onRead = [&](int) { row8.push_back(keyscript::screenRow(8, 0, 80)); };
   ASSERT_TRUE(dispatchKey(questionKey));
-  EXPECT_EQ(row8.back(), text(185)) << "'?' opens it where it was left, in every window";
+  EXPECT_EQ(row8.back(), text(187)) << "'?' opens it where it was left, in every window";
   EXPECT_EQ(keyscript::screenRow(16, 65, 11), "FM  TRACKER")
       << "the side panel, which the order window does not draw, has its logo back";
   focusedEditor = patternEditor;

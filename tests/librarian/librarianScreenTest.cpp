@@ -9,11 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "app/listRows.h"
+#include "editors/instrumentCommands.h"
 #include "editors/instrumentEditor.h"
+#include "editors/patternCommands.h"
 #include "librarian/bank.h"
 #include "librarian/librarianScreen.h"
 #include "tests/editors/editorTestUtil.h"
+#include "tests/tune/foreignFixtures.h"
 #include "tests/tune/tuneTestUtil.h"
+#include "tune/riffViews.h"
 #include "tune/tuneFile.h"
 
 namespace {
@@ -169,6 +174,31 @@ TEST_F(Librarian, PreviewShowsTheEntryInTheInstrumentEditor) {
   openInstrumentLibrary(0);
   EXPECT_EQ(step, 2);
   EXPECT_EQ(tune.instrument(1).nameText(), "Mine");
+}
+
+TEST_F(Librarian, PreviewWhileTheRiffIsEditedKeepsTheRiffViewOnTheInstrumentsRiff) {
+  writeSampleBank();
+  toggleInstrumentRiffEdit();
+  ASSERT_EQ(currentPattern, instrumentRiffSlot);
+  // "Acid" has no riff, "Deep" has one: the view follows both, then the tune's own riff is back.
+  keys({rightKey, 0, downKey, 0, escKey});
+  inputSource.pollInput = []() -> KeyCode {
+    KeyCode key = nextKey();
+    if (key == 0) {
+      const Instrument& heard = tune.instrument(currentInstrument);
+      EXPECT_TRUE(heard.riff);
+      EXPECT_EQ(tune.blocks[instrumentRiffSlot], heard.riff.get());
+    }
+    return key;
+  };
+  openInstrumentLibrary(0);
+  const Instrument& own = tune.instrument(1);
+  ASSERT_TRUE(own.riff);
+  EXPECT_EQ(tune.blocks[instrumentRiffSlot], own.riff.get());
+  EXPECT_EQ(own.riff->at(0, 0).effect, 3);
+  patternNoteEntry(charKey('q'));
+  EXPECT_NE(own.riff->at(0, 0).noteOctave, 0) << "a typed note lands in the riff";
+  toggleInstrumentRiffEdit();
 }
 
 TEST_F(Librarian, EnterKeepsTheInstrumentHeard) {
@@ -342,6 +372,72 @@ TEST_F(Librarian, NoteKeysPlayTheInstrumentUnderPreview) {
   run({rightKey, charKey('q'), 0x0080 | 'q', charKey('A'), escKey});
   EXPECT_EQ(replayChannels[0].instrument, &tune.instrument(1));
   EXPECT_EQ(tune.instrument(1).nameText(), "Mine");
+}
+
+std::string importPath;
+bool answerImportPath(bool save, bool, char* path, size_t size) {
+  EXPECT_FALSE(save);
+  if (importPath.empty()) return false;
+  snprintf(path, size, "%s", importPath.c_str());
+  return true;
+}
+
+TEST_F(Librarian, ImportPutsEveryInstrumentOfAFileIntoTheCategoryOrNone) {
+  writeSampleBank();
+  instrumentCommandHooks.askInstrumentPath = answerImportPath;
+  const foreign::Voice voice = foreign::audibleVoice(0, 2, 1);
+  const fs::path ibk = dir / "drums.ibk";
+  const auto ibkBytes = foreign::ibkFile({{"Kick", voice}, {"", voice}});
+  std::ofstream(ibk, std::ios::binary)
+      .write(reinterpret_cast<const char*>(ibkBytes.data()), static_cast<std::streamsize>(ibkBytes.size()));
+
+  // Into the highlighted category "Bass" (the first by name), kept on leaving.
+  importPath = ibk.string();
+  run({charKey('i'), charKey(' '), escKey, charKey('y')});
+  EXPECT_TRUE(sawPrompt("128 instruments imported"));
+  Bank onDisk = bankOnDisk();
+  ASSERT_TRUE(validateBank(onDisk).valid);
+  const size_t bass = findCategory(onDisk, 0);
+  EXPECT_EQ(categoryName(onDisk, bass), "Bass");
+  EXPECT_EQ(categoryEntryCount(onDisk, bass), 2 + 128);
+  EXPECT_EQ(findCategoryNamed(onDisk, "drums"), -1);
+  // The blank second one is named after the file and its place.
+  bool numbered = false;
+  for (int e = 0; size_t entry = findEntry(onDisk, bass, e); ++e)
+    numbered = numbered || entryName(onDisk, entry) == "drums 2";
+  EXPECT_TRUE(numbered);
+
+  // A damaged file, a cancelled choice and a bank that would grow too big change nothing and
+  // ask nothing on leaving.
+  const auto before = readFile(librarianBankPath);
+  auto damaged = ibkBytes;
+  damaged.resize(100);
+  std::ofstream(dir / "cut.ibk", std::ios::binary)
+      .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+  std::vector<foreign::WoplEntry> many(128 * 20, {"Tone", 0x01, voice, voice});
+  const auto big = foreign::woplFile(2, 20, 0, many);
+  std::ofstream(dir / "big.wopl", std::ios::binary)
+      .write(reinterpret_cast<const char*>(big.data()), static_cast<std::streamsize>(big.size()));
+  promptsSeen.clear();
+  importPath = (dir / "cut.ibk").string();
+  run({charKey('i'), charKey(' '), escKey});
+  EXPECT_TRUE(sawPrompt("** ERROR: IBK file cut short in its instruments **"));
+  importPath = (dir / "big.wopl").string();
+  run({charKey('i'), charKey(' '), escKey});
+  EXPECT_TRUE(sawPrompt("** ERROR: No more space left in instrument bank **"));
+  importPath.clear();
+  run({charKey('i'), escKey});
+  EXPECT_FALSE(sawPrompt("You've made changes"));
+  EXPECT_EQ(readFile(librarianBankPath), before);
+
+  // A bank without categories gets one named after the file.
+  fs::remove(librarianBankPath);
+  importPath = ibk.string();
+  run({charKey('y'), charKey('i'), charKey(' '), escKey, charKey('y')});
+  onDisk = bankOnDisk();
+  EXPECT_EQ(categoryName(onDisk, findCategory(onDisk, 0)), "drums");
+  EXPECT_EQ(categoryEntryCount(onDisk, findCategory(onDisk, 0)), 128);
+  instrumentCommandHooks = InstrumentCommandHooks{};
 }
 
 }  // namespace

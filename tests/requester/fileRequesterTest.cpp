@@ -315,6 +315,10 @@ TEST(RequesterNames, WantedExtensionsAndFileNames) {
   EXPECT_FALSE(isWantedExtension(tuneFileKind, "INS"));
   EXPECT_TRUE(isWantedExtension(instrumentFileKind, "ins"));
   EXPECT_FALSE(isWantedExtension(instrumentFileKind, "ZAV"));
+  for (const char* other : {"sbi", "IBK", "Op2", "wopl", "OPLI"})
+    EXPECT_TRUE(isWantedExtension(instrumentFileKind, other)) << other;
+  EXPECT_FALSE(isWantedExtension(instrumentFileKind, "OPL"));
+  EXPECT_FALSE(isWantedExtension(tuneFileKind, "WOPL"));
   EXPECT_EQ(pathFileName("/a/b/c.zav"), "c.zav");
   EXPECT_EQ(pathFileName("C:\\x\\y.zav"), "y.zav");
   EXPECT_EQ(pathFileName("plain"), "plain");

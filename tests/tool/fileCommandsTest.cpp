@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "librarian/bank.h"
+#include "tests/tune/foreignFixtures.h"
 #include "tests/tune/tuneTestUtil.h"
 #include "tool/fileCommands.h"
 #include "tune/instrumentFile.h"
@@ -223,6 +224,13 @@ TEST_F(FileCommandsTest, KindsByMagicThenName) {
       {{1, 2}, "x.Bnk", ToolFileKind::bankFile},
       {{1, 2}, "x.iNs", ToolFileKind::instrumentFile},
       {{1, 2}, "x.hsc", ToolFileKind::tuneFile},
+      {tunetest::bytesOf("SBI\x1A"), "x", ToolFileKind::instrumentFile},
+      {tunetest::bytesOf("#OPL_II#"), "x.zav", ToolFileKind::instrumentFile},
+      {{1, 2}, "x.Sbi", ToolFileKind::instrumentFile},
+      {{1, 2}, "x.ibk", ToolFileKind::instrumentFile},
+      {{1, 2}, "GENMIDI.OP2", ToolFileKind::instrumentFile},
+      {{1, 2}, "x.wopl", ToolFileKind::instrumentFile},
+      {{1, 2}, "x.opli", ToolFileKind::instrumentFile},
       {{1, 2}, "x", ToolFileKind::tuneFile},
   };
   for (const Case& c : cases)
@@ -325,4 +333,147 @@ TEST_F(FileCommandsTest, ConvertWritesCurrentLegacyAndInstrumentForms) {
   EXPECT_NE(infoOut.str().find("tune, version 0x21"), std::string::npos);
   EXPECT_NE(infoOut.str().find("patterns used: 1 50"), std::string::npos);
 }
+// Every form of the same registers dumps as the instrument of the 12-byte image of them; a bank
+// dumps its format and the same instrument objects.
+TEST_F(FileCommandsTest, ForeignFormsDumpAsTheTwelveByteImage) {
+  std::mt19937 random(12);
+  for (int round = 0; round < 8; ++round) {
+    const foreign::Voice voice = foreign::randomVoice(random);
+    const json expected = dumpOk(write("same.ins", foreign::hscImage(voice)));
+    const foreign::WoplEntry entry{"", 0, voice, foreign::randomVoice(random)};
+    EXPECT_EQ(dumpOk(write("same.sbi", foreign::sbiFile("", voice))), expected);
+    EXPECT_EQ(dumpOk(write("same.opli", foreign::opliFile(entry))), expected);
+    const json ibk = dumpOk(write("same.ibk", foreign::ibkFile({{"", voice}})));
+    EXPECT_EQ(ibk["format"], "IBK");
+    ASSERT_EQ(ibk["instruments"].size(), 128u);
+    EXPECT_EQ(ibk["instruments"][0], expected);
+    const json op2 = dumpOk(write("same.op2", foreign::op2File({{"", voice, voice, 4}})));
+    EXPECT_EQ(op2["format"], "OP2");
+    ASSERT_EQ(op2["instruments"].size(), 175u);
+    EXPECT_EQ(op2["instruments"][0], expected);
+    const json wopl = dumpOk(write("same.wopl", foreign::woplFile(3, 1, 0, {entry})));
+    EXPECT_EQ(wopl, json({{"format", "WOPL"}, {"instruments", json::array({expected})}}));
+  }
+}
+
+TEST_F(FileCommandsTest, ForeignInfoAndConvert) {
+  const foreign::Voice voice = foreign::audibleVoice(1, 2, 1);
+  std::ostringstream out, err;
+  ASSERT_EQ(runInfoCommand(write("organ.sbi", foreign::sbiFile("Organ", voice)), out, err), 0);
+  EXPECT_NE(out.str().find("SBI instrument\n  \"Organ\", FM algorithm 1, 2 operators"),
+            std::string::npos)
+      << out.str();
+  out.str("");
+  const std::string wopl = write("set.wopl", foreign::woplFile(2, 1, 0,
+                                                               {{"Lead", 0x01, voice, voice},
+                                                                {"Pad", 0x00, voice, voice}}));
+  ASSERT_EQ(runInfoCommand(wopl, out, err), 0);
+  EXPECT_NE(out.str().find("WOPL instrument bank, 2 instruments\n"
+                           "    1 \"Lead\", FM algorithm 5"),
+            std::string::npos)
+      << out.str();
+
+  // A single foreign instrument converts to the own form; a bank is refused.
+  const std::string converted = (dir / "organ.ins").string();
+  ASSERT_EQ(runConvertCommand((dir / "organ.sbi").string(), converted, false, err), 0) << err.str();
+  EXPECT_EQ(dumpOk(converted), dumpOk((dir / "organ.sbi").string()));
+  std::ostringstream bankErr;
+  EXPECT_EQ(runConvertCommand(wopl, (dir / "x.ins").string(), false, bankErr), 1);
+  EXPECT_NE(bankErr.str().find("zavtool import"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.ins"));
+}
+
+class ImportCommandTest : public FileCommandsTest {
+ protected:
+  void SetUp() override {
+    FileCommandsTest::SetUp();
+    library = (dir / "ZAV.BNK").string();
+  }
+  int import(const std::vector<std::string>& files, const std::string& category = "") {
+    std::ostringstream out;
+    errors.str("");
+    return runImportCommand(library, files, category, out, errors);
+  }
+  std::vector<uint8_t> libraryBytes() {
+    std::vector<uint8_t> data;
+    readFileBytes(library, data, 1 << 20);
+    return data;
+  }
+  std::string library;
+  std::ostringstream errors;
+};
+
+TEST_F(ImportCommandTest, AddsEveryInstrumentIntoCategoriesNamedAfterTheFiles) {
+  const foreign::Voice voice = foreign::audibleVoice(0, 4, 2);
+  const std::string sbi = write("Warm Pad.sbi", foreign::sbiFile("", voice));
+  const std::string op2 = write("GENMIDI.OP2", foreign::op2File({{"Piano", voice, voice}}));
+  ASSERT_EQ(import({sbi, op2}), 0) << errors.str();
+  const json bankDump = dumpOk(library);
+  ASSERT_EQ(bankDump["categories"].size(), 2u);
+  EXPECT_EQ(bankDump["categories"][0]["name"], "GENMIDI");
+  EXPECT_EQ(bankDump["categories"][0]["entries"].size(), 175u);
+  EXPECT_EQ(bankDump["categories"][1]["name"], "Warm Pad");
+  // A blank name becomes the file's name and the instrument's place in it.
+  EXPECT_EQ(bankDump["categories"][1]["entries"][0]["name"], "Warm Pad 1");
+  json stored = bankDump["categories"][1]["entries"][0]["instrument"];
+  json read = dumpOk(sbi);
+  stored.erase("name");
+  read.erase("name");
+  EXPECT_EQ(stored, read);
+
+  // Into a named category, made or found; the bank grows.
+  const auto before = libraryBytes();
+  ASSERT_EQ(import({sbi}, "Pads"), 0) << errors.str();
+  ASSERT_EQ(import({sbi}, "Pads"), 0) << errors.str();
+  const json grown = dumpOk(library);
+  ASSERT_EQ(grown["categories"].size(), 3u);
+  EXPECT_EQ(grown["categories"][1]["name"], "Pads");
+  EXPECT_EQ(grown["categories"][1]["entries"].size(), 2u);
+  EXPECT_GT(libraryBytes().size(), before.size());
+}
+
+TEST_F(ImportCommandTest, RefusalsChangeNothing) {
+  const foreign::Voice voice = foreign::audibleVoice(0, 4, 2);
+  const std::string sbi = write("one.sbi", foreign::sbiFile("One", voice));
+  ASSERT_EQ(import({sbi}), 0);
+  const auto before = libraryBytes();
+
+  // A WOPL bank of many instruments passes the 65535-byte limit: nothing is added, not even the
+  // files before it on the command line.
+  std::vector<foreign::WoplEntry> many(128 * 20, {"Tone", 0x01, voice, voice});
+  const std::string big = write("big.wopl", foreign::woplFile(2, 20, 0, many));
+  Instrument midi;
+  midi.algorithm = midiAlgorithm;
+  const std::string midiFile = write("midi.ins", writeInstrumentImage(midi));
+  auto damaged = foreign::ibkFile({});
+  damaged.pop_back();
+  const std::string damagedFile = write("bad.ibk", damaged);
+  struct Case {
+    std::vector<std::string> files;
+    std::string category;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{sbi, big}, "", "** ERROR: No more space left in instrument bank **"},
+      {{sbi, midiFile}, "", "** Can't store MIDI instruments **"},
+      {{sbi, damagedFile}, "", "** ERROR: IBK file cut short in its names **"},
+      {{sbi, (dir / "missing.sbi").string()}, "", "** ERROR: File not found or file error! **"},
+      {{sbi}, std::string(25, 'x'), "a category name is 1 to 24 printable characters"},
+      {{sbi}, "   ", "a category name is 1 to 24 printable characters"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(import(c.files, c.category), 1) << c.message;
+    EXPECT_NE(errors.str().find(c.message), std::string::npos) << errors.str();
+    EXPECT_EQ(libraryBytes(), before) << c.message;
+  }
+
+  // A corrupted library is left alone.
+  auto corrupted = before;
+  corrupted.push_back(7);
+  write("ZAV.BNK", corrupted);
+  EXPECT_EQ(import({sbi}), 1);
+  EXPECT_EQ(errors.str(), std::string(bankCorruptedMessage) + "\n");
+  EXPECT_EQ(libraryBytes(), corrupted);
+}
+
 }  // namespace

@@ -81,7 +81,8 @@ TEST(InstrumentFile, TwelveBytesAreHscWhateverTheyRead) {
   Instrument other;
   ASSERT_TRUE(load(magic, other).ok);
   EXPECT_EQ(other.algorithm, 0);  // byte 8 is the blank before "V10"
-  EXPECT_EQ(other.feedback[0], 0x10);
+  EXPECT_EQ(other.feedback[0], 0) << "0x20 has no feedback bits (3-1); bit 5 is not feedback";
+  EXPECT_EQ(other.operators[1].waveType, 0x31 & 7) << "byte 10, '1': the wave bits only";
 }
 
 TEST(InstrumentFile, FailuresKeepTheInstrument) {

@@ -1,0 +1,61 @@
+// Offline play: the start as the program does it, and the frame loop's end rules.
+#include "audio/offlinePlay.h"
+
+#include "audio/audioOutput.h"
+#include "audio/playerClock.h"
+#include "replayer/midiOutput.h"
+#include "replayer/replayer.h"
+#include "tune/tune.h"
+
+namespace {
+void newTuneHook() {
+  Replayer::resetForNewTune();
+}
+}  // namespace
+
+void startSongOffline(FmChip* chip, Tune& loaded, bool withBassBoost) {
+  tuneHooks = TuneHooks{};
+  tuneHooks.resetForNewTune = newTuneHook;
+  resetMidiOutput();
+  startUpAudio();
+  startUpReplayer(chip);
+  newTune(false);
+  clockEnabled = true;
+  bassBoostOn = withBassBoost;
+  Replayer::stopAllSound();
+  replaceTune(loaded);
+  Replayer::startSong();
+}
+
+SongFrames::SongFrames(int loops, uint64_t capFrames, RenderEnd capEnd)
+    : loops_(loops), capFrames_(capFrames), capEnd_(capEnd), end_(capEnd) {}
+
+bool SongFrames::next() {
+  lineStepped_ = false;
+  if (frames_ >= capFrames_) {
+    end_ = capEnd_;
+    return false;
+  }
+  // The line a line step of this frame's tick plays: riffs tick before it and never move it.
+  const LinePlace place{orderPosition, currentLine & (gridLines - 1)};
+  const uint32_t stepsBefore = lineStepCount;
+  advanceClock();
+  if (lineStepCount != stepsBefore) {
+    lineStepped_ = true;
+    steppedLine_ = place;
+  }
+  if (speedCounter == 0) {
+    end_ = RenderEnd::songStopped;
+    return false;
+  }
+  if (lastPassEnding_ && lineStepCount != lastLineStep_) {
+    end_ = RenderEnd::loopsDone;
+    return false;
+  }
+  if (!lastPassEnding_ && orderLoopCount >= static_cast<uint32_t>(loops_)) {
+    lastPassEnding_ = true;
+    lastLineStep_ = lineStepCount;
+  }
+  ++frames_;
+  return true;
+}

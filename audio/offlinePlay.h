@@ -1,0 +1,54 @@
+// Playing a song faster than real time, for the renders to files: the program's state right
+// after start-up with a tune loaded and F5 pressed, and the audio callback's frame loop with the
+// rules for where the song ends.
+#pragma once
+
+#include <cstdint>
+
+struct FmChip;
+struct Tune;
+
+enum class RenderEnd { songStopped, loopsDone, secondsCap, sizeLimit };
+
+// The program right after start-up (the replayer writing to chip, which may be null), the load
+// command on loaded (which ends up empty) and F5.
+void startSongOffline(FmChip* chip, Tune& loaded, bool withBassBoost);
+
+// The order list place of a line: its order position and line number.
+struct LinePlace {
+  int orderPosition = 0;
+  int line = 0;
+  bool operator==(const LinePlace&) const = default;
+};
+
+// The frame loop of a render. Each next() runs the player clock for one more frame (ticking the
+// replayer when a tick is due) and says whether that frame still belongs to the song.
+class SongFrames {
+ public:
+  // loops: passes of the order list for a song that loops; capFrames: the most frames, reached
+  // with capEnd as the reason.
+  SongFrames(int loops, uint64_t capFrames, RenderEnd capEnd);
+
+  // True when the frame belongs to the song; the caller then produces it. False when the song
+  // ended before it (end() says why): the writes of that frame's tick sound in no frame.
+  bool next();
+  // Frames that belong to the song so far.
+  uint64_t frames() const { return frames_; }
+  RenderEnd end() const { return end_; }
+  // Whether the last next() stepped a line, and the place of that line.
+  bool lineStepped() const { return lineStepped_; }
+  LinePlace steppedLine() const { return steppedLine_; }
+
+ private:
+  int loops_;
+  uint64_t capFrames_;
+  RenderEnd capEnd_;
+  uint64_t frames_ = 0;
+  RenderEnd end_;
+  // The pass that wraps the order list for the last time still plays its last line whole: the
+  // song ends where the line after it would start.
+  bool lastPassEnding_ = false;
+  uint32_t lastLineStep_ = 0;
+  bool lineStepped_ = false;
+  LinePlace steppedLine_;
+};

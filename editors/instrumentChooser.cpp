@@ -1,0 +1,114 @@
+// The bank chooser of CTRL-G.
+#include "editors/instrumentChooser.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/hooks.h"
+#include "app/input.h"
+#include "app/listRows.h"
+#include "app/shellCommands.h"
+#include "app/textScreen.h"
+#include "audio/audioOutput.h"
+#include "editors/instrumentCommands.h"
+#include "editors/instrumentEditor.h"
+#include "replayer/replayer.h"
+
+namespace {
+
+constexpr int firstRow = 26;
+constexpr int listRow = 32;
+constexpr int numberColumn = 22;
+constexpr int nameColumn = 29;
+constexpr int operatorsColumn = 54;
+constexpr uint8_t rowAttribute = 0x08;
+constexpr uint8_t cursorAttribute = 0x1F;
+constexpr uint8_t bar = 0xB3;
+
+constexpr std::string_view templateRows[] = {
+    "╔══════════════════════════════════════════════════════════════════════════════╗",
+    "║ arrows play each one    note keys play it    ENTER keeps it    ESC goes back ║",
+    "║                    ┌──────┬────────────────────────┬───┐                     ║",
+    "║                    │  No. │Name                    │ Op│                     ║",
+    "║                    ├──────┼────────────────────────┼───┤                     ║",
+    "║                    │      │                        │   │                     ║",
+    "║                    └──────┴────────────────────────┴───┘                     ║",
+    "╚══════════════════════════════════════════════════════════════════════════════╝",
+};
+
+std::string_view templateRow(int row) {
+  if (row <= 30) return templateRows[row - firstRow];
+  if (row <= 47) return templateRows[5];
+  return templateRows[row - 48 + 6];
+}
+
+void drawFrame(std::string_view fileName, const InstrumentFileContent& bank) {
+  drawLowerTemplate(firstRow, templateRow);
+  std::string title = " " + std::string(formatName(bank.format)) + " BANK " +
+                      std::string(fileName.substr(0, 40)) + ": " +
+                      std::to_string(bank.instruments.size()) + " INSTRUMENTS ";
+  printText((screenColumns - static_cast<int>(title.size())) / 2, firstRow, title, 0x0F);
+}
+
+void drawList(const InstrumentFileContent& bank, int cursor) {
+  const int count = static_cast<int>(bank.instruments.size());
+  const int first = firstShownRow(count, cursor);
+  for (int k = 0; k < listRows; ++k) {
+    const int index = first + k;
+    const int y = listRow + k;
+    const uint8_t attribute = index == cursor && index < count ? cursorAttribute : rowAttribute;
+    fillCells(numberColumn, y, operatorsColumn + 3 - numberColumn, makeCell(' ', attribute));
+    textScreen.at(nameColumn - 1, y) = makeCell(bar, attribute);
+    textScreen.at(operatorsColumn - 1, y) = makeCell(bar, attribute);
+    if (index >= count) continue;
+    const Instrument& instrument = bank.instruments[static_cast<size_t>(index)];
+    printText(numberColumn, y, listNumber(index + 1), attribute);
+    printField(nameColumn, y, instrumentNameCapacity, instrument.nameText(), attribute);
+    printText(operatorsColumn, y, instrument.algorithm <= 1 ? " 2 " : " 4 ", attribute);
+  }
+}
+
+// The instrument under the cursor becomes the current one, for listening.
+void preview(const Instrument& instrument) {
+  Instrument copy;
+  if (!copyInstrument(instrument, copy)) return;
+  {
+    AudioStateLock lock;
+    replaceInstrument(tune.instrument(currentInstrument), copy);
+  }
+  drawInstrumentEditor();
+}
+
+}  // namespace
+
+bool chooseBankInstrument(std::string_view fileName, const InstrumentFileContent& bank) {
+  if (bank.instruments.empty()) return false;
+  Instrument kept;
+  keepInstrumentCopy(tune.instrument(currentInstrument), kept);
+  drawFrame(fileName, bank);
+  int cursor = 0;
+  preview(bank.instruments.front());
+  bool chosen = false;
+  for (;;) {
+    drawList(bank, cursor);
+    const KeyCode key = pollInput();
+    if (key == noKey) continue;
+    const uint8_t character = keyCharacter(key);
+    if (character == 0x1B) break;
+    if (character == 0x0D) {
+      chosen = true;
+      break;
+    }
+    if (moveListCursor(key, cursor, static_cast<int>(bank.instruments.size()))) {
+      preview(bank.instruments[static_cast<size_t>(cursor)]);
+    } else {
+      // Note keys, releases included, play the instrument under the cursor.
+      jamKey(character);
+    }
+  }
+  if (!chosen) restoreInstrumentCopy(kept, tune.instrument(currentInstrument));
+  drawInstrumentEditor();
+  std::copy_n(&mainScreenCopy.at(0, firstRow), (screenRows - firstRow) * screenColumns,
+              &textScreen.at(0, firstRow));
+  return chosen;
+}

@@ -1,0 +1,382 @@
+// Instrument files of other programs: the same registers give the same instrument in every form,
+// damaged files are refused at each field without touching what was read before, and the
+// four-operator and two-voice mappings sound as the original chip programming does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chip/fmChip.h"
+#include "replayer/replayer.h"
+#include "tests/tune/foreignFixtures.h"
+#include "tests/tune/tuneTestUtil.h"
+#include "tune/foreignInstruments.h"
+#include "tune/instrumentFile.h"
+
+namespace {
+using namespace foreign;
+
+FileResult readAny(const std::vector<uint8_t>& data, InstrumentFileContent& content,
+                   const Instrument& base = Instrument{}) {
+  return readAnyInstrumentImage(data.data(), data.size(), base, content);
+}
+
+// The instrument the 12-byte image of the voice gives when read into a fresh instrument.
+Instrument fromHsc(const Voice& voice) {
+  Instrument instrument;
+  const auto image = hscImage(voice);
+  EXPECT_TRUE(readInstrumentImage(image.data(), image.size(), instrument).ok);
+  return instrument;
+}
+
+TEST(ForeignInstruments, TheSameRegistersGiveTheSameInstrumentInEveryForm) {
+  std::mt19937 random(16);
+  for (int round = 0; round < 40; ++round) {
+    const Voice voice = randomVoice(random), other = randomVoice(random);
+    const Instrument expected = fromHsc(voice);
+    const std::string trace = "round " + std::to_string(round);
+
+    WoplEntry twoOperator{"", 0, voice, other};
+    // Two voices on different notes keep the first voice alone.
+    WoplEntry twoVoicesApart{"", 0x02, voice, other, 0, 12};
+    const uint16_t op2Flags = static_cast<uint16_t>(round % 8);  // fixed note, two voices: ignored
+    struct Form {
+      const char* name;
+      std::vector<uint8_t> file;
+      size_t index;
+    };
+    const Form forms[] = {
+        {"SBI", sbiFile("", voice), 0},
+        {"IBK", ibkFile({{"", other}, {"", voice}}), 1},
+        {"OP2", op2File({{"", other, voice}, {"", voice, other, op2Flags}}), 1},
+        {"WOPL", woplFile(2, 1, 0, {twoOperator}), 0},
+        {"WOPL v3", woplFile(3, 1, 1, {twoVoicesApart}), 0},
+        {"OPLI", opliFile(twoOperator), 0},
+    };
+    for (const Form& form : forms) {
+      InstrumentFileContent content;
+      ASSERT_TRUE(readAny(form.file, content).ok) << form.name;
+      ASSERT_GT(content.instruments.size(), form.index) << form.name;
+      tunetest::expectInstrumentsEqual(content.instruments[form.index], expected,
+                                       trace + " " + form.name);
+    }
+  }
+}
+
+TEST(ForeignInstruments, RegisterBitsMapOntoTheOperatorFields) {
+  // Carrier: tremolo, sustaining, multiple 5; scale level 2, attenuation 10; attack 12 decay 3;
+  // sustain level 4 (our sustain 11), release 7; wave 6 with stray high bits.
+  const Voice voice{{0x51, 0x3F, 0x12, 0xF0, 0x00}, {0xA5, 0x8A, 0xC3, 0x47, 0xFE}, 0xFB};
+  InstrumentFileContent content;
+  ASSERT_TRUE(readAny(sbiFile("Bell", voice), content).ok);
+  const Instrument& bell = content.instruments[0];
+  EXPECT_TRUE(bell.operators[0] == (OperatorSettings{1, 0, 1, 0, 5, 2, 53, 12, 3, 11, 7, 6}));
+  EXPECT_TRUE(bell.operators[1] == (OperatorSettings{0, 1, 0, 1, 1, 0, 0, 1, 2, 0, 0, 0}));
+  EXPECT_EQ(bell.feedback[0], 5) << "0xC0 bits 3-1; the output bits above are not feedback";
+  EXPECT_EQ(bell.algorithm, 1);
+  EXPECT_EQ(bell.nameText(), "Bell");
+  // Everything else is a cleared instrument's.
+  EXPECT_EQ(bell.volume, 64);
+  EXPECT_EQ(bell.riffSpeed, 6);
+  EXPECT_EQ(bell.panning[0], 0);
+  EXPECT_TRUE(bell.operators[2] == OperatorSettings{});
+  EXPECT_FALSE(bell.riff);
+}
+
+TEST(ForeignInstruments, NamesAreCutAtTheirEndAndCleaned) {
+  struct Case {
+    std::string stored;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Piano", "Piano"},
+      {std::string("Horn\0junk", 9), "Horn"},
+      {"A name much longer than twenty-four", "A name much longer than"},
+      {"Exactly twenty-four char", "Exactly twenty-four char"},
+      {"Tab\there  ", "Tab here"},
+      {"   ", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    InstrumentFileContent content;
+    ASSERT_TRUE(readAny(sbiFile(c.stored, Voice{}), content).ok);
+    EXPECT_EQ(content.instruments[0].nameText(), c.expected) << c.stored;
+  }
+  // IBK names are 9 bytes; OP2 and WOPL names 32, cut to 24.
+  InstrumentFileContent content;
+  ASSERT_TRUE(readAny(ibkFile({{"BASSDRUM1", Voice{}}, {"Snare", Voice{}}}), content).ok);
+  EXPECT_EQ(content.instruments[0].nameText(), "BASSDRUM1");
+  EXPECT_EQ(content.instruments[1].nameText(), "Snare");
+  EXPECT_EQ(content.instruments[2].nameText(), "");
+}
+
+TEST(ForeignInstruments, BanksListTheirInstrumentsInOrder) {
+  std::mt19937 random(3);
+  const Voice a = randomVoice(random), b = randomVoice(random), c = randomVoice(random);
+  InstrumentFileContent content;
+  ASSERT_TRUE(readAny(ibkFile({{"one", a}, {"two", b}}), content).ok);
+  EXPECT_EQ(content.format, InstrumentFileFormat::ibk);
+  EXPECT_EQ(content.instruments.size(), 128u);
+  EXPECT_TRUE(isBankFormat(content.format));
+
+  ASSERT_TRUE(readAny(op2File({{"Acoustic Grand Piano", a, b}}), content).ok);
+  EXPECT_EQ(content.format, InstrumentFileFormat::op2);
+  EXPECT_EQ(content.instruments.size(), 175u);
+  EXPECT_EQ(content.instruments[0].nameText(), "Acoustic Grand Piano");
+
+  // WOPL: blank entries are left out; melodic banks come before percussion banks; version 3
+  // entries are 66 bytes apart.
+  std::vector<WoplEntry> entries(256 + 3);
+  for (auto& entry : entries) entry.flags = 0x04;
+  entries[0] = {"first", 0, a, b};
+  entries[127] = {"last melodic", 0, b, a};
+  entries[256 + 2] = {"kick", 0, c, c};
+  for (int version : {1, 2, 3}) {
+    SCOPED_TRACE(version);
+    ASSERT_TRUE(readAny(woplFile(version, 2, 1, entries), content).ok);
+    EXPECT_EQ(content.format, InstrumentFileFormat::wopl);
+    ASSERT_EQ(content.instruments.size(), 3u);
+    EXPECT_EQ(content.instruments[0].nameText(), "first");
+    EXPECT_EQ(content.instruments[1].nameText(), "last melodic");
+    EXPECT_EQ(content.instruments[2].nameText(), "kick");
+    tunetest::expectInstrumentsEqual(content.instruments[2], [&] {
+      Instrument expected = fromHsc(c);
+      setNameFromFile(expected, reinterpret_cast<const uint8_t*>("kick"), 4);
+      return expected;
+    }(), "kick");
+  }
+
+  // Single-instrument forms are not banks; an OPLI marked blank still loads.
+  WoplEntry blank{"quiet", 0x04, a, b};
+  ASSERT_TRUE(readAny(opliFile(blank), content).ok);
+  EXPECT_EQ(content.format, InstrumentFileFormat::opli);
+  EXPECT_FALSE(isBankFormat(content.format));
+  EXPECT_EQ(content.instruments.size(), 1u);
+}
+
+TEST(ForeignInstruments, DamagedFilesAreRefusedAtEachFieldAndChangeNothing) {
+  const Voice voice = audibleVoice(0, 3, 1);
+  const auto sbi = sbiFile("Organ", voice);
+  const auto ibk = ibkFile({{"Organ", voice}});
+  const auto op2 = op2File({{"Organ", voice, voice}});
+  const auto wopl2 = woplFile(2, 1, 1, {{"Organ", 0, voice, voice}});
+  const auto wopl3 = woplFile(3, 1, 0, {{"Organ", 0, voice, voice}});
+  const auto opli = opliFile({"Organ", 0, voice, voice});
+  auto cut = [](std::vector<uint8_t> file, size_t size) {
+    file.resize(size);
+    return file;
+  };
+  auto grown = [](std::vector<uint8_t> file) {
+    file.push_back(0);
+    return file;
+  };
+  auto patched = [](std::vector<uint8_t> file, size_t at, uint8_t value) {
+    file[at] = value;
+    return file;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"SBI name cut", cut(sbi, 20), sbiShortMessage},
+      {"SBI registers cut", cut(sbi, 46), sbiShortMessage},
+      {"SBI past its end", grown(sbi), sbiLongMessage},
+      {"SBI magic only", cut(sbi, 4), sbiShortMessage},
+      {"SBI magic wrong", patched(sbi, 3, 0x1B), instrumentFormatMessage},
+      {"IBK instruments cut", cut(ibk, 4 + 16 * 100 + 5), ibkInstrumentsMessage},
+      {"IBK names cut", cut(ibk, ibkBytes - 1), ibkNamesMessage},
+      {"IBK past its end", grown(ibk), ibkLongMessage},
+      {"OP2 instruments cut", cut(op2, 8 + 36 * 175 - 1), op2InstrumentsMessage},
+      {"OP2 names cut", cut(op2, 8 + 36 * 175 + 32 * 100), op2NamesMessage},
+      {"OP2 past its end", grown(op2), op2LongMessage},
+      {"WOPL header cut", cut(wopl2, 16), woplHeaderMessage},
+      {"WOPL version 0", patched(wopl2, 11, 0), woplVersionMessage},
+      {"WOPL version 4", patched(wopl2, 11, 4), woplVersionMessage},
+      {"WOPL bank names cut", cut(wopl2, 19 + 34 + 10), woplBankNamesMessage},
+      {"WOPL counts past the file", patched(wopl2, 13, 0xFF), woplBankNamesMessage},
+      {"WOPL instruments cut", cut(wopl2, wopl2.size() - 62), woplInstrumentsMessage},
+      {"WOPL v3 entries read as 62 bytes", patched(wopl3, 11, 2), woplLongMessage},
+      {"WOPL v2 entries read as 66 bytes", patched(wopl2, 11, 3), woplInstrumentsMessage},
+      {"WOPL past its end", grown(wopl3), woplLongMessage},
+      {"WOPL without banks", woplFile(2, 0, 0, {}), woplEmptyMessage},
+      {"WOPL all blank", woplFile(1, 1, 0, {}), woplEmptyMessage},
+      {"OPLI cut", cut(opli, opliBytes - 1), opliShortMessage},
+      {"OPLI past its end", grown(opli), opliLongMessage},
+  };
+  for (const Case& c : cases) {
+    InstrumentFileContent content;
+    content.format = InstrumentFileFormat::hsc;
+    content.instruments.resize(2);
+    content.instruments[1].volume = 17;
+    const FileResult result = readAny(c.file, content);
+    EXPECT_FALSE(result.ok) << c.what;
+    EXPECT_EQ(result.message, c.message) << c.what;
+    EXPECT_EQ(content.format, InstrumentFileFormat::hsc) << c.what;
+    ASSERT_EQ(content.instruments.size(), 2u) << c.what;
+    EXPECT_EQ(content.instruments[1].volume, 17) << c.what;
+  }
+}
+
+TEST(ForeignInstruments, OwnAndHscFormsReadIntoACopyOfTheBase) {
+  Instrument base;
+  base.operators[3].attack = 9;
+  base.panning[1] = 2;
+  // Twelve bytes are an HSC-Tracker instrument even when they start with a foreign magic.
+  auto twelve = sbiFile("", Voice{});
+  twelve.resize(12);
+  InstrumentFileContent content;
+  ASSERT_TRUE(readAny(twelve, content, base).ok);
+  EXPECT_EQ(content.format, InstrumentFileFormat::hsc);
+  EXPECT_EQ(content.instruments[0].operators[3].attack, 9);
+  EXPECT_EQ(content.instruments[0].panning[1], 2);
+
+  Instrument own;
+  own.algorithm = 5;
+  own.operators[2].volume = 44;
+  ensureInstrumentRiff(own);
+  own.riff->at(1, 0).effect = 3;
+  const auto image = writeInstrumentImage(own);
+  ASSERT_TRUE(readAny(image, content, base).ok);
+  EXPECT_EQ(content.format, InstrumentFileFormat::own);
+  tunetest::expectInstrumentsEqual(content.instruments[0], own, "own form");
+
+  const auto unknown = tunetest::bytesOf("neither a magic nor twelve bytes");
+  EXPECT_EQ(readAny(unknown, content).message, instrumentFormatMessage);
+  EXPECT_EQ(content.format, InstrumentFileFormat::own) << "unchanged";
+}
+
+// The sound of a foreign voice, programmed as its own program would (straight chip registers on
+// the first four-operator pair, chip channels 0 and 3), against our instrument played by the
+// replayer on channel 0, which owns the same two chip channels.
+class ForeignSound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tuneHooks = TuneHooks{};
+    reference = std::make_unique<FmChip>(48000);
+    ours = std::make_unique<FmChip>(48000);
+    // Both chips start from the replayer's start-up writes.
+    startUpReplayer(reference.get());
+    startUpReplayer(ours.get());
+  }
+  void TearDown() override {
+    replayChannels[0].instrument = nullptr;
+    startUpReplayer(nullptr);
+  }
+
+  static void writeOperator(FmChip& chip, int slot, const Operator& op) {
+    for (int r = 0; r < 5; ++r) {
+      static constexpr uint16_t bases[5] = {0x20, 0x40, 0x60, 0x80, 0xE0};
+      chip.writeRegister(static_cast<uint16_t>(bases[r] + slot), op[r]);
+    }
+  }
+  // A voice on chip channel 0 (slots 0, 3) or 3 (slots 8, 11), both speakers.
+  void writeVoice(int chipChannel, const Voice& voice) {
+    const int modulatorSlot = chipChannel == 0 ? 0x00 : 0x08;
+    writeOperator(*reference, modulatorSlot, voice.modulator);
+    writeOperator(*reference, modulatorSlot + 3, voice.carrier);
+    reference->writeRegister(static_cast<uint16_t>(0xC0 + chipChannel),
+                             static_cast<uint8_t>(0x30 | voice.feedbackConnection));
+  }
+  void keyOn(int chipChannel) {
+    const uint16_t frequency = noteFrequencies[note];
+    reference->writeRegister(static_cast<uint16_t>(0xA0 + chipChannel),
+                             static_cast<uint8_t>(frequency & 0xFF));
+    reference->writeRegister(static_cast<uint16_t>(0xB0 + chipChannel),
+                             static_cast<uint8_t>(0x20 | frequency >> 8 | octave << 2));
+  }
+  void playOurs(Instrument& instrument) {
+    replayChannels[0].instrument = &instrument;
+    Replayer::programInstrument(0);
+    replayChannels[0].retriggerPending = 1;
+    Replayer::noteOn(0, octave, note);
+  }
+  static std::vector<int16_t> render(FmChip& chip) {
+    std::vector<int16_t> frames;
+    for (int i = 0; i < 4000; ++i) {
+      int16_t left, right;
+      chip.sample(left, right);
+      frames.push_back(left);
+      frames.push_back(right);
+    }
+    return frames;
+  }
+
+  std::unique_ptr<FmChip> reference, ours;
+  int octave = 4, note = 5;
+};
+
+TEST_F(ForeignSound, WoplVoicesSoundAsTheChipPlaysThem) {
+  struct Case {
+    const char* what;
+    uint8_t flags;
+    uint8_t connection1, connection2;
+    uint8_t algorithm;  // what our instrument becomes
+  };
+  const Case cases[] = {
+      {"two operators, FM", 0x00, 0, 1, 0},
+      {"two operators, added", 0x00, 1, 0, 1},
+      {"four operators FM-FM", 0x01, 0, 0, 2},
+      {"four operators AM-FM", 0x01, 1, 0, 3},
+      {"four operators FM-AM", 0x01, 0, 1, 4},
+      {"four operators AM-AM", 0x01, 1, 1, 5},
+      {"two voices FM and FM", 0x02, 0, 0, 4},
+      {"two voices FM and added", 0x02, 0, 1, 5},
+      {"two voices added and FM", 0x02, 1, 0, 5},
+      {"two voices both added", 0x02, 1, 1, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    // Different multiples and feedback per voice, so that a swapped operator would be heard.
+    const Voice first = audibleVoice(c.connection1, 5, 1);
+    const Voice second = audibleVoice(c.connection2, 3, 3);
+    InstrumentFileContent content;
+    ASSERT_TRUE(readAny(opliFile({"", c.flags, first, second}), content).ok);
+    Instrument& instrument = content.instruments[0];
+    EXPECT_EQ(instrument.algorithm, c.algorithm);
+
+    if (c.flags == 0x00) {
+      writeVoice(3, first);
+      keyOn(3);
+    } else if (c.flags == 0x01) {
+      reference->writeRegister(0x104, 0x01);
+      writeVoice(0, first);
+      writeVoice(3, second);
+      keyOn(0);
+      keyOn(3);
+    } else {
+      writeVoice(0, first);
+      writeVoice(3, second);
+      keyOn(0);
+      keyOn(3);
+    }
+    playOurs(instrument);
+    const auto expected = render(*reference);
+    const auto heard = render(*ours);
+    int loud = 0;
+    for (int16_t s : expected) loud = std::max(loud, std::abs(int{s}));
+    EXPECT_GT(loud, 1000) << "the voice must be heard for the comparison to mean anything";
+    EXPECT_TRUE(heard == expected);
+  }
+}
+
+TEST_F(ForeignSound, SbiAndOp2VoicesSoundAsTheChipPlaysThem) {
+  const Voice voice = audibleVoice(0, 6, 2);
+  for (const auto& file : {sbiFile("x", voice), op2File({{"x", voice, audibleVoice(1, 0, 1), 4}})}) {
+    SetUp();
+    InstrumentFileContent content;
+    ASSERT_TRUE(readAny(file, content).ok);
+    writeVoice(3, voice);
+    keyOn(3);
+    playOurs(content.instruments[0]);
+    EXPECT_TRUE(render(*ours) == render(*reference)) << formatName(content.format);
+  }
+}
+
+}  // namespace

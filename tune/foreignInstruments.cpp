@@ -1,0 +1,254 @@
+// Readers of the instrument files of other programs, and the one entry for every instrument file.
+#include "tune/foreignInstruments.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "base/byteReader.h"
+#include "tune/instrumentFile.h"
+#include "tune/tuneFile.h"
+
+namespace {
+
+bool startsWith(const uint8_t* data, size_t size, std::string_view magic) {
+  return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
+}
+
+FileResult accepted(InstrumentFileFormat format, std::vector<Instrument>& instruments,
+                    InstrumentFileContent& content) {
+  content.format = format;
+  content.instruments = std::move(instruments);
+  return {true, instrumentLoadedMessage};
+}
+
+// The 11 register bytes of SBI and IBK: modulator before carrier for each register, 0xC0 last.
+VoiceRegisters sbiVoice(const uint8_t* bytes) {
+  return {{bytes[1], bytes[3], bytes[5], bytes[7], bytes[9]},
+          {bytes[0], bytes[2], bytes[4], bytes[6], bytes[8]},
+          bytes[10]};
+}
+
+Instrument twoOperatorInstrument(const VoiceRegisters& voice) {
+  Instrument instrument;
+  setVoice(instrument, 0, voice);
+  instrument.algorithm = voiceConnection(voice);
+  return instrument;
+}
+
+// An OP2 voice: modulator 0x20, 0x60, 0x80, 0xE0, key scale, level; 0xC0; the carrier the same.
+VoiceRegisters op2Voice(const uint8_t* bytes) {
+  auto op = [](const uint8_t* b) {
+    return OperatorRegisters{b[0], static_cast<uint8_t>((b[4] & 0xC0) | (b[5] & 0x3F)), b[1], b[2],
+                             b[3]};
+  };
+  return {op(bytes + 7), op(bytes), bytes[6]};
+}
+
+// WOPL entries.
+constexpr size_t woplEntryBytes = 62;
+constexpr size_t woplDelayBytes = 4;
+constexpr size_t woplBankNameBytes = 34;
+constexpr int woplBankInstruments = 128;
+constexpr uint8_t woplFourOperators = 0x01;
+constexpr uint8_t woplTwoVoices = 0x02;
+constexpr uint8_t woplBlank = 0x04;
+
+// The entry's operators in file order.
+enum WoplOperator { firstCarrier, firstModulator, secondCarrier, secondModulator };
+
+// Four-operator voices by the connections of the leading chip channel (the first voice) and the
+// second: which file operator each of ours takes, and our algorithm. The chip chains them as the
+// first voice's modulator, its carrier, the second voice's modulator, its carrier, as ours run
+// 3, 2, 1, 0. Two-and-two (connections 0, 1) is algorithm 4 as it stands. One plus two plus one
+// (1, 1) has no chain of ours, but algorithm 5 is the same shape with the operators moved: the
+// modulated pair goes to operators 1 and 0, the two lone carriers to 3 (keeping the feedback) and 2.
+struct FourOperatorLayout {
+  WoplOperator sources[4];
+  uint8_t algorithm;
+};
+constexpr FourOperatorLayout fourOperatorLayouts[2][2] = {
+    {{{secondCarrier, secondModulator, firstCarrier, firstModulator}, 2},
+     {{secondCarrier, secondModulator, firstCarrier, firstModulator}, 4}},
+    {{{secondCarrier, secondModulator, firstCarrier, firstModulator}, 3},
+     {{secondModulator, firstCarrier, secondCarrier, firstModulator}, 5}},
+};
+
+int16_t bigEndian16(const uint8_t* bytes) {
+  return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));
+}
+
+bool woplBlankEntry(const uint8_t* entry) { return (entry[39] & woplBlank) != 0; }
+
+// One entry into a complete instrument of ours.
+void woplInstrument(const uint8_t* entry, Instrument& instrument) {
+  const uint8_t flags = entry[39];
+  OperatorRegisters ops[4];
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t* b = entry + 42 + 5 * i;
+    ops[i] = {b[0], b[1], b[2], b[3], b[4]};
+  }
+  VoiceRegisters first{ops[firstCarrier], ops[firstModulator], entry[40]};
+  VoiceRegisters second{ops[secondCarrier], ops[secondModulator], entry[41]};
+  setNameFromFile(instrument, entry, 32);
+  const bool sameKey = bigEndian16(entry + 32) == bigEndian16(entry + 34);
+  if ((flags & woplTwoVoices) && sameKey) {
+    // Two voices on our two pairs, each keeping its own feedback. Of the mixed connections only
+    // "pair 1 added, pair 0 chained" exists (algorithm 5), so the added voice goes to pair 1.
+    if (voiceConnection(first) == 1 && voiceConnection(second) == 0) std::swap(first, second);
+    setVoice(instrument, 0, first);
+    setVoice(instrument, 1, second);
+    const int added = voiceConnection(first) + voiceConnection(second);
+    instrument.algorithm = static_cast<uint8_t>(4 + added);
+  } else if ((flags & woplTwoVoices) == 0 && (flags & woplFourOperators)) {
+    const FourOperatorLayout& layout =
+        fourOperatorLayouts[voiceConnection(first)][voiceConnection(second)];
+    for (int i = 0; i < 4; ++i) instrument.operators[i] = operatorFromRegisters(ops[layout.sources[i]]);
+    // The chip takes the feedback of the leading channel only, on the first voice's modulator.
+    instrument.feedback[1] = (first.feedbackConnection >> 1) & 7;
+    instrument.feedback[0] = 0;
+    instrument.algorithm = layout.algorithm;
+  } else {
+    // A two-voice entry whose voices play different notes keeps its first voice only.
+    setVoice(instrument, 0, first);
+    instrument.algorithm = voiceConnection(first);
+  }
+}
+
+}  // namespace
+
+bool isBankFormat(InstrumentFileFormat format) {
+  return format == InstrumentFileFormat::ibk || format == InstrumentFileFormat::op2 ||
+         format == InstrumentFileFormat::wopl;
+}
+
+std::string_view formatName(InstrumentFileFormat format) {
+  switch (format) {
+    case InstrumentFileFormat::own: return "ZAV";
+    case InstrumentFileFormat::hsc: return "HSC";
+    case InstrumentFileFormat::sbi: return "SBI";
+    case InstrumentFileFormat::opli: return "OPLI";
+    case InstrumentFileFormat::ibk: return "IBK";
+    case InstrumentFileFormat::op2: return "OP2";
+    case InstrumentFileFormat::wopl: return "WOPL";
+  }
+  return "?";
+}
+
+void setNameFromFile(Instrument& instrument, const uint8_t* bytes, size_t capacity) {
+  size_t length = 0;
+  while (length < capacity && bytes[length] != 0) ++length;
+  length = std::min<size_t>(length, instrumentNameCapacity);
+  std::fill(std::begin(instrument.name), std::end(instrument.name), '\0');
+  for (size_t i = 0; i < length; ++i) {
+    instrument.name[i] = bytes[i] < 0x20 ? ' ' : static_cast<char>(bytes[i]);
+  }
+  while (length > 0 && instrument.name[length - 1] == ' ') instrument.name[--length] = '\0';
+  instrument.nameLength = static_cast<uint8_t>(length);
+}
+
+FileResult readSbi(const uint8_t* data, size_t size, InstrumentFileContent& content) {
+  if (!startsWith(data, size, sbiMagic)) return {false, instrumentFormatMessage};
+  if (size < sbiMinimumBytes) return {false, sbiShortMessage};
+  if (size > sbiBytes) return {false, sbiLongMessage};
+  std::vector<Instrument> instruments(1);
+  instruments[0] = twoOperatorInstrument(sbiVoice(data + 36));
+  setNameFromFile(instruments[0], data + 4, 32);
+  return accepted(InstrumentFileFormat::sbi, instruments, content);
+}
+
+FileResult readOpli(const uint8_t* data, size_t size, InstrumentFileContent& content) {
+  if (!startsWith(data, size, opliMagic)) return {false, instrumentFormatMessage};
+  if (size < opliBytes) return {false, opliShortMessage};
+  if (size > opliBytes) return {false, opliLongMessage};
+  std::vector<Instrument> instruments(1);
+  // Even an entry marked blank loads: the one instrument of the file, silent or not.
+  woplInstrument(data + 14, instruments[0]);
+  return accepted(InstrumentFileFormat::opli, instruments, content);
+}
+
+FileResult readIbk(const uint8_t* data, size_t size, InstrumentFileContent& content) {
+  if (!startsWith(data, size, ibkMagic)) return {false, instrumentFormatMessage};
+  constexpr size_t namesAt = 4 + ibkInstrumentCount * 16;
+  if (size < namesAt) return {false, ibkInstrumentsMessage};
+  if (size < ibkBytes) return {false, ibkNamesMessage};
+  if (size > ibkBytes) return {false, ibkLongMessage};
+  std::vector<Instrument> instruments(ibkInstrumentCount);
+  for (int i = 0; i < ibkInstrumentCount; ++i) {
+    instruments[i] = twoOperatorInstrument(sbiVoice(data + 4 + 16 * i));
+    setNameFromFile(instruments[i], data + namesAt + 9 * i, 9);
+  }
+  return accepted(InstrumentFileFormat::ibk, instruments, content);
+}
+
+FileResult readOp2(const uint8_t* data, size_t size, InstrumentFileContent& content) {
+  if (!startsWith(data, size, op2Magic)) return {false, instrumentFormatMessage};
+  constexpr size_t namesAt = 8 + op2InstrumentCount * 36;
+  if (size < namesAt) return {false, op2InstrumentsMessage};
+  if (size < op2Bytes) return {false, op2NamesMessage};
+  if (size > op2Bytes) return {false, op2LongMessage};
+  std::vector<Instrument> instruments(op2InstrumentCount);
+  for (int i = 0; i < op2InstrumentCount; ++i) {
+    // The first voice only; the flags, fine tune, fixed note and note offset have no place here.
+    instruments[i] = twoOperatorInstrument(op2Voice(data + 8 + 36 * i + 4));
+    setNameFromFile(instruments[i], data + namesAt + 32 * i, 32);
+  }
+  return accepted(InstrumentFileFormat::op2, instruments, content);
+}
+
+FileResult readWopl(const uint8_t* data, size_t size, InstrumentFileContent& content) {
+  if (!startsWith(data, size, woplMagic)) return {false, instrumentFormatMessage};
+  ByteReader in = makeByteReader(data, size, woplMagic.size());
+  const uint16_t version = readU16le(in);
+  const uint16_t melodicBanks = static_cast<uint16_t>(readU8(in) << 8 | readU8(in));
+  const uint16_t percussionBanks = static_cast<uint16_t>(readU8(in) << 8 | readU8(in));
+  skipBytes(in, 2);  // deep tremolo and vibrato, volume model: the chip's global settings
+  if (!in.ok) return {false, woplHeaderMessage};
+  if (version < 1 || version > 3) return {false, woplVersionMessage};
+  const size_t banks = size_t{melodicBanks} + percussionBanks;
+  if (version >= 2 && !skipBytes(in, banks * woplBankNameBytes))
+    return {false, woplBankNamesMessage};
+  const size_t entryBytes = woplEntryBytes + (version >= 3 ? woplDelayBytes : 0);
+  const size_t entries = banks * woplBankInstruments;
+  if (bytesLeft(in) < entries * entryBytes) return {false, woplInstrumentsMessage};
+  if (bytesLeft(in) > entries * entryBytes) return {false, woplLongMessage};
+  std::vector<Instrument> instruments;
+  for (size_t i = 0; i < entries; ++i) {
+    const uint8_t* entry = data + in.pos + i * entryBytes;
+    if (woplBlankEntry(entry)) continue;
+    woplInstrument(entry, instruments.emplace_back());
+  }
+  if (instruments.empty()) return {false, woplEmptyMessage};
+  return accepted(InstrumentFileFormat::wopl, instruments, content);
+}
+
+FileResult readAnyInstrumentImage(const uint8_t* data, size_t size, const Instrument& base,
+                                  InstrumentFileContent& content) {
+  using Reader = FileResult (*)(const uint8_t*, size_t, InstrumentFileContent&);
+  static constexpr std::pair<std::string_view, Reader> foreignReaders[] = {
+      {sbiMagic, readSbi}, {opliMagic, readOpli}, {ibkMagic, readIbk},
+      {op2Magic, readOp2}, {woplMagic, readWopl},
+  };
+  // The length test comes first: 12 bytes are an HSC-Tracker instrument whatever they say.
+  if (size != hscInstrumentFileBytes) {
+    for (const auto& [magic, reader] : foreignReaders) {
+      if (startsWith(data, size, magic)) return reader(data, size, content);
+    }
+  }
+  std::vector<Instrument> instruments(1);
+  copyInstrumentSettings(base, instruments[0]);
+  const FileResult result =
+      readInstrumentImage(data, std::min(size, instrumentFileLimit), instruments[0]);
+  if (!result.ok) return result;
+  content.format =
+      size == hscInstrumentFileBytes ? InstrumentFileFormat::hsc : InstrumentFileFormat::own;
+  content.instruments = std::move(instruments);
+  return result;
+}
+
+FileResult loadAnyInstrumentFile(const std::string& path, const Instrument& base,
+                                 InstrumentFileContent& content) {
+  std::vector<uint8_t> bytes;
+  if (!readFileBytes(path, bytes, foreignInstrumentFileLimit)) return {false, fileOpenErrorMessage};
+  return readAnyInstrumentImage(bytes.data(), bytes.size(), base, content);
+}
