@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
       renderWorkload(*workload, out, blocks);
       const double used = cpuSeconds() - start;
       std::printf("%s %s cpu %.4f s x realtime %.1f ns/frame %.2f hash %016llx\n", workload->name,
-                  blocks ? "blocks" : "frames", used, seconds / used, used * 1e9 / frames,
+                  blocks ? "blocks" : "frames", used, seconds / used, used * 1e9 / static_cast<double>(frames),
                   static_cast<unsigned long long>(fnv1a(out)));
     }
   }
