@@ -206,7 +206,7 @@ int FmChip::playSegment(int16_t* frames, int count) {
       }
     }
   }
-  chipsegment::playFrames(segment, frames, length);
+  chipsegment::frameKernel(segment, frames, length);
 
   for (int v = 0; v < voiceCount; ++v) {
     const Voice& voice = voices[v];

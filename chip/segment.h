@@ -50,6 +50,12 @@ struct Segment {
 
 // Plays count frames of the segment into frames[2 i] and frames[2 i + 1] (each the clamped sum of
 // all voices), exactly as the per-frame path would, and leaves every operator's phase, output and
-// previous output as that path would.
-void playFrames(const Segment& segment, int16_t* frames, int count);
+// previous output as that path would. Two kernels do it with the same results: a portable one,
+// and one for processors with AVX-512 (F and BW), which the block renderer uses where it can.
+using FrameKernel = void (*)(const Segment& segment, int16_t* frames, int count);
+void playFramesPortable(const Segment& segment, int16_t* frames, int count);
+void playFramesWide(const Segment& segment, int16_t* frames, int count);
+bool processorRunsWideKernel();
+// The kernel the block renderer calls; tests and benchmarks may switch it.
+extern FrameKernel frameKernel;
 }  // namespace chipsegment

@@ -127,7 +127,7 @@ void playFrame(KernelVoice* voices, const int (&ends)[schemeCount], int16_t* fra
 }
 }  // namespace
 
-void playFrames(const Segment& segment, int16_t* frames, int count) {
+void playFramesPortable(const Segment& segment, int16_t* frames, int count) {
   KernelVoice voices[18];
   int ends[schemeCount] = {};
   int used = 0;
@@ -173,4 +173,6 @@ void playFrames(const Segment& segment, int16_t* frames, int count) {
     }
   }
 }
+
+FrameKernel frameKernel = processorRunsWideKernel() ? playFramesWide : playFramesPortable;
 }  // namespace chipsegment

@@ -7,6 +7,9 @@
 
 extern const uint16_t logSineTable[256];
 extern const uint16_t expTable[256];
+// expTable with the implicit 1024 added: the mantissa of 2^-x for the low byte of an attenuation.
+using MantissaTable = std::array<uint16_t, 256>;
+extern const MantissaTable mantissaTable;
 
 // Every waveform over one period of phase index (ten bits): the log attenuation in bits 0-14 and
 // the sign in bit 15, so the operator step reads its waveform with one load.

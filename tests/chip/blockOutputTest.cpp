@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chip/fmChip.h"
+#include "chip/segment.h"
 
 namespace {
 // ---- The literal model: every operator through computeOutput with its settings themselves.
@@ -312,12 +313,46 @@ TEST(ChipBlocks, FrameByFrameFollowsTheLiteralModel) {
   }
 }
 
+// Each frame kernel the processor can run, made the block renderer's for a while.
+struct Kernel {
+  const char* name;
+  chipsegment::FrameKernel play;
+};
+
+std::vector<Kernel> kernelsHere() {
+  std::vector<Kernel> kernels = {{"portable", chipsegment::playFramesPortable}};
+  if (chipsegment::processorRunsWideKernel()) {
+    kernels.push_back({"wide", chipsegment::playFramesWide});
+  } else {
+    GTEST_LOG_(INFO) << "no AVX-512 here: only the portable kernel is checked";
+  }
+  return kernels;
+}
+
+class KernelChoice {
+ public:
+  explicit KernelChoice(chipsegment::FrameKernel kernel) : saved_(chipsegment::frameKernel) {
+    chipsegment::frameKernel = kernel;
+  }
+  ~KernelChoice() { chipsegment::frameKernel = saved_; }
+  KernelChoice(const KernelChoice&) = delete;
+  KernelChoice& operator=(const KernelChoice&) = delete;
+
+ private:
+  chipsegment::FrameKernel saved_;
+};
+
 TEST(ChipBlocks, BlocksMatchFrameByFrame) {
+  const std::vector<Kernel> kernels = kernelsHere();
   for (const Script& script : allScripts()) {
     const Rendered expected = render(script, Path::sample);
-    for (uint32_t blockSeed : {1u, 2u}) {
-      expectSame(expected, render(script, Path::blocks, blockSeed),
-                 script.name + " in blocks " + std::to_string(blockSeed));
+    for (const Kernel& kernel : kernels) {
+      const KernelChoice choice(kernel.play);
+      for (uint32_t blockSeed : {1u, 2u}) {
+        expectSame(expected, render(script, Path::blocks, blockSeed),
+                   script.name + " through the " + kernel.name + " kernel in blocks " +
+                       std::to_string(blockSeed));
+      }
     }
   }
 }
@@ -327,31 +362,35 @@ TEST(ChipBlocks, BlocksMatchFrameByFrame) {
 // directly, on a carrier and on a modulator, at the edges of that wrap.
 TEST(ChipBlocks, WrappedLevelsPlayAsFrameByFrame) {
   const int levels[] = {575, 7680, 7681, 7740, 8191, 16000, 16383, 30000, 32328, 32767};
-  for (const int level : levels) {
-    for (const int waveform : {0, 7}) {
-      std::unique_ptr<FmChip> chips[2] = {std::make_unique<FmChip>(48000),
-                                          std::make_unique<FmChip>(48000)};
-      std::vector<int16_t> out[2];
-      for (int c = 0; c < 2; ++c) {
-        FmChip& chip = *chips[c];
-        for (const Step& step : voice(0xF0, 0x00)) chip.writeRegister(step.reg, step.value);
-        chip.writeRegister(0xE0, static_cast<uint8_t>(waveform));
-        chip.writeRegister(0xE3, static_cast<uint8_t>(waveform));
-        chip.writeRegister(0xC0, 0x30);  // frequency modulation: the modulator's wrap is heard
-        for (const int slot : {0, 3}) {
-          FmOperator& op = chip.operators[slot];
-          op.envelopeState = envelopeSustain;
-          op.envelopeLevel = static_cast<int16_t>(slot == 0 ? level : 0);
+  for (const Kernel& kernel : kernelsHere()) {
+    const KernelChoice choice(kernel.play);
+    for (const int level : levels) {
+      for (const int waveform : {0, 7}) {
+        std::unique_ptr<FmChip> chips[2] = {std::make_unique<FmChip>(48000),
+                                            std::make_unique<FmChip>(48000)};
+        std::vector<int16_t> out[2];
+        for (int c = 0; c < 2; ++c) {
+          FmChip& chip = *chips[c];
+          for (const Step& step : voice(0xF0, 0x00)) chip.writeRegister(step.reg, step.value);
+          chip.writeRegister(0xE0, static_cast<uint8_t>(waveform));
+          chip.writeRegister(0xE3, static_cast<uint8_t>(waveform));
+          chip.writeRegister(0xC0, 0x30);  // frequency modulation: the modulator's wrap is heard
+          for (const int slot : {0, 3}) {
+            FmOperator& op = chip.operators[slot];
+            op.envelopeState = envelopeSustain;
+            op.envelopeLevel = static_cast<int16_t>(slot == 0 ? level : 0);
+          }
+          out[c].resize(2 * 3000);
+          if (c == 0) {
+            for (size_t i = 0; i < 3000; ++i) chip.sample(out[c][2 * i], out[c][2 * i + 1]);
+          } else {
+            chip.generate(out[c].data(), 3000);
+          }
         }
-        out[c].resize(2 * 3000);
-        if (c == 0) {
-          for (size_t i = 0; i < 3000; ++i) chip.sample(out[c][2 * i], out[c][2 * i + 1]);
-        } else {
-          chip.generate(out[c].data(), 3000);
-        }
+        EXPECT_EQ(out[0], out[1]) << kernel.name << " level " << level << " waveform "
+                                  << waveform;
+        EXPECT_EQ(stateOf(*chips[0]), stateOf(*chips[1]));
       }
-      EXPECT_EQ(out[0], out[1]) << "level " << level << " waveform " << waveform;
-      EXPECT_EQ(stateOf(*chips[0]), stateOf(*chips[1]));
     }
   }
 }
