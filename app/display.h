@@ -4,6 +4,10 @@
 
 #include <SDL.h>
 
+#include <vector>
+
+#include "app/screenChanges.h"
+
 inline constexpr const char* windowTitle = "Volkara ADlib tracker";
 
 extern SDL_Window* window;
@@ -11,8 +15,16 @@ extern SDL_Window* window;
 bool openGlDisplay();
 bool openSoftwareDisplay();
 // Draws and shows the screen; with onlyIfChanged, only when a blink phase flipped since the last
-// presentation.
+// presentation. Either way only when the picture would change (or the window asked to be painted
+// again), drawing only the cells that changed, and at most once per refresh of the display.
 void presentScreen(bool onlyIfChanged);
+// Draws what changed since the last presentation in the given blink phases and shows it; false
+// when the picture would stay as it is (nothing is drawn or shown then). No pacing.
+bool presentFrame(bool blinkOn, bool cursorOn);
+// The window was uncovered: the next presentation shows the picture again, changed or not.
+void repaintDisplay();
+// The next presentation draws every cell, as if nothing had been shown.
+void redrawWholePicture();
 void resizeDisplay(int width, int height);
 void closeDisplay();
 
@@ -21,8 +33,8 @@ void glWindowSize(int& width, int& height);
 void softwareWindowSize(int& width, int& height);
 
 // The two paths' drawing, for presentScreen.
-void presentGl(bool blinkOn, bool cursorOn);
-void presentSoftware(bool blinkOn, bool cursorOn);
+void presentGl(const std::vector<CellRect>& changed, bool blinkOn, bool cursorOn);
+void presentSoftware(const std::vector<CellRect>& changed, bool blinkOn, bool cursorOn);
 void resizeGl();
 void closeGl();
 void closeSoftware();

@@ -1,6 +1,7 @@
 // The OpenGL path: the screen drawn by a shader from a font strip, three palettes and a cell
 // texture, the cursor as a white quad, and above 600 pixels of height the CRT pass over the
-// picture rendered into a texture.
+// picture rendered into a texture. The finished picture is kept in a texture of its own and
+// copied to the window, so that a presentation draws (and filters) only the cells that changed.
 #include <SDL.h>
 
 #include <cstdlib>
@@ -19,9 +20,20 @@ SDL_GLContext context = nullptr;
 GLuint quadBuffer = 0, quadArray = 0, cursorBuffer = 0, cursorArray = 0;
 GLuint fontTexture = 0, foregroundPalette = 0, backgroundPalette = 0, blinkPalette = 0;
 GLuint cellTexture = 0, crtTexture = 0, crtFramebuffer = 0;
-GLuint textProgram = 0, crtProgram = 0, cursorProgram = 0;
+// The finished picture, at the size of the window's drawable (the viewport a new context starts
+// with): the text screen itself, or the CRT pass's result.
+GLuint pictureTexture = 0, pictureFramebuffer = 0;
+GLint pictureWidth = 0, pictureHeight = 0;
+bool pictureValid = false;  // false: the picture texture holds nothing yet
+bool lastCrtPass = false;
+GLuint textProgram = 0, crtProgram = 0, cursorProgram = 0, crtInputProgram = 0;
 GLint fontLocation = -1, foregroundLocation = -1, backgroundLocation = -1, charLocation = -1;
-GLint fboLocation = -1;
+GLint fboLocation = -1, linearLocation = -1;
+// The CRT pass's input: the 640 x 400 emulated pixels, brightened and linear, as floats, with a
+// margin of 3 pixels across and 2 down (the filter's reach past the edges).
+constexpr int crtInputWidth = 640 + 2 * 3;
+constexpr int crtInputHeight = 400 + 2 * 2;
+GLuint crtInputTexture = 0, crtInputFramebuffer = 0;
 
 // A triangle strip over the unit square.
 constexpr float unitSquare[8] = {1, 0, 1, 1, 0, 0, 0, 1};
@@ -50,6 +62,31 @@ GLuint makeTexture(GLint internalFormat, int width, int height, GLenum format, c
   gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   if (mipmaps) gl.GenerateMipmap(GL_TEXTURE_2D);
   return texture;
+}
+
+// A framebuffer drawing into the texture; its completeness is read and not acted on.
+GLuint makeFramebuffer(GLuint texture) {
+  GLuint framebuffer = 0;
+  gl.GenFramebuffers(1, &framebuffer);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  return framebuffer;
+}
+
+// Mesa rasterises a window's buffer upside down in memory, and so rounds the shaders' exact ties
+// (a pixel centre on a glyph's edge at 1.5 times the size) and the CRT pass's last bit the other
+// way than in a texture. Where the driver lets a framebuffer be drawn the window's way round, the
+// kept picture is drawn so: it then equals, pixel for pixel, the picture drawn into the window.
+void drawLikeTheWindow(GLuint framebuffer) {
+  if (!SDL_GL_ExtensionSupported("GL_MESA_framebuffer_flip_y")) return;
+  auto parameter = reinterpret_cast<PFNGLFRAMEBUFFERPARAMETERIPROC>(
+      SDL_GL_GetProcAddress("glFramebufferParameteri"));
+  if (parameter == nullptr) return;
+  gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  parameter(GL_FRAMEBUFFER, GL_FRAMEBUFFER_FLIP_Y_MESA, GL_TRUE);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void putRgb(uint8_t* entry, uint32_t rgb) {
@@ -90,11 +127,24 @@ void buildGlObjects() {
 
   crtTexture = makeTexture(GL_RGBA8, windowWidth, windowHeight, GL_RGBA, nullptr,
                            GL_CLAMP_TO_EDGE, false);
-  gl.GenFramebuffers(1, &crtFramebuffer);
-  gl.BindFramebuffer(GL_FRAMEBUFFER, crtFramebuffer);
-  gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, crtTexture, 0);
-  gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
-  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  crtFramebuffer = makeFramebuffer(crtTexture);
+  gl.GenTextures(1, &crtInputTexture);
+  gl.BindTexture(GL_TEXTURE_2D, crtInputTexture);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, crtInputWidth, crtInputHeight, 0, GL_RGBA, GL_FLOAT,
+                nullptr);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  crtInputFramebuffer = makeFramebuffer(crtInputTexture);
+
+  GLint viewport[4] = {};
+  gl.GetIntegerv(GL_VIEWPORT, viewport);
+  pictureWidth = viewport[2];
+  pictureHeight = viewport[3];
+  pictureTexture = makeTexture(GL_RGBA8, pictureWidth, pictureHeight, GL_RGBA, nullptr,
+                               GL_CLAMP_TO_EDGE, false);
+  pictureFramebuffer = makeFramebuffer(pictureTexture);
+  drawLikeTheWindow(pictureFramebuffer);
+  pictureValid = false;
 }
 
 // A shader source deliberately broken for the tests of the rebuild after a resize:
@@ -147,11 +197,18 @@ bool buildPrograms(bool afterResize) {
   textProgram = buildProgram(faultInjected("text", afterResize) ? brokenSource : textShaderSource);
   crtProgram = buildProgram(faultInjected("crt", afterResize) ? brokenSource : crtShaderSource);
   cursorProgram = buildProgram(cursorShaderSource);
+  crtInputProgram = buildProgram(crtInputShaderSource);
   fontLocation = gl.GetUniformLocation(textProgram, "f_Font");
   foregroundLocation = gl.GetUniformLocation(textProgram, "f_Foreground");
   backgroundLocation = gl.GetUniformLocation(textProgram, "f_Background");
   charLocation = gl.GetUniformLocation(textProgram, "f_Char");
-  fboLocation = gl.GetUniformLocation(crtProgram, "f_FBO");
+  fboLocation = gl.GetUniformLocation(crtInputProgram, "f_FBO");
+  linearLocation = gl.GetUniformLocation(crtProgram, "f_Linear");
+  // Without either CRT program the picture is drawn plainly.
+  if (crtInputProgram == 0) {
+    gl.DeleteProgram(crtProgram);
+    crtProgram = 0;
+  }
   return textProgram != 0 && crtProgram != 0 && cursorProgram != 0;
 }
 
@@ -161,13 +218,15 @@ void deleteGlObjects() {
   GLuint arrays[] = {quadArray, cursorArray};
   gl.DeleteVertexArrays(2, arrays);
   GLuint textures[] = {fontTexture, foregroundPalette, backgroundPalette, blinkPalette,
-                       cellTexture, crtTexture};
-  gl.DeleteTextures(6, textures);
-  gl.DeleteFramebuffers(1, &crtFramebuffer);
+                       cellTexture, crtTexture, crtInputTexture, pictureTexture};
+  gl.DeleteTextures(8, textures);
+  GLuint framebuffers[] = {crtFramebuffer, crtInputFramebuffer, pictureFramebuffer};
+  gl.DeleteFramebuffers(3, framebuffers);
   gl.DeleteProgram(textProgram);
   gl.DeleteProgram(crtProgram);
   gl.DeleteProgram(cursorProgram);
-  textProgram = crtProgram = cursorProgram = 0;
+  gl.DeleteProgram(crtInputProgram);
+  textProgram = crtProgram = cursorProgram = crtInputProgram = 0;
 }
 
 void* lookUpGlFunction(const char* name) { return SDL_GL_GetProcAddress(name); }
@@ -209,15 +268,25 @@ bool openGlDisplay() {
   return true;
 }
 
-void presentGl(bool blinkOn, bool cursorOn) {
-  bool crtPass = crtEffectOn && windowHeight >= 600 && crtProgram != 0;
-  GLint savedViewport[4] = {};
-  if (crtPass) {
-    gl.GetIntegerv(GL_VIEWPORT, savedViewport);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, crtFramebuffer);
-    gl.Viewport(0, 0, windowWidth, windowHeight);
-  }
+namespace {
 
+// How far the CRT pass spreads a change, in emulated pixels: its widest filter takes three pixels
+// on either side and two rows above and below, and the emulated pixel at a cell's edge may sample
+// the neighbouring cell's first pixel; one more each way for safety.
+constexpr int crtReachX = 5;
+constexpr int crtReachY = 4;
+// The text pass only needs the cells themselves, and a pixel for the cursor quad's edges.
+constexpr int textReach = 1;
+
+void scissorTo(const PixelRect& pixels) {
+  gl.Scissor(pixels.x0, pixels.y0, pixels.x1 - pixels.x0, pixels.y1 - pixels.y0);
+}
+
+// The text screen, with the cursor over it, into the bound framebuffer of width x height:
+// only the changed cells, the rest of the picture stays.
+void drawTextPass(const std::vector<CellRect>& changed, int width, int height, bool blinkOn,
+                  bool cursorOn) {
+  gl.Viewport(0, 0, width, height);
   gl.UseProgram(textProgram);
   gl.ActiveTexture(GL_TEXTURE0);
   gl.BindTexture(GL_TEXTURE_2D, fontTexture);
@@ -236,8 +305,15 @@ void presentGl(bool blinkOn, bool cursorOn) {
   gl.Uniform1i(backgroundLocation, 2);
   gl.Uniform1i(charLocation, 3);
   gl.BindVertexArray(quadArray);
-  gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  gl.Enable(GL_SCISSOR_TEST);
+  for (const CellRect& rect : changed) {
+    scissorTo(picturePixels(rect, width, height, textReach, textReach));
+    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
+  gl.Disable(GL_SCISSOR_TEST);
 
+  // The cursor's cell is among the changed ones unless it looks as before, and then drawing the
+  // cursor again changes nothing.
   if (cursorOn) {
     float x0 = cursorX / 80.0f;
     float x1 = x0 + 0.0125f;
@@ -251,17 +327,72 @@ void presentGl(bool blinkOn, bool cursorOn) {
     gl.BindVertexArray(cursorArray);
     gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   }
+}
 
-  if (crtPass) {
-    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.Viewport(savedViewport[0], savedViewport[1], savedViewport[2], savedViewport[3]);
-    gl.UseProgram(crtProgram);
-    gl.ActiveTexture(GL_TEXTURE0);
-    gl.BindTexture(GL_TEXTURE_2D, crtTexture);
-    gl.Uniform1i(fboLocation, 0);
-    gl.BindVertexArray(quadArray);
+// The emulated pixels of the changed cells made linear again. A cell's edge pixel may sample its
+// neighbour (one pixel more each way), and cells at the screen's edge renew the margin too.
+void drawCrtInput(const std::vector<CellRect>& changed) {
+  gl.Viewport(0, 0, crtInputWidth, crtInputHeight);
+  gl.UseProgram(crtInputProgram);
+  gl.ActiveTexture(GL_TEXTURE0);
+  gl.BindTexture(GL_TEXTURE_2D, crtTexture);
+  gl.Uniform1i(fboLocation, 0);
+  gl.BindVertexArray(quadArray);
+  gl.Enable(GL_SCISSOR_TEST);
+  for (const CellRect& rect : changed) {
+    PixelRect grid = picturePixels(rect, 640, 400, 1, 1);
+    grid.x0 = grid.x0 == 0 ? 0 : grid.x0 + 3;
+    grid.x1 = grid.x1 == 640 ? crtInputWidth : grid.x1 + 3;
+    grid.y0 = grid.y0 == 0 ? 0 : grid.y0 + 2;
+    grid.y1 = grid.y1 == 400 ? crtInputHeight : grid.y1 + 2;
+    scissorTo(grid);
     gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   }
+  gl.Disable(GL_SCISSOR_TEST);
+}
+
+// The CRT pass over the changed cells and as far around them as the filter spreads them.
+void drawCrtPass(const std::vector<CellRect>& changed) {
+  gl.Viewport(0, 0, pictureWidth, pictureHeight);
+  gl.UseProgram(crtProgram);
+  gl.ActiveTexture(GL_TEXTURE0);
+  gl.BindTexture(GL_TEXTURE_2D, crtInputTexture);
+  gl.Uniform1i(linearLocation, 0);
+  gl.BindVertexArray(quadArray);
+  gl.Enable(GL_SCISSOR_TEST);
+  for (const CellRect& rect : changed) {
+    scissorTo(picturePixels(rect, pictureWidth, pictureHeight, crtReachX, crtReachY));
+    gl.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
+  gl.Disable(GL_SCISSOR_TEST);
+}
+
+}  // namespace
+
+void presentGl(const std::vector<CellRect>& changed, bool blinkOn, bool cursorOn) {
+  bool crtPass = crtEffectOn && windowHeight >= 600 && crtProgram != 0;
+  static const std::vector<CellRect> everything{wholeScreen};
+  const std::vector<CellRect>& cells = pictureValid && crtPass == lastCrtPass ? changed : everything;
+  if (crtPass) {
+    gl.BindFramebuffer(GL_FRAMEBUFFER, crtFramebuffer);
+    drawTextPass(cells, windowWidth, windowHeight, blinkOn, cursorOn);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, crtInputFramebuffer);
+    drawCrtInput(cells);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer);
+    drawCrtPass(cells);
+  } else {
+    gl.BindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer);
+    drawTextPass(cells, pictureWidth, pictureHeight, blinkOn, cursorOn);
+  }
+  pictureValid = true;
+  lastCrtPass = crtPass;
+
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, pictureFramebuffer);
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl.BlitFramebuffer(0, 0, pictureWidth, pictureHeight, 0, 0, pictureWidth, pictureHeight,
+                     GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.Viewport(0, 0, pictureWidth, pictureHeight);
   SDL_GL_SwapWindow(window);
 }
 

@@ -7,6 +7,9 @@
 #define ZAV_GL_FUNCTIONS(X)                                             \
   X(PFNGLGETINTEGERVPROC, GetIntegerv)                                  \
   X(PFNGLVIEWPORTPROC, Viewport)                                        \
+  X(PFNGLSCISSORPROC, Scissor)                                          \
+  X(PFNGLENABLEPROC, Enable)                                            \
+  X(PFNGLDISABLEPROC, Disable)                                          \
   X(PFNGLCLEARCOLORPROC, ClearColor)                                    \
   X(PFNGLCLEARPROC, Clear)                                              \
   X(PFNGLGENBUFFERSPROC, GenBuffers)                                    \
@@ -32,6 +35,7 @@
   X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)                \
   X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)            \
   X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                    \
+  X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                          \
   X(PFNGLCREATESHADERPROC, CreateShader)                                \
   X(PFNGLSHADERSOURCEPROC, ShaderSource)                                \
   X(PFNGLCOMPILESHADERPROC, CompileShader)                              \

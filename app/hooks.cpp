@@ -9,6 +9,7 @@
 #include "app/shellCommands.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
+#include "app/vgmExport.h"
 #include "audio/audioOutput.h"
 #include "audio/playerClock.h"
 #include "chip/fmChip.h"
@@ -85,6 +86,7 @@ void drawReplayerMarks() {
   if (marks.clearStatusMessage && !statusRunning) clearStatusField();
   // A recording that could not be written whole was not put in place.
   if (marks.wavWriteFailed) showPrompt(false, fileWriteErrorMessage);
+  pollVgmExport();
 }
 
 bool patternCursorInEffectColumn() { return currentColumn == 4; }

@@ -10,6 +10,7 @@
 #include "app/hooks.h"
 #include "app/playCommands.h"
 #include "app/shellCommands.h"
+#include "app/vgmExport.h"
 #include "editors/descriptionEditor.h"
 #include "editors/instrumentCommands.h"
 #include "editors/instrumentEditor.h"
@@ -103,6 +104,7 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x00, 0x5C, 0, {nullptr, nullptr, toggleJumpMarker}},  // 77 backslash
     {0x00, 0x2A, 0, {toggleTimerMode, toggleTimerMode, toggleTimerMode}},  // 78 *
     {0x00, 0x3F, 0, {showHelp, showHelp, showHelp}},  // 79 ?
+    {0x00, 0x18, 0, {exportVgmCommand, exportVgmCommand, exportVgmCommand}},  // 80 Ctrl-X
     {0x00, 0x00, 0, {nullptr, nullptr, nullptr}},
 };
 // clang-format on

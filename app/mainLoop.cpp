@@ -11,6 +11,7 @@
 #include "app/shellCommands.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
+#include "app/vgmExport.h"
 #include "audio/audioOutput.h"
 #include "audio/playerClock.h"
 #include "editors/editorLinks.h"
@@ -139,4 +140,6 @@ void runMainLoop() {
   while (keepRunning) mainLoopPass();
   setClockEnabled(false);
   stopAllSound();
+  // A VGM export still running is left to finish its file.
+  finishVgmExport();
 }

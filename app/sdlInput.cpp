@@ -24,6 +24,12 @@ bool leftButtonAt(int& x, int& y) {
   return (SDL_GetMouseState(&x, &y) & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
 }
 
+// A window that was covered has lost its picture; the next presentation shows it again.
+void windowEvent(const SDL_WindowEvent& event) {
+  if (event.event == SDL_WINDOWEVENT_RESIZED) resizeDisplay(event.data1, event.data2);
+  if (event.event == SDL_WINDOWEVENT_EXPOSED) repaintDisplay();
+}
+
 bool pendingMidiMessage() {
   std::vector<uint8_t> message;
   if (!pollMidiMessage(message)) return false;
@@ -43,9 +49,7 @@ KeyCode pollSdlInput() {
         case SDL_QUIT:
           return closeRequestKey;
         case SDL_WINDOWEVENT:
-          if (event.window.event == SDL_WINDOWEVENT_RESIZED) {
-            resizeDisplay(event.window.data1, event.window.data2);
-          }
+          windowEvent(event.window);
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -85,9 +89,7 @@ KeyCode waitForSdlKey() {
         case SDL_QUIT:
           return closeRequestKey;
         case SDL_WINDOWEVENT:
-          if (event.window.event == SDL_WINDOWEVENT_RESIZED) {
-            resizeDisplay(event.window.data1, event.window.data2);
-          }
+          windowEvent(event.window);
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {

@@ -1,5 +1,6 @@
 // The shader sources: the text screen from the font and cell textures, the cursor quad, and the
-// CRT pass that redraws the picture as a 640 x 400 grid of glowing pixels with scanlines.
+// CRT pass that redraws the picture as a 640 x 400 grid of glowing pixels with scanlines (in two
+// steps: the grid's pixels made linear once each, then the filter over them).
 #include "app/shaders.h"
 
 const char* const textShaderSource = R"(
@@ -45,6 +46,38 @@ void main() {
 #endif
 )";
 
+// The CRT pass's input: each pixel of the emulated 640 x 400 grid taken once from the picture of
+// the text screen, brightened and made linear. The grid has a margin of 3 pixels across and 2 down
+// that repeats the picture's edges, as far as the filter reaches past them.
+const char* const crtInputShaderSource = R"(
+#if defined(VP)
+layout(location = 0) in vec2 v;
+void main() {
+  gl_Position = vec4(v * 2.0 - 1.0, 0.0, 1.0);
+}
+#elif defined(FP)
+out vec4 colour;
+uniform sampler2D f_FBO;
+
+const vec2 res = vec2(640.0, 400.0);
+const vec2 margin = vec2(3.0, 2.0);
+const float INPUTGAIN = 1.2;
+
+float toLinear1(float c) {
+  return c <= 0.04045 ? c / 12.92 : pow((c + 0.055) / 1.055, 2.4);
+}
+vec3 ToLinear(vec3 c) {
+  return vec3(toLinear1(c.r), toLinear1(c.g), toLinear1(c.b));
+}
+
+void main() {
+  vec2 pos = floor(gl_FragCoord.xy) - margin;
+  pos = (pos + 0.5) / res;
+  colour = vec4(ToLinear(INPUTGAIN * textureLod(f_FBO, pos, 0.0).rgb), 1.0);
+}
+#endif
+)";
+
 const char* const crtShaderSource = R"(
 #if defined(VP)
 layout(location = 0) in vec2 v;
@@ -56,10 +89,11 @@ void main() {
 #elif defined(FP)
 in vec2 p;
 out vec4 colour;
-uniform sampler2D f_FBO;
+uniform sampler2D f_Linear;  // the emulated pixels, linear, with their margin
 
 // The emulated pixel grid, whatever the window's size.
 const vec2 res = vec2(640.0, 400.0);
+const vec2 margin = vec2(3.0, 2.0);
 // Sharpness of the pixels across and of the scanlines, and of their bloom (exponents of 2).
 const float HARDPIX = -6.0;
 const float HARDSCAN = -6.0;
@@ -67,14 +101,7 @@ const float HARDBLOOMPIX = -2.0;
 const float HARDBLOOMSCAN = -4.0;
 const float UNBLOOMAMOUNT = 6.0 / 8.0;
 const float BLOOMAMOUNT = 1.0 / 16.0;
-const float INPUTGAIN = 1.2;
 
-float toLinear1(float c) {
-  return c <= 0.04045 ? c / 12.92 : pow((c + 0.055) / 1.055, 2.4);
-}
-vec3 ToLinear(vec3 c) {
-  return vec3(toLinear1(c.r), toLinear1(c.g), toLinear1(c.b));
-}
 float toSrgb1(float c) {
   return c < 0.0031308 ? c * 12.92 : 1.055 * pow(c, 0.41666) - 0.055;
 }
@@ -84,8 +111,7 @@ vec3 ToSrgb(vec3 c) {
 
 // One emulated pixel, off pixels away from the one at pos.
 vec3 Fetch(vec2 pos, vec2 off) {
-  pos = (floor(pos * res + off) + 0.5) / res;
-  return ToLinear(INPUTGAIN * textureLod(f_FBO, pos, 0.0).rgb);
+  return texelFetch(f_Linear, ivec2(floor(pos * res + off) + margin), 0).rgb;
 }
 
 // Signed distance from the centre of the emulated pixel, per axis.

@@ -3,4 +3,5 @@
 
 extern const char* const textShaderSource;
 extern const char* const cursorShaderSource;
+extern const char* const crtInputShaderSource;
 extern const char* const crtShaderSource;

@@ -34,7 +34,11 @@ bool openSoftwareDisplay() {
   return true;
 }
 
-void presentSoftware(bool blinkOn, bool cursorOn) {
+void presentSoftware(const std::vector<CellRect>& changed, bool blinkOn, bool cursorOn) {
+  if (changed.size() == 1 && changed[0] == wholeScreen) {
+    // Every cell is drawn: the cache holds what no cell of the screen is.
+    for (int i = 0; i < screenCells; ++i) cellCache[i] = static_cast<ScreenCell>(~textScreen.cells[i]);
+  }
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {

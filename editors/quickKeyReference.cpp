@@ -1,5 +1,5 @@
-// The quick-key reference: its text, built once from one table of keys per group, and its
-// scrolling page over the large track view.
+// The quick-key reference: its text, built once from one table of keys per group, the effect
+// page built from the effect table, and their scrolling over the large track view.
 #include "editors/quickKeyReference.h"
 
 #include <algorithm>
@@ -8,9 +8,12 @@
 #include <string_view>
 
 #include "app/input.h"
+#include "editors/effectReference.h"
 #include "editors/fullScreenView.h"
 
 uint16_t helpTopLine = helpFirstTopLine;
+uint16_t effectTopLine = helpFirstTopLine;
+HelpPage helpPage = HelpPage::keys;
 
 namespace {
 
@@ -38,6 +41,7 @@ constexpr QuickKey generalKeys[] = {
     {"CTRL-W",
      "RECORD to a WAV file: choose the file, then play the song;\n"
      "stopping finishes the file, CTRL-W again cancels it"},
+    {"CTRL-X", "EXPORT the song to a VGM file, in the background"},
     {"F5/ENTER",
      "PLAY song from the current order position\n"
      "(ENTER plays in the pattern and order editors)"},
@@ -196,6 +200,9 @@ constexpr uint8_t barAttribute = 0x7F;
 constexpr std::string_view title = "\x11 QUICK-KEY REFERENCE \x10";
 constexpr std::string_view scrollHint =
     "\xC4\xCD\xB5 Arrows, PgUp and PgDn scroll - ESC exits \xC6\xCD\xC4";
+constexpr std::string_view effectTitle = "\x11 EFFECT REFERENCE \x10";
+constexpr std::string_view toEffectsHint = "TAB turns to the effect reference: what effects 1-9 and A-V do";
+constexpr std::string_view toKeysHint = "TAB turns back to the keys";
 
 // A key line: the key name from column 2, a space and dots up to column 14, a space, and the
 // description from column 16, where its further lines start too.
@@ -227,6 +234,7 @@ std::array<QuickKeyLine, quickKeyReferenceLines> buildReference() {
   put(lines[2], keyColumn, title, titleAttribute);
   put(lines[2], screenColumns - 2 - static_cast<int>(scrollHint.size()), scrollHint,
       textAttribute);
+  put(lines[3], keyColumn, toEffectsHint, textAttribute);
   size_t next = 4;
   // Whatever the table says, the text stays within its lines and leaves the closing ones alone.
   auto take = [&]() -> QuickKeyLine* {
@@ -269,6 +277,58 @@ std::array<QuickKeyLine, quickKeyReferenceLines> buildReference() {
   return lines;
 }
 
+// Puts text from column on, a line at each '\n', taking lines from the end of the page.
+void putLines(std::vector<QuickKeyLine>& page, int column, std::string_view text,
+              uint8_t attribute) {
+  for (;;) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    page.push_back(blankLine());
+    put(page.back(), column, text.substr(0, end), attribute);
+    if (end == text.size()) return;
+    text.remove_prefix(end + 1);
+  }
+}
+
+// The title, the intro, then each effect: its digit and name as a heading, and the parameter,
+// the parameter 00 and an example under it, labelled at column 5 with their text at column 16.
+std::vector<QuickKeyLine> buildEffectPage() {
+  constexpr int labelColumn = 5;
+  std::vector<QuickKeyLine> page(4, blankLine());
+  page[0].fill(makeCell(0xDF, barAttribute));
+  put(page[2], keyColumn, effectTitle, titleAttribute);
+  put(page[2], screenColumns - 2 - static_cast<int>(scrollHint.size()), scrollHint,
+      textAttribute);
+  put(page[3], keyColumn, toKeysHint, textAttribute);
+  page.push_back(blankLine());
+  putLines(page, keyColumn, effectReferenceIntro, textAttribute);
+  for (const EffectNote& note : effectNotes()) {
+    page.push_back(blankLine());
+    page.push_back(blankLine());
+    put(page.back(), keyColumn, std::string_view(&note.digit, 1), headingAttribute);
+    put(page.back(), labelColumn, note.name, headingAttribute);
+    const std::pair<std::string_view, std::string_view> parts[] = {
+        {"Parameter", note.parameter}, {"At 00", note.atZero}, {"Example", note.example}};
+    for (const auto& [label, text] : parts) {
+      const size_t first = page.size();
+      putLines(page, descriptionColumn, text, textAttribute);
+      put(page[first], labelColumn, label, textAttribute);
+    }
+  }
+  // Closed as the key page is: two blank lines, "end of", the title again, the bottom bar.
+  page.push_back(blankLine());
+  page.push_back(blankLine());
+  page.push_back(blankLine());
+  put(page.back(), (screenColumns - 6) / 2, "end of", textAttribute);
+  page.push_back(blankLine());
+  page.push_back(blankLine());
+  put(page.back(), (screenColumns - static_cast<int>(effectTitle.size())) / 2, effectTitle,
+      headingAttribute);
+  page.push_back(blankLine());
+  page.push_back(blankLine());
+  page.back().fill(makeCell(0xDC, barAttribute));
+  return page;
+}
+
 // Keys taken by their scan code, so the keypad's 8, 2, 9, 3, 7 and 1 scroll like the keys they
 // share their scan codes with.
 constexpr uint8_t scanUp = 0x48;
@@ -278,6 +338,24 @@ constexpr uint8_t scanPageDown = 0x51;
 constexpr uint8_t scanHome = 0x47;
 constexpr uint8_t scanEnd = 0x4F;
 constexpr uint8_t scanF12 = 0x86;
+constexpr uint8_t scanTab = 0x0F;
+
+// The page shown: its lines and its first scrolling line.
+static_assert(helpLastTopLine == quickKeyReferenceLines - helpVisibleLines - 1);
+
+struct ShownPage {
+  const QuickKeyLine* lines;
+  int count;
+  uint16_t& topLine;
+};
+
+ShownPage shownPage() {
+  if (helpPage == HelpPage::effects) {
+    const std::vector<QuickKeyLine>& page = effectReferencePage();
+    return {page.data(), static_cast<int>(page.size()), effectTopLine};
+  }
+  return {quickKeyReference().data(), quickKeyReferenceLines, helpTopLine};
+}
 
 }  // namespace
 
@@ -286,11 +364,21 @@ const std::array<QuickKeyLine, quickKeyReferenceLines>& quickKeyReference() {
   return lines;
 }
 
+const std::vector<QuickKeyLine>& effectReferencePage() {
+  static const std::vector<QuickKeyLine> page = buildEffectPage();
+  return page;
+}
+
 void drawQuickKeyReference() {
-  const auto& lines = quickKeyReference();
-  std::copy(lines[0].begin(), lines[0].end(), &textScreen.at(0, helpBarRow));
+  const ShownPage page = shownPage();
+  std::copy(page.lines[0].begin(), page.lines[0].end(), &textScreen.at(0, helpBarRow));
   for (int k = 0; k < helpVisibleLines; ++k) {
-    const QuickKeyLine& line = lines[static_cast<size_t>(helpTopLine + k)];
+    const int index = page.topLine + k;
+    if (index >= page.count) {
+      std::fill_n(&textScreen.at(0, helpBarRow + 1 + k), screenColumns, makeCell(' ', textAttribute));
+      continue;
+    }
+    const QuickKeyLine& line = page.lines[index];
     std::copy(line.begin(), line.end(), &textScreen.at(0, helpBarRow + 1 + k));
   }
 }
@@ -298,7 +386,14 @@ void drawQuickKeyReference() {
 bool quickKeyReferenceKey(KeyCode code) {
   const uint8_t character = keyCharacter(code);
   if (character == 0x1B || character == '?' || keyScan(code) == scanF12) return false;
-  const int top = helpTopLine;
+  if (character == 0x09 && keyScan(code) == scanTab) {
+    helpPage = helpPage == HelpPage::keys ? HelpPage::effects : HelpPage::keys;
+    return true;
+  }
+  const ShownPage page = shownPage();
+  // As far as the line above the bottom bar on the bottom row.
+  const int lastTop = std::max(helpFirstTopLine, page.count - helpVisibleLines - 1);
+  const int top = page.topLine;
   int wanted = top;
   switch (keyScan(code)) {
     case scanUp:
@@ -319,12 +414,12 @@ bool quickKeyReferenceKey(KeyCode code) {
       wanted = helpFirstTopLine;
       break;
     case scanEnd:
-      wanted = helpLastTopLine;
+      wanted = lastTop;
       break;
     default:
       break;
   }
-  helpTopLine = static_cast<uint16_t>(std::clamp(wanted, helpFirstTopLine, helpLastTopLine));
+  page.topLine = static_cast<uint16_t>(std::clamp(wanted, helpFirstTopLine, lastTop));
   return true;
 }
 

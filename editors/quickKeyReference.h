@@ -1,8 +1,10 @@
-// The quick-key reference (F12 and '?'): a scrolling page of every key, over the large track view.
+// The quick-key reference (F12 and '?'): a scrolling page of every key over the large track view,
+// and a second page, turned to with TAB, of what every effect does.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "app/keyboard.h"
 #include "app/textScreen.h"
@@ -21,10 +23,19 @@ const std::array<QuickKeyLine, quickKeyReferenceLines>& quickKeyReference();
 // The first scrolling line; kept from one opening to the next for the whole run.
 extern uint16_t helpTopLine;
 
+// The effect page: framed as the key page, the effects of editors/effectReference.h one after
+// the other. Its own first scrolling line is kept as the key page's is.
+const std::vector<QuickKeyLine>& effectReferencePage();
+extern uint16_t effectTopLine;
+// The page shown, kept from one opening to the next.
+enum class HelpPage { keys, effects };
+extern HelpPage helpPage;
+
 // The F12 and '?' handler of every editor window: the reference's own key loop until Esc, F12
 // or '?'.
 void showHelp(uint16_t param);
 
-// The pieces of the loop: drawing the page, and one key (false for the keys that leave).
+// The pieces of the loop: drawing the page shown, and one key (false for the keys that leave;
+// TAB turns the page).
 void drawQuickKeyReference();
 bool quickKeyReferenceKey(KeyCode code);

@@ -1,6 +1,7 @@
 // Fuzzes the readers of other programs' instrument files (SBI, OPLI, IBK, OP2, WOPL) and the one
 // entry for every instrument file: whatever they accept holds only values in range, packs and
 // reads back unchanged, and goes into a library bank that stays valid whether it fits or not.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,9 +46,16 @@ void check(const InstrumentFileContent& content) {
     packInstrument(again, repacked);
     if (repacked != packed) std::abort();
   }
+  // A few of them into a library (a whole bank there is slow under the sanitizers, and the
+  // import's limits are the unit tests' business).
   Bank library;
   makeEmptyBank(library);
-  const BankEdit edit = importInstrumentsNamed(library, "Fuzz", content.instruments, "Fuzz");
+  const size_t taken = std::min<size_t>(content.instruments.size(), 4);
+  std::vector<Instrument> some(taken);
+  for (size_t i = 0; i < taken; ++i) {
+    if (!copyInstrument(content.instruments[i], some[i])) std::abort();
+  }
+  const BankEdit edit = importInstrumentsNamed(library, "Fuzz", some, "Fuzz");
   if (!validateBank(library).valid) std::abort();
   if (!edit.ok && library.image.size() != bankMagic.size()) std::abort();
 }

@@ -7,18 +7,14 @@
 #include <memory>
 
 #include "audio/playerClock.h"
+#include "fuzz/fuzzBytes.h"
 #include "audio/vgmFile.h"
 #include "audio/vgmRender.h"
 #include "tune/tune.h"
 #include "tune/tuneFile.h"
 
 namespace {
-struct Bytes {
-  const uint8_t* data;
-  size_t size;
-  size_t pos = 0;
-  uint8_t next() { return pos < size ? data[pos++] : 0; }
-};
+using Bytes = FuzzBytes;
 
 void fillGrid(Grid& grid, Bytes& in, int cells) {
   for (int i = 0; i < cells && in.pos < in.size; ++i) {

@@ -6,17 +6,13 @@
 #include <cstdint>
 
 #include "audio/playerClock.h"
+#include "fuzz/fuzzBytes.h"
 #include "replayer/midiOutput.h"
 #include "replayer/replayer.h"
 #include "tune/tune.h"
 
 namespace {
-struct Bytes {
-  const uint8_t* data;
-  size_t size;
-  size_t pos = 0;
-  uint8_t next() { return pos < size ? data[pos++] : 0; }
-};
+using Bytes = FuzzBytes;
 
 int fakePortCount() { return 3; }
 bool fakeOpen(int) { return true; }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "base/atomicFile.h"
 #include "base/byteReader.h"
@@ -167,6 +168,22 @@ void makeEmptyBank(Bank& target) {
   target.image.assign(bankMagic.begin(), bankMagic.end());
   target.categoryCursor = 0;
   target.instrumentCursor = 0;
+}
+
+std::vector<std::string> presetBankPaths(const std::string& programDirectory) {
+  const std::filesystem::path program(programDirectory);
+  const std::filesystem::path file = std::filesystem::path("share") / "zav" / presetBankFileName;
+  return {(program.parent_path() / file).string(), (program / file).string()};
+}
+
+bool makeStartingBank(Bank& target, const std::string& programDirectory) {
+  if (!programDirectory.empty()) {
+    for (const std::string& path : presetBankPaths(programDirectory)) {
+      if (readBank(target, path) && validateBank(target).valid) return true;
+    }
+  }
+  makeEmptyBank(target);
+  return false;
 }
 
 void setBankImage(Bank& target, const uint8_t* data, size_t size) {
@@ -374,7 +391,8 @@ std::string numberedName(std::string_view prefix, int number) {
   return name + suffix;
 }
 
-BankEdit importInstruments(Bank& target, int categoryIndex, const std::vector<Instrument>& instruments,
+BankEdit importInstruments(Bank& target, int categoryIndex,
+                           const std::vector<Instrument>& instruments,
                            std::string_view blankPrefix) {
   // Built on a copy, which replaces the bank only when every instrument went in.
   Bank result = target;
@@ -424,7 +442,8 @@ std::string nameForFile(std::string_view path) {
   const size_t dot = name.find_last_of('.');
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
   std::string clean;
-  for (const char c : name.substr(0, bankNameCapacity)) clean.push_back(c >= 0x20 && c < 0x7F ? c : '_');
+  for (const char c : name.substr(0, bankNameCapacity))
+    clean.push_back(c >= 0x20 && c < 0x7F ? c : '_');
   const size_t first = clean.find_first_not_of(' ');
   if (first == std::string::npos) return "Imported";
   return clean.substr(first, clean.find_last_not_of(' ') + 1 - first);

@@ -45,6 +45,15 @@ extern Bank bank;
 
 // The magic alone.
 void makeEmptyBank(Bank& target);
+
+// The preset library that a new bank starts with, as `cmake --install` puts it (share/zav beside
+// the program's bin folder) and as the build tree holds it (share/zav in the program's folder).
+inline constexpr std::string_view presetBankFileName = "presets.bnk";
+// The places looked in, in order, for a program in programDirectory.
+std::vector<std::string> presetBankPaths(const std::string& programDirectory);
+// A new bank: the first preset bank found that is valid, else an empty one. True when the
+// presets were found.
+bool makeStartingBank(Bank& target, const std::string& programDirectory);
 // Reads at most maxBankBytes of the file into the image; false when it cannot be opened.
 bool readBank(Bank& target, const std::string& path);
 void setBankImage(Bank& target, const uint8_t* data, size_t size);
@@ -87,7 +96,8 @@ int findCategoryNamed(const Bank& source, std::string_view name);
 // the bank stays as it was. A blank name is stored as blankPrefix, a space and the instrument's
 // 1-based place in the list. The index of the result is the category's; the cursors are left on
 // it and on its first entry.
-BankEdit importInstruments(Bank& target, int categoryIndex, const std::vector<Instrument>& instruments,
+BankEdit importInstruments(Bank& target, int categoryIndex,
+                           const std::vector<Instrument>& instruments,
                            std::string_view blankPrefix);
 // The same into the first category of that name, made when there is none; all or nothing too.
 BankEdit importInstrumentsNamed(Bank& target, std::string_view categoryName,

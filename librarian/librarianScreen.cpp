@@ -2,6 +2,7 @@
 #include "librarian/librarianScreen.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -22,6 +23,7 @@
 
 LibrarianState librarian;
 std::string librarianBankPath{bankFileName};
+std::string librarianProgramDirectory;
 
 namespace {
 
@@ -293,11 +295,21 @@ void instrumentsPaneKey(KeyCode key) {
   }
 }
 
-// The bank from the file, or a new empty one; false when the librarian does not start.
+std::string programDirectory() {
+  if (librarianProgramDirectory.empty()) {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) librarianProgramDirectory = program.parent_path().string();
+  }
+  return librarianProgramDirectory;
+}
+
+// The bank from the file, or a new one that starts with the presets; false when the librarian
+// does not start.
 bool openBank() {
   if (!readBank(bank, librarianBankPath)) {
     if (!showPrompt(true, bankCreateQuestion)) return false;
-    makeEmptyBank(bank);
+    makeStartingBank(bank, programDirectory());
   }
   if (!validateBank(bank).valid) {
     showPrompt(false, bankCorruptedMessage);

@@ -21,6 +21,9 @@ extern LibrarianState librarian;
 
 // Where the bank is read from and written to; the working directory's "ZAV.BNK".
 extern std::string librarianBankPath;
+// The folder the program runs from, where a new bank's presets are looked for (presetBankPaths);
+// taken from the running program when empty.
+extern std::string librarianProgramDirectory;
 
 inline constexpr char noCategoryMessage[] =
     "** Can't get an instrument until you create a category **";

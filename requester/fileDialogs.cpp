@@ -42,11 +42,12 @@ const KindFilter kindFilters[] = {
      {"*.[Ss][Bb][Ii]", "*.[Ii][Bb][Kk]", "*.[Oo][Pp]2", "*.[Ww][Oo][Pp][Ll]",
       "*.[Oo][Pp][Ll][Ii]"}},
     {"WAV file", {"*.[Ww][Aa][Vv]"}, "WAV"},
+    {"VGM file", {"*.[Vv][Gg][Mm]"}, "VGM"},
 };
-static_assert(std::size(kindFilters) == 3);
+static_assert(std::size(kindFilters) == 4);
 constexpr const char* allFilesLabel = "All Files";
 
-const KindFilter& filterOf(int kind) { return kindFilters[std::clamp(kind, 0, 2)]; }
+const KindFilter& filterOf(int kind) { return kindFilters[std::clamp(kind, 0, 3)]; }
 
 bool onPath(const char* program) {
   const char* path = std::getenv("PATH");
@@ -87,7 +88,7 @@ void takePath(const std::string& path) {
 bool runDialog(bool save, int kind) {
   const DialogTool tool = findDialogTool();
   if (tool == DialogTool::none) {
-    if (kind == wavFileKind) return save && typeWavFileName();
+    if (kind == wavFileKind || kind == vgmFileKind) return save && typeSaveFileName(kind);
     return chooseFile(kind);
   }
   char saved[filePathCapacity];
@@ -165,6 +166,28 @@ std::vector<std::string> dialogEnvironment(DialogTool tool, uint64_t ownerWindow
   return {};
 }
 
+int spawnProgram(pid_t& child, const std::vector<std::string>& arguments,
+                 const posix_spawn_file_actions_t& actions, char* const* environment) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  // The program starts with no signal blocked and the usual dispositions, whatever the audio
+  // and MIDI libraries set for this process.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGCHLD);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  const int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environment);
+  posix_spawnattr_destroy(&attributes);
+  return spawned;
+}
+
 DialogResult runDialogProgram(const std::vector<std::string>& arguments,
                               const std::vector<std::string>& extraEnvironment) {
   DialogResult result;
@@ -192,25 +215,8 @@ DialogResult runDialogProgram(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   // The dialog program's warnings would reach the user's terminal: nothing is ever printed.
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  // The program starts with no signal blocked and the usual dispositions, whatever the audio
-  // and MIDI libraries set for this process.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGCHLD);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t child = -1;
-  const int spawned =
-      posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attributes);
+  const int spawned = spawnProgram(child, arguments, actions, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   if (spawned != 0) {
@@ -268,23 +274,26 @@ std::string dialogChoice(const std::string& output, bool save, int kind) {
 }
 
 bool openFileDialog(int kind) {
-  if (kind == wavFileKind) return false;
+  if (kind == wavFileKind || kind == vgmFileKind) return false;
   return runDialog(false, kind);
 }
 
 bool saveFileDialog(int kind) { return runDialog(true, kind); }
 
-bool typeWavFileName() {
+bool typeSaveFileName(int kind) {
+  const std::string_view prompt = kind == vgmFileKind ? vgmNamePrompt : wavNamePrompt;
   constexpr int labelColumn = 3;
-  constexpr int fieldColumn = labelColumn + static_cast<int>(wavNamePrompt.size()) + 1;
-  constexpr int fieldWidth = 76 - fieldColumn;
-  constexpr TextInputLayout layout{78,         labelColumn, wavNamePrompt, fieldColumn,
-                                   fieldWidth, fieldWidth,  true};
+  const int fieldColumn = labelColumn + static_cast<int>(prompt.size()) + 1;
+  const int fieldWidth = 76 - fieldColumn;
+  const TextInputLayout layout{78,         labelColumn,
+                               prompt,     fieldColumn,
+                               fieldWidth, static_cast<size_t>(fieldWidth),
+                               true};
   std::string name;
   // A name whose path the buffer cannot hold is asked for again, as typed.
   while (editTextInput(layout, name) != 0) {
     std::string path = name[0] == '/' ? name : std::string(startupDirectory) + "/" + name;
-    path = dialogChoice(path, true, wavFileKind);
+    path = dialogChoice(path, true, kind);
     if (path.empty()) continue;
     takePath(path);
     return true;

@@ -2,6 +2,9 @@
 // owned by the tracker's window; without one, the text requester or a typed name stands in.
 #pragma once
 
+#include <spawn.h>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,9 +26,15 @@ enum class DialogTool { none, zenity, kdialog };
 DialogTool findDialogTool();
 
 // The argument vector of the dialog program (argv[0] first) for an open or save dialog of a file
-// kind (0 tune, 1 instrument, 2 WAV), starting in startDirectory.
+// kind (0 tune, 1 instrument, 2 WAV, 3 VGM), starting in startDirectory.
 std::vector<std::string> dialogArguments(DialogTool tool, bool save, int kind,
                                          const std::string& startDirectory, uint64_t ownerWindow);
+
+// Starts arguments[0] (looked up on PATH when it has no '/') with the argument vector, never
+// through a shell, with the file actions and environment given, no signal blocked and SIGPIPE and
+// SIGCHLD at their defaults. 0, with the child's id, or the error number.
+int spawnProgram(pid_t& child, const std::vector<std::string>& arguments,
+                 const posix_spawn_file_actions_t& actions, char* const* environment);
 
 struct DialogResult {
   bool ran = false;    // the program started and ended normally
@@ -47,12 +56,13 @@ std::string dialogChoice(const std::string& output, bool save, int kind);
 
 // The system dialogs: true with the chosen full path in filePathBuffer. Cancelled (or failed),
 // filePathBuffer is as before and the result false. They start in startupDirectory; the open
-// dialog takes kinds 0 and 1, the save dialog 0, 1 and 2. Without a dialog program, kinds 0 and 1
-// use the text requester and a WAV name is typed into the prompt box.
+// dialog takes kinds 0 and 1, the save dialog every kind. Without a dialog program, kinds 0 and 1
+// use the text requester and a WAV or VGM name is typed into the prompt box.
 bool openFileDialog(int kind);
 bool saveFileDialog(int kind);
 
 inline constexpr std::string_view wavNamePrompt = "WAV file name:";
-// The stand-in save dialog for WAV files: a name typed into the prompt box, taken relative to
-// startupDirectory. Same contract as saveFileDialog.
-bool typeWavFileName();
+inline constexpr std::string_view vgmNamePrompt = "VGM file name:";
+// The stand-in save dialog for WAV and VGM files: a name typed into the prompt box, taken relative
+// to startupDirectory. Same contract as saveFileDialog.
+bool typeSaveFileName(int kind);

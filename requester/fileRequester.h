@@ -7,7 +7,7 @@
 #include <string_view>
 
 // What a file is chosen for: the filters, the wanted extensions and the name field depend on it.
-enum FileKind : int { tuneFileKind = 0, instrumentFileKind = 1, wavFileKind = 2 };
+enum FileKind : int { tuneFileKind = 0, instrumentFileKind = 1, wavFileKind = 2, vgmFileKind = 3 };
 
 // Paths, with their terminating NUL, never take more than this.
 inline constexpr size_t filePathCapacity = 256;

@@ -98,17 +98,11 @@ void describeInstrument(const Instrument& instrument, std::ostream& out) {
   out << "\n";
 }
 
-const char* instrumentKindText(InstrumentFileFormat format) {
-  switch (format) {
-    case InstrumentFileFormat::own: return "instrument";
-    case InstrumentFileFormat::hsc: return "HSC-Tracker instrument";
-    case InstrumentFileFormat::sbi: return "SBI instrument";
-    case InstrumentFileFormat::opli: return "OPLI instrument";
-    case InstrumentFileFormat::ibk: return "IBK instrument bank";
-    case InstrumentFileFormat::op2: return "OP2 instrument bank";
-    case InstrumentFileFormat::wopl: return "WOPL instrument bank";
-  }
-  return "instrument";
+std::string instrumentKindText(InstrumentFileFormat format) {
+  if (format == InstrumentFileFormat::own) return "instrument";
+  if (format == InstrumentFileFormat::hsc) return "HSC-Tracker instrument";
+  return std::string(formatName(format)) +
+         (isBankFormat(format) ? " instrument bank" : " instrument");
 }
 
 void describeInstruments(const InstrumentFileContent& content, std::ostream& out) {
@@ -191,8 +185,8 @@ bool validCategoryName(std::string_view name) {
 
 ToolFileKind toolFileKind(const std::string& path, const uint8_t* data, size_t size) {
   if (startsWith(data, size, bankMagic)) return ToolFileKind::bankFile;
-  for (const std::string_view magic : {instrumentMagic, sbiMagic, opliMagic, ibkMagic, op2Magic,
-                                       woplMagic}) {
+  for (const std::string_view magic :
+       {instrumentMagic, sbiMagic, opliMagic, ibkMagic, op2Magic, woplMagic}) {
     if (startsWith(data, size, magic)) return ToolFileKind::instrumentFile;
   }
   if (startsWith(data, size, tuneMagic)) return ToolFileKind::tuneFile;
@@ -251,7 +245,8 @@ int runConvertCommand(const std::string& inPath, const std::string& outPath, boo
       break;
     case ToolFileKind::instrumentFile:
       if (isBankFormat(file.instruments.format)) {
-        err << "zavtool convert: " << inPath << " is a bank of " << file.instruments.instruments.size()
+        err << "zavtool convert: " << inPath << " is a bank of "
+            << file.instruments.instruments.size()
             << " instruments; add them to a library bank with zavtool import\n";
         return 1;
       }
@@ -297,22 +292,23 @@ int runImportCommand(const std::string& bankPath, const std::vector<std::string>
       return 1;
     }
     const std::string name = category.empty() ? nameForFile(path) : category;
-    const BankEdit edit = importInstrumentsNamed(work, name, content.instruments, nameForFile(path));
+    const BankEdit edit =
+        importInstrumentsNamed(work, name, content.instruments, nameForFile(path));
     if (!edit.ok) {
       err << path << ": " << edit.message << "\n";
       return 1;
     }
     out << path << ": " << content.instruments.size()
-        << (content.instruments.size() == 1 ? " instrument" : " instruments") << " into \""
-        << name << "\"\n";
+        << (content.instruments.size() == 1 ? " instrument" : " instruments") << " into \"" << name
+        << "\"\n";
     added += content.instruments.size();
   }
   if (!writeBank(work, bankPath, [](std::string_view) { return false; })) {
     err << fileWriteErrorMessage << "\n";
     return 1;
   }
-  out << bankPath << ": " << added << (added == 1 ? " instrument" : " instruments")
-      << " added, " << work.image.size() << " of " << maxBankBytes << " bytes used\n";
+  out << bankPath << ": " << added << (added == 1 ? " instrument" : " instruments") << " added, "
+      << work.image.size() << " of " << maxBankBytes << " bytes used\n";
   return 0;
 }
 
@@ -374,5 +370,5 @@ void addFileCommands(CLI::App& app, int& exitStatus) {
   import->callback([importOptions, &exitStatus] {
     exitStatus = runImportCommand(importOptions->bank, importOptions->files,
                                   importOptions->category, std::cout, std::cerr);
-  });
+});
 }

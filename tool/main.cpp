@@ -3,6 +3,7 @@
 
 #include "tool/chipCommand.h"
 #include "tool/fileCommands.h"
+#include "tool/makeCommands.h"
 #include "tool/renderCommand.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   addChipCommand(app, exitStatus);
   addFileCommands(app, exitStatus);
   addRenderCommand(app, exitStatus);
+  addMakeCommands(app, exitStatus);
   CLI11_PARSE(app, argc, argv);
   return exitStatus;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "base/byteReader.h"
@@ -62,7 +63,8 @@ enum WoplOperator { firstCarrier, firstModulator, secondCarrier, secondModulator
 // first voice's modulator, its carrier, the second voice's modulator, its carrier, as ours run
 // 3, 2, 1, 0. Two-and-two (connections 0, 1) is algorithm 4 as it stands. One plus two plus one
 // (1, 1) has no chain of ours, but algorithm 5 is the same shape with the operators moved: the
-// modulated pair goes to operators 1 and 0, the two lone carriers to 3 (keeping the feedback) and 2.
+// modulated pair goes to operators 1 and 0, the two lone carriers to 3 (keeping the feedback)
+// and 2.
 struct FourOperatorLayout {
   WoplOperator sources[4];
   uint8_t algorithm;
@@ -78,7 +80,9 @@ int16_t bigEndian16(const uint8_t* bytes) {
   return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));
 }
 
-bool woplBlankEntry(const uint8_t* entry) { return (entry[39] & woplBlank) != 0; }
+bool woplBlankEntry(const uint8_t* entry) {
+  return (entry[39] & woplBlank) != 0;
+}
 
 // One entry into a complete instrument of ours.
 void woplInstrument(const uint8_t* entry, Instrument& instrument) {
@@ -103,7 +107,8 @@ void woplInstrument(const uint8_t* entry, Instrument& instrument) {
   } else if ((flags & woplTwoVoices) == 0 && (flags & woplFourOperators)) {
     const FourOperatorLayout& layout =
         fourOperatorLayouts[voiceConnection(first)][voiceConnection(second)];
-    for (int i = 0; i < 4; ++i) instrument.operators[i] = operatorFromRegisters(ops[layout.sources[i]]);
+    for (int i = 0; i < 4; ++i)
+      instrument.operators[i] = operatorFromRegisters(ops[layout.sources[i]]);
     // The chip takes the feedback of the leading channel only, on the first voice's modulator.
     instrument.feedback[1] = (first.feedbackConnection >> 1) & 7;
     instrument.feedback[0] = 0;
@@ -115,6 +120,38 @@ void woplInstrument(const uint8_t* entry, Instrument& instrument) {
   }
 }
 
+// IBK and OP2: the magic, a fixed number of records holding a voice each, then as many names.
+struct FixedBankLayout {
+  InstrumentFileFormat format;
+  std::string_view magic;
+  int count;
+  size_t recordBytes;
+  size_t voiceOffset;  // where the voice starts in its record
+  VoiceRegisters (*voice)(const uint8_t* bytes);
+  size_t nameBytes;
+  std::string_view instrumentsMessage;
+  std::string_view namesMessage;
+  std::string_view longMessage;
+};
+
+FileResult readFixedBank(const FixedBankLayout& layout, const uint8_t* data, size_t size,
+                         InstrumentFileContent& content) {
+  if (!startsWith(data, size, layout.magic)) return {false, instrumentFormatMessage};
+  const size_t count = static_cast<size_t>(layout.count);
+  const size_t namesAt = layout.magic.size() + count * layout.recordBytes;
+  const size_t end = namesAt + count * layout.nameBytes;
+  if (size < namesAt) return {false, layout.instrumentsMessage};
+  if (size < end) return {false, layout.namesMessage};
+  if (size > end) return {false, layout.longMessage};
+  std::vector<Instrument> instruments(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* record = data + layout.magic.size() + i * layout.recordBytes;
+    instruments[i] = twoOperatorInstrument(layout.voice(record + layout.voiceOffset));
+    setNameFromFile(instruments[i], data + namesAt + i * layout.nameBytes, layout.nameBytes);
+  }
+  return accepted(layout.format, instruments, content);
+}
+
 }  // namespace
 
 bool isBankFormat(InstrumentFileFormat format) {
@@ -123,16 +160,10 @@ bool isBankFormat(InstrumentFileFormat format) {
 }
 
 std::string_view formatName(InstrumentFileFormat format) {
-  switch (format) {
-    case InstrumentFileFormat::own: return "ZAV";
-    case InstrumentFileFormat::hsc: return "HSC";
-    case InstrumentFileFormat::sbi: return "SBI";
-    case InstrumentFileFormat::opli: return "OPLI";
-    case InstrumentFileFormat::ibk: return "IBK";
-    case InstrumentFileFormat::op2: return "OP2";
-    case InstrumentFileFormat::wopl: return "WOPL";
-  }
-  return "?";
+  // In the order of InstrumentFileFormat.
+  static constexpr std::string_view names[] = {"ZAV", "HSC", "SBI", "OPLI", "IBK", "OP2", "WOPL"};
+  static_assert(std::size(names) == static_cast<size_t>(InstrumentFileFormat::wopl) + 1);
+  return names[static_cast<size_t>(format)];
 }
 
 void setNameFromFile(Instrument& instrument, const uint8_t* bytes, size_t capacity) {
@@ -168,32 +199,36 @@ FileResult readOpli(const uint8_t* data, size_t size, InstrumentFileContent& con
 }
 
 FileResult readIbk(const uint8_t* data, size_t size, InstrumentFileContent& content) {
-  if (!startsWith(data, size, ibkMagic)) return {false, instrumentFormatMessage};
-  constexpr size_t namesAt = 4 + ibkInstrumentCount * 16;
-  if (size < namesAt) return {false, ibkInstrumentsMessage};
-  if (size < ibkBytes) return {false, ibkNamesMessage};
-  if (size > ibkBytes) return {false, ibkLongMessage};
-  std::vector<Instrument> instruments(ibkInstrumentCount);
-  for (int i = 0; i < ibkInstrumentCount; ++i) {
-    instruments[i] = twoOperatorInstrument(sbiVoice(data + 4 + 16 * i));
-    setNameFromFile(instruments[i], data + namesAt + 9 * i, 9);
-  }
-  return accepted(InstrumentFileFormat::ibk, instruments, content);
+  static constexpr FixedBankLayout ibk{
+      .format = InstrumentFileFormat::ibk,
+      .magic = ibkMagic,
+      .count = ibkInstrumentCount,
+      .recordBytes = 16,
+      .voiceOffset = 0,
+      .voice = sbiVoice,
+      .nameBytes = 9,
+      .instrumentsMessage = ibkInstrumentsMessage,
+      .namesMessage = ibkNamesMessage,
+      .longMessage = ibkLongMessage,
+  };
+  return readFixedBank(ibk, data, size, content);
 }
 
 FileResult readOp2(const uint8_t* data, size_t size, InstrumentFileContent& content) {
-  if (!startsWith(data, size, op2Magic)) return {false, instrumentFormatMessage};
-  constexpr size_t namesAt = 8 + op2InstrumentCount * 36;
-  if (size < namesAt) return {false, op2InstrumentsMessage};
-  if (size < op2Bytes) return {false, op2NamesMessage};
-  if (size > op2Bytes) return {false, op2LongMessage};
-  std::vector<Instrument> instruments(op2InstrumentCount);
-  for (int i = 0; i < op2InstrumentCount; ++i) {
-    // The first voice only; the flags, fine tune, fixed note and note offset have no place here.
-    instruments[i] = twoOperatorInstrument(op2Voice(data + 8 + 36 * i + 4));
-    setNameFromFile(instruments[i], data + namesAt + 32 * i, 32);
-  }
-  return accepted(InstrumentFileFormat::op2, instruments, content);
+  // The first voice only; the flags, fine tune, fixed note and note offset have no place here.
+  static constexpr FixedBankLayout op2{
+      .format = InstrumentFileFormat::op2,
+      .magic = op2Magic,
+      .count = op2InstrumentCount,
+      .recordBytes = 36,
+      .voiceOffset = 4,
+      .voice = op2Voice,
+      .nameBytes = 32,
+      .instrumentsMessage = op2InstrumentsMessage,
+      .namesMessage = op2NamesMessage,
+      .longMessage = op2LongMessage,
+  };
+  return readFixedBank(op2, data, size, content);
 }
 
 FileResult readWopl(const uint8_t* data, size_t size, InstrumentFileContent& content) {

@@ -7,7 +7,8 @@
 //       transpose, percussion pitch and 2 spare bytes), 128 names of 9 bytes: 3204 bytes.
 // 11 register bytes: 0x20 modulator, carrier; 0x40 modulator, carrier; 0x60 ...; 0x80 ...;
 //       0xE0 modulator, carrier; 0xC0.
-// OP2   "#OPL_II#", 175 records of 36 bytes, 175 names of 32 bytes: 11908 bytes. A record: u16 flags
+// OP2   "#OPL_II#", 175 records of 36 bytes, 175 names of 32 bytes: 11908 bytes. A record: u16
+// flags
 //       (0x01 fixed note, 0x04 two voices), fine tune, fixed note, then two voices of 16 bytes:
 //       modulator 0x20, 0x60, 0x80, 0xE0, key scale (bits 7-6 of 0x40), level (bits 5-0 of 0x40);
 //       0xC0; carrier the same six; a spare byte; s16 note offset.
@@ -68,7 +69,8 @@ inline constexpr std::string_view op2InstrumentsMessage =
     "** ERROR: OP2 file cut short in its instruments **";
 inline constexpr std::string_view op2NamesMessage = "** ERROR: OP2 file cut short in its names **";
 inline constexpr std::string_view op2LongMessage = "** ERROR: OP2 file has bytes past its end **";
-inline constexpr std::string_view woplHeaderMessage = "** ERROR: WOPL file cut short in its header **";
+inline constexpr std::string_view woplHeaderMessage =
+    "** ERROR: WOPL file cut short in its header **";
 inline constexpr std::string_view woplVersionMessage = "** ERROR: WOPL version not supported **";
 inline constexpr std::string_view woplBankNamesMessage =
     "** ERROR: WOPL file cut short in its bank names **";

@@ -3,7 +3,7 @@
 its own Xvfb, real key events from xdotool, and the bank file it leaves behind.
 
 Usage: librarySession.py ZAV WINDOWCHECK SCENARIO [--software]
-Scenarios: storeIntoNewBank.
+Scenarios: storeIntoNewBank, bankFromElsewhere.
 """
 import os
 import sys
@@ -17,22 +17,25 @@ def expect_text(session, number, text):
 
 
 def scenario_store_into_new_bank(session):
-    """CTRL-I in a directory without a bank: create one, add a category, store the tune's
-    instrument 1 (".INS") and make it permanent; ZAV.BNK then holds both names."""
+    """CTRL-I in a directory without a bank: create one, which starts with the presets found beside
+    the program, add a category, store the tune's instrument 1 (".INS") and make it permanent;
+    ZAV.BNK then holds the presets, the category and the instrument."""
     bank = os.path.join(session.tmp.name, "ZAV.BNK")
     session.pass_splash()
     session.key("ctrl+i")
     expect_text(session, 37, "No instrument bank found, create [y/n]?")
     session.key("y")
     expect_text(session, 26, "INSTRUMENT LIBRARY")
+    expect_text(session, 32, "Bass")  # the first preset category
     session.key("n")
     expect_text(session, 37, "Name:")
-    session.key("L", "e", "a", "d", "s", "Return")
-    expect_text(session, 32, "Leads")
-    expect_text(session, 32, "---")
+    session.key("Z", "o", "o", "Return")
+    # Sorted after the eight preset categories: the ninth row.
+    expect_text(session, 40, "Zoo")
+    expect_text(session, 40, "---")
     session.key("Right", "l")
     expect_text(session, 32, ".INS")
-    expect_text(session, 32, "    1")
+    expect_text(session, 40, "    1")
     session.key("Escape")
     expect_text(session, 37, "You've made changes; make them permanent [y/n]?")
     session.key("y")
@@ -41,22 +44,87 @@ def scenario_store_into_new_bank(session):
         data = f.read()
     if not data.startswith(b"ZAV BANK V01"):
         raise AssertionError(f"not a bank: {data[:16]!r}")
-    if b"\x05Leads" not in data or b"\x04.INS" not in data:
-        raise AssertionError(f"the category or the instrument is missing: {data!r}")
+    for part in (b"\x03Zoo", b"\x04.INS", b"\x0bFinger Bass"):
+        if part not in data:
+            raise AssertionError(f"{part!r} is missing from the bank: {data[:200]!r}")
     leftovers = [name for name in os.listdir(session.tmp.name) if name.startswith("ZAV.BNK.")]
     if leftovers:
         raise AssertionError(f"temporary files left: {leftovers}")
     # Back on the main screen; the bank is read again on the next visit.
     session.expect_row(26, " " * 20, 30)
     session.key("ctrl+i")
-    expect_text(session, 32, "Leads")
+    expect_text(session, 40, "Zoo")
     session.key("Escape")
     session.expect_row(26, " " * 20, 30)
     session.key("Escape", "y")
     session.expect_exit(0)
 
 
-SCENARIOS = {"storeIntoNewBank": scenario_store_into_new_bank}
+def write_ibk(path, names):
+    """An IBK bank of 128 audible two-operator voices, the first ones named."""
+    registers = bytes([0x21, 0x21, 0x18, 0x04, 0xF4, 0xF2, 0x24, 0x15, 0x01, 0x00, 0x06])
+    records = b"".join(registers + bytes(5) for _ in range(128))
+    padded = names + [""] * (128 - len(names))
+    titles = b"".join(name.encode()[:8].ljust(9, b"\0") for name in padded)
+    with open(path, "wb") as f:
+        f.write(b"IBK\x1a" + records + titles)
+
+
+def scenario_bank_from_elsewhere(session):
+    """CTRL-G on an IBK bank lists its instruments; the arrows play each as the current
+    instrument and ENTER keeps one. Then i in the librarian imports the whole bank into the
+    highlighted category, a new one."""
+    write_ibk(os.path.join(session.tmp.name, "drums.ibk"), ["Kick", "Snare", "HiHat"])
+    bank = os.path.join(session.tmp.name, "ZAV.BNK")
+    session.pass_splash()
+    session.key("ctrl+g")
+    expect_text(session, 38, "drums")  # below <PARENT>, which the requester starts on
+    session.key("d")
+    expect_text(session, 37, "drums")
+    session.key("Return")
+    expect_text(session, 26, "IBK BANK drums.ibk: 128 INSTRUMENTS")
+    expect_text(session, 32, "Kick")
+    expect_text(session, 3, "Kick")
+    session.key("Down")
+    expect_text(session, 3, "Snare")
+    session.key("Return")
+    expect_text(session, 1, "Instrument loaded")
+    session.expect_row(26, " " * 20, 30)
+    expect_text(session, 3, "Snare")
+
+    session.key("ctrl+i")
+    expect_text(session, 37, "No instrument bank found, create [y/n]?")
+    session.key("y")
+    expect_text(session, 26, "INSTRUMENT LIBRARY")
+    # A category of its own, sorted after the eight preset categories, takes the whole bank.
+    session.key("n")
+    expect_text(session, 37, "Name:")
+    session.key("Z", "o", "o", "Return")
+    expect_text(session, 40, "Zoo")
+    session.key("i")
+    expect_text(session, 38, "drums")
+    session.key("d")
+    expect_text(session, 37, "drums")
+    session.key("Return")
+    expect_text(session, 37, "128 instruments imported")
+    session.key("space")
+    expect_text(session, 40, "  128")
+    session.key("Escape")
+    expect_text(session, 37, "You've made changes; make them permanent [y/n]?")
+    session.key("y")
+    wait_for("ZAV.BNK", lambda: os.path.exists(bank))
+    with open(bank, "rb") as f:
+        data = f.read()
+    if b"\x03Zoo" not in data or b"\x05Snare" not in data or b"\x08drums 10" not in data:
+        raise AssertionError(f"the category or the instruments are missing: {data[:200]!r}")
+    session.key("Escape", "y")
+    session.expect_exit(0)
+
+
+SCENARIOS = {
+    "storeIntoNewBank": scenario_store_into_new_bank,
+    "bankFromElsewhere": scenario_bank_from_elsewhere,
+}
 
 
 def main():

@@ -26,13 +26,35 @@ def wait_for(what, predicate, timeout=TIMEOUT):
         time.sleep(0.02)
 
 
+def start_xvfb(screen):
+    """An X server of its own on a free display number; returns it and the display's name."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        xvfb.kill()
+        xvfb.wait()
+        raise AssertionError("Xvfb did not start")
+    return xvfb, ":" + number
+
+
 class WindowNeverShown(AssertionError):
     """The program ran but no window of it became visible."""
 
 
 class Session:
-    def __init__(self, zav, check, software=False, env=None):
+    # 1067 pixels wide: three fifths of that is the 640 x 400 window of either path, whose
+    # picture then matches the rasteriser's pixel for pixel.
+    SMALL_SCREEN = "1067x800x24"
+
+    def __init__(self, zav, check, software=False, env=None, screen=SMALL_SCREEN, args=()):
         self.zav = zav
+        self.screen = screen
+        self.args = list(args)
         self.check = check
         self.tmp = tempfile.TemporaryDirectory(prefix="zavE2e")
         self.dump_path = os.path.join(self.tmp.name, "screen.bin")
@@ -56,18 +78,7 @@ class Session:
         self.tmp.cleanup()
 
     def start_xvfb(self):
-        # 1067 pixels wide: three fifths of that is the 640 x 400 window of either path, whose
-        # picture then matches the rasteriser's pixel for pixel.
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1067x800x24", "-nolisten", "tcp"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise AssertionError("Xvfb did not start")
-        self.display = ":" + number
+        self.xvfb, self.display = start_xvfb(self.screen)
 
     def env(self):
         env = dict(os.environ)
@@ -84,7 +95,7 @@ class Session:
         return env
 
     def start_zav(self):
-        self.process = subprocess.Popen([self.zav], env=self.env(), cwd=self.tmp.name)
+        self.process = subprocess.Popen([self.zav] + self.args, env=self.env(), cwd=self.tmp.name)
 
     def run(self, *command, check=True):
         return subprocess.run(list(command), env=self.env(), check=check, capture_output=True,
@@ -190,7 +201,7 @@ class Session:
         self.expect_row(47, "--- ----", 0)  # the track area replaces the splash
 
 
-def run_scenario(zav, check, scenario, software=False, env=None):
+def run_scenario(zav, check, scenario, software=False, env=None, **session_args):
     """Runs scenario(session) in a fresh session and returns what it returns.
 
     A window that never appears has been seen twice in many hundred runs, on a loaded machine,
@@ -199,7 +210,7 @@ def run_scenario(zav, check, scenario, software=False, env=None):
     """
     for attempt in (1, 2):
         try:
-            with Session(zav, check, software, env) as session:
+            with Session(zav, check, software, env, **session_args) as session:
                 return scenario(session)
         except WindowNeverShown:
             if attempt == 2:

@@ -1,7 +1,10 @@
 // The quick-key reference: its text (length, frame, the five groups and their keys in order, the
-// lines quoted as the program has always shown them) and its scrolling page.
+// lines quoted as the program has always shown them), the effect page and the README's effect
+// table, which says the same, and the scrolling and turning of the pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "app/keyTable.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
+#include "editors/effectReference.h"
 #include "editors/quickKeyReference.h"
 #include "replayer/replayer.h"
 #include "tests/keyScript.h"
@@ -76,7 +80,7 @@ std::vector<Group> readGroups() {
 TEST(QuickKeyReferenceText, ListsFiveGroupsOfKeysInOrder) {
   const std::vector<Group> expected = {
       {"General Keys",
-       {"ESCAPE", "CTRL-L", "CTRL-SHIFT-S", "CTRL-E", "CTRL-O", "CTRL-S", "CTRL-W", "F5/ENTER",
+       {"ESCAPE", "CTRL-L", "CTRL-SHIFT-S", "CTRL-E", "CTRL-O", "CTRL-S", "CTRL-W", "CTRL-X", "F5/ENTER",
         "F6/CTRL-ENTER", "F7", "F8", "CTRL-G", "CTRL-P", "`", "CTRL-A", "CTRL-T", "CTRL-D",
         "CTRL-I", "CTRL-M", "<", ">", "KEYPAD 1-9", "ALT 1-9", "+", "-", "'", ";", "SHIFT-F9",
         "SHIFT-F10", "]", "[", "*", "SHIFT-1", "SHIFT-4"}},
@@ -123,6 +127,8 @@ class QuickKeyReferencePage : public ::testing::Test {
   }
   void TearDown() override {
     helpTopLine = 1;
+    effectTopLine = 1;
+    helpPage = HelpPage::keys;
     trackDisplayMaximised = false;
     EXPECT_TRUE(keyscript::scriptedKeys.empty()) << "keys left unread";
   }
@@ -182,6 +188,114 @@ TEST_F(QuickKeyReferencePage, ShowsTheBarAndFortyOneLinesOverTheLargeView) {
   EXPECT_EQ(keyscript::screenRow(16, 65, 11), "FM  TRACKER")
       << "the side panel, which the order window does not draw, has its logo back";
   focusedEditor = patternEditor;
+}
+
+}  // namespace
+
+namespace {
+
+std::string pageText(const std::vector<QuickKeyLine>& page, size_t index) {
+  std::string result;
+  for (const ScreenCell cell : page[index]) result += static_cast<char>(cellCharacter(cell));
+  return result;
+}
+
+// The README's effect table row of an effect: its digit, name, and texts joined into one line.
+std::string readmeRow(const EffectNote& note) {
+  auto joined = [](std::string_view text) {
+    std::string line(text);
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return line;
+  };
+  return "| `" + std::string(1, note.digit) + "` | " + std::string(note.name) + " | " +
+         joined(note.parameter) + " | " + joined(note.atZero) + " | " + joined(note.example) +
+         " |";
+}
+
+TEST(EffectReference, PageListsEveryEffectInFullWithinTheScreen) {
+  const std::vector<QuickKeyLine>& page = effectReferencePage();
+  EXPECT_EQ(pageText(page, 0), std::string(80, '\xDF'));
+  EXPECT_EQ(pageText(page, page.size() - 1), std::string(80, '\xDC'));
+  EXPECT_NE(pageText(page, 2).find("\x11 EFFECT REFERENCE \x10"), std::string::npos);
+  EXPECT_NE(text(3).find("TAB"), std::string::npos) << "the key page says how to get here";
+  EXPECT_NE(pageText(page, 3).find("TAB"), std::string::npos) << "and this one how to go back";
+
+  // The headings in the effect panel's order, each followed by its three labelled parts.
+  std::string all;
+  std::vector<std::string> headings;
+  for (size_t i = 0; i < page.size(); ++i) {
+    const std::string line = pageText(page, i);
+    all += trimmed(line) + " ";
+    if (cellAttribute(page[i][2]) == 0x74 && line[2] != ' ') headings.push_back(trimmed(line));
+  }
+  const std::vector<std::string> expected = {
+      "1  slide up",   "2  slide down", "3  tone slide", "5  vol+tone",   "A  vol slide",
+      "C  set volume", "D  line jump",  "F  set speed",  "I  no transp.", "M  multiplier",
+      "R  play riff",  "T  transpose",  "U  feedback",   "V  volume"};
+  EXPECT_EQ(headings, expected);
+  // Every word of the table reaches the page: no text is cut at the screen's edge.
+  for (const EffectNote& note : effectNotes()) {
+    for (std::string_view part : {note.parameter, note.atZero, note.example}) {
+      for (size_t start = 0; start < part.size();) {
+        const size_t end = std::min(part.find('\n', start), part.size());
+        const std::string_view line = part.substr(start, end - start);
+        EXPECT_LE(line.size(), 62u) << line;
+        EXPECT_NE(all.find(std::string(line)), std::string::npos) << line;
+        start = end + 1;
+      }
+    }
+  }
+}
+
+TEST(EffectReference, ReadmeTableSaysWhatThePageSays) {
+  std::ifstream in(ZAV_SOURCE_DIR "/README.md");
+  std::vector<std::string> rows;
+  bool inTable = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("| effect | name |", 0) == 0) {
+      inTable = true;
+    } else if (inTable && line.rfind("| `", 0) == 0) {
+      rows.push_back(line);
+    } else if (inTable && line.empty()) {
+      break;
+    }
+  }
+  const auto notes = effectNotes();
+  ASSERT_EQ(rows.size(), notes.size()) << "the README's effect table has a row per effect";
+  for (size_t k = 0; k < notes.size(); ++k) EXPECT_EQ(rows[k], readmeRow(notes[k]));
+}
+
+TEST_F(QuickKeyReferencePage, TabTurnsToTheEffectsAndBackKeepingEachPlace) {
+  const int effectLines = static_cast<int>(effectReferencePage().size());
+  helpPage = HelpPage::keys;
+  helpTopLine = 50;
+  effectTopLine = 1;
+  EXPECT_TRUE(quickKeyReferenceKey(tabKey));
+  EXPECT_EQ(helpPage, HelpPage::effects);
+  EXPECT_TRUE(quickKeyReferenceKey(endKey));
+  EXPECT_EQ(effectTopLine, effectLines - helpVisibleLines - 1);
+  EXPECT_TRUE(quickKeyReferenceKey(downKey));
+  EXPECT_EQ(effectTopLine, effectLines - helpVisibleLines - 1) << "no further than the end";
+  EXPECT_TRUE(quickKeyReferenceKey(pageUpKey));
+  EXPECT_EQ(effectTopLine, effectLines - 2 * helpVisibleLines - 1);
+  EXPECT_EQ(helpTopLine, 50) << "the key page keeps its place";
+  drawQuickKeyReference();
+  EXPECT_EQ(keyscript::screenRow(8, 0, 80),
+            pageText(effectReferencePage(), static_cast<size_t>(effectTopLine)));
+  EXPECT_TRUE(quickKeyReferenceKey(tabKey));
+  EXPECT_EQ(helpPage, HelpPage::keys);
+  drawQuickKeyReference();
+  EXPECT_EQ(keyscript::screenRow(8, 0, 80), text(50));
+
+  // Leaving on the effect page opens there again.
+  keyscript::start({tabKey, escKey});
+  ASSERT_TRUE(dispatchKey(f12Key));
+  EXPECT_EQ(helpPage, HelpPage::effects);
+  std::string row9;
+  keyscript::start({escKey});
+  keyscript::onRead = [&](int) { row9 = keyscript::screenRow(9, 0, 80); };
+  ASSERT_TRUE(dispatchKey(f12Key));
+  EXPECT_EQ(row9, pageText(effectReferencePage(), static_cast<size_t>(effectTopLine) + 1));
 }
 
 }  // namespace

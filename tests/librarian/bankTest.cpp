@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "base/atomicFile.h"
 #include "librarian/bank.h"
 #include "tests/tune/tuneTestUtil.h"
 #include "tune/packing.h"
@@ -323,5 +324,54 @@ TEST(Bank, LoadEntryFailureKeepsTheInstrument) {
   EXPECT_FALSE(loadEntry(damaged, deep, target));
   EXPECT_EQ(target.nameText(), "Keep");
   EXPECT_FALSE(target.riff);
+}
+}  // namespace
+
+namespace {
+// An installed program (bin/zav) finds the presets in share/zav beside bin; a program in the build
+// tree finds them in share/zav inside its own folder; the installed place is looked at first.
+TEST(Bank, StartingBankTakesTheFirstValidPresetBank) {
+  const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                     ("zavPresetLookup" + std::to_string(getpid()));
+  const std::filesystem::path program = root / "bin";
+  const std::vector<std::string> paths = presetBankPaths(program.string());
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(paths[0], (root / "share" / "zav" / "presets.bnk").string());
+  EXPECT_EQ(paths[1], (program / "share" / "zav" / "presets.bnk").string());
+
+  auto bankWith = [](std::string_view category) {
+    Bank result;
+    makeEmptyBank(result);
+    addCategory(result, category);
+    return result;
+  };
+  struct Case {
+    const char* installed;  // category of the bank there; "" none, "!" damaged
+    const char* buildTree;
+    const char* expected;   // "" for an empty bank
+  };
+  const Case cases[] = {
+      {"", "", ""},           {"Keys", "", "Keys"},     {"", "Bass", "Bass"},
+      {"Keys", "Bass", "Keys"}, {"!", "Bass", "Bass"},  {"!", "!", ""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(root);
+    const char* contents[2] = {c.installed, c.buildTree};
+    for (int k = 0; k < 2; ++k) {
+      if (*contents[k] == 0) continue;
+      std::filesystem::create_directories(std::filesystem::path(paths[k]).parent_path());
+      const Bank preset = bankWith(contents[k]);
+      const std::vector<uint8_t> image =
+          *contents[k] == '!' ? bytes({'Z', 'A', 'V'}) : preset.image;
+      ASSERT_TRUE(writeFileAtomically(paths[k], image.data(), image.size()));
+    }
+    Bank result;
+    const bool found = makeStartingBank(result, program.string());
+    EXPECT_EQ(found, *c.expected != 0) << c.installed << "/" << c.buildTree;
+    EXPECT_EQ(categoryNames(result), *c.expected ? std::vector<std::string>{c.expected}
+                                                 : std::vector<std::string>{})
+        << c.installed << "/" << c.buildTree;
+  }
+  std::filesystem::remove_all(root);
 }
 }  // namespace

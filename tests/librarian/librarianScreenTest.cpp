@@ -36,6 +36,11 @@ Instrument namedInstrument(std::string_view name, int algorithm, uint8_t attack)
   return instrument;
 }
 
+void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 std::vector<uint8_t> readFile(const fs::path& path) {
   std::vector<uint8_t> bytes;
   readFileBytes(path.string(), bytes, 1 << 20);
@@ -50,6 +55,8 @@ class Librarian : public EditorFixture {
     dir = fs::temp_directory_path() / ("zavLibrarian" + std::to_string(getpid()));
     fs::create_directories(dir);
     librarianBankPath = (dir / "ZAV.BNK").string();
+    // A program folder of the test's own: no preset bank unless a test puts one there.
+    librarianProgramDirectory = (dir / "bin").string();
     librarian.categoryCursor = 0;
     librarian.entryCursor = 0;
     // The tune's instrument 1: named "Mine", with a riff.
@@ -62,6 +69,7 @@ class Librarian : public EditorFixture {
   void TearDown() override {
     fs::remove_all(dir);
     librarianBankPath = std::string(bankFileName);
+    librarianProgramDirectory.clear();
     EditorFixture::TearDown();
   }
 
@@ -103,6 +111,41 @@ TEST_F(Librarian, MissingBankIsCreatedOnlyWhenWanted) {
   const Bank onDisk = bankOnDisk();
   ASSERT_TRUE(validateBank(onDisk).valid);
   EXPECT_EQ(categoryName(onDisk, findCategory(onDisk, 0)), "Ba");
+}
+
+TEST_F(Librarian, NewBankStartsWithThePresetsFoundBesideTheProgram) {
+  // The preset bank where an installed program finds it: share/zav beside its bin folder.
+  Bank presets;
+  makeEmptyBank(presets);
+  addCategory(presets, "Keys");
+  storeInstrument(presets, findCategory(presets, 0), namedInstrument("Piano", 4, 15));
+  fs::create_directories(dir / "share" / "zav");
+  const std::string presetPath = (dir / "share" / "zav" / "presets.bnk").string();
+  ASSERT_TRUE(writeBank(presets, presetPath, nullptr));
+
+  // Creating shows the presets; nothing is written until the bank changes.
+  run({charKey('y'), rightKey, enterKey, charKey(' '), escKey});
+  EXPECT_EQ(tune.instrument(1).nameText(), "Piano");
+  EXPECT_FALSE(fs::exists(librarianBankPath));
+  // A category added to them: the working folder's bank holds both, the presets stay as they were.
+  run({charKey('y'), charKey('n'), charKey('M'), charKey('y'), enterKey, escKey, charKey('y')});
+  const Bank onDisk = bankOnDisk();
+  ASSERT_TRUE(validateBank(onDisk).valid);
+  ASSERT_EQ(validateBank(onDisk).categoryCount, 2);
+  EXPECT_EQ(categoryName(onDisk, findCategory(onDisk, 0)), "Keys");
+  EXPECT_EQ(entryName(onDisk, findEntry(onDisk, findCategory(onDisk, 0), 0)), "Piano");
+  EXPECT_EQ(categoryName(onDisk, findCategory(onDisk, 1)), "My");
+  EXPECT_EQ(readFile(presetPath), presets.image);
+
+  // A damaged preset bank is passed over: the new bank is empty, as without presets.
+  fs::remove(librarianBankPath);
+  const auto damaged = tunetest::bytesOf("ZAV BANK V01x");
+  std::ofstream(presetPath, std::ios::binary)
+      .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+  run({charKey('y'), charKey('n'), charKey('A'), enterKey, escKey, charKey('y')});
+  const Bank fresh = bankOnDisk();
+  ASSERT_EQ(validateBank(fresh).categoryCount, 1);
+  EXPECT_EQ(categoryName(fresh, findCategory(fresh, 0)), "A");
 }
 
 TEST_F(Librarian, CorruptedBankIsLeftUntouched) {
@@ -388,8 +431,7 @@ TEST_F(Librarian, ImportPutsEveryInstrumentOfAFileIntoTheCategoryOrNone) {
   const foreign::Voice voice = foreign::audibleVoice(0, 2, 1);
   const fs::path ibk = dir / "drums.ibk";
   const auto ibkBytes = foreign::ibkFile({{"Kick", voice}, {"", voice}});
-  std::ofstream(ibk, std::ios::binary)
-      .write(reinterpret_cast<const char*>(ibkBytes.data()), static_cast<std::streamsize>(ibkBytes.size()));
+  writeFile(ibk, ibkBytes);
 
   // Into the highlighted category "Bass" (the first by name), kept on leaving.
   importPath = ibk.string();
@@ -412,12 +454,10 @@ TEST_F(Librarian, ImportPutsEveryInstrumentOfAFileIntoTheCategoryOrNone) {
   const auto before = readFile(librarianBankPath);
   auto damaged = ibkBytes;
   damaged.resize(100);
-  std::ofstream(dir / "cut.ibk", std::ios::binary)
-      .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+  writeFile(dir / "cut.ibk", damaged);
   std::vector<foreign::WoplEntry> many(128 * 20, {"Tone", 0x01, voice, voice});
   const auto big = foreign::woplFile(2, 20, 0, many);
-  std::ofstream(dir / "big.wopl", std::ios::binary)
-      .write(reinterpret_cast<const char*>(big.data()), static_cast<std::streamsize>(big.size()));
+  writeFile(dir / "big.wopl", big);
   promptsSeen.clear();
   importPath = (dir / "cut.ibk").string();
   run({charKey('i'), charKey(' '), escKey});

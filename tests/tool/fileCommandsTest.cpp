@@ -364,9 +364,9 @@ TEST_F(FileCommandsTest, ForeignInfoAndConvert) {
             std::string::npos)
       << out.str();
   out.str("");
-  const std::string wopl = write("set.wopl", foreign::woplFile(2, 1, 0,
-                                                               {{"Lead", 0x01, voice, voice},
-                                                                {"Pad", 0x00, voice, voice}}));
+  const std::string wopl = write(
+      "set.wopl",
+      foreign::woplFile(2, 1, 0, {{"Lead", 0x01, voice, voice}, {"Pad", 0x00, voice, voice}}));
   ASSERT_EQ(runInfoCommand(wopl, out, err), 0);
   EXPECT_NE(out.str().find("WOPL instrument bank, 2 instruments\n"
                            "    1 \"Lead\", FM algorithm 5"),

@@ -41,7 +41,8 @@ inline Voice audibleVoice(uint8_t connection, uint8_t feedback, uint8_t multiple
 }
 
 inline void append(std::vector<uint8_t>& out, std::string_view text, size_t size) {
-  for (size_t i = 0; i < size; ++i) out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
+  for (size_t i = 0; i < size; ++i)
+    out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
 }
 
 // Modulator before carrier for each register, 0xC0 last.
@@ -57,9 +58,9 @@ inline std::vector<uint8_t> sbiRegisters(const Voice& v) {
 
 // The same registers as a 12-byte HSC-Tracker instrument: carrier (operator 0) first.
 inline std::vector<uint8_t> hscImage(const Voice& v) {
-  return {v.carrier[0], v.modulator[0], v.carrier[1], v.modulator[1], v.carrier[2],
-          v.modulator[2], v.carrier[3], v.modulator[3], v.feedbackConnection, v.carrier[4],
-          v.modulator[4], 0};
+  return {v.carrier[0],         v.modulator[0], v.carrier[1],   v.modulator[1],
+          v.carrier[2],         v.modulator[2], v.carrier[3],   v.modulator[3],
+          v.feedbackConnection, v.carrier[4],   v.modulator[4], 0};
 }
 
 inline std::vector<uint8_t> sbiFile(std::string_view name, const Voice& v) {
@@ -133,10 +134,10 @@ struct WoplEntry {
 
 inline void appendWoplEntry(std::vector<uint8_t>& out, const WoplEntry& e, int version) {
   append(out, e.name, 32);
-  out.insert(out.end(), {static_cast<uint8_t>(e.keyOffset1 >> 8), static_cast<uint8_t>(e.keyOffset1),
-                         static_cast<uint8_t>(e.keyOffset2 >> 8), static_cast<uint8_t>(e.keyOffset2),
-                         0x05, 0x03, 0x23, e.flags, e.first.feedbackConnection,
-                         e.second.feedbackConnection});
+  out.insert(out.end(),
+             {static_cast<uint8_t>(e.keyOffset1 >> 8), static_cast<uint8_t>(e.keyOffset1),
+              static_cast<uint8_t>(e.keyOffset2 >> 8), static_cast<uint8_t>(e.keyOffset2), 0x05,
+              0x03, 0x23, e.flags, e.first.feedbackConnection, e.second.feedbackConnection});
   for (const Operator* op :
        {&e.first.carrier, &e.first.modulator, &e.second.carrier, &e.second.modulator})
     out.insert(out.end(), op->begin(), op->end());

@@ -143,11 +143,14 @@ TEST(ForeignInstruments, BanksListTheirInstrumentsInOrder) {
     EXPECT_EQ(content.instruments[0].nameText(), "first");
     EXPECT_EQ(content.instruments[1].nameText(), "last melodic");
     EXPECT_EQ(content.instruments[2].nameText(), "kick");
-    tunetest::expectInstrumentsEqual(content.instruments[2], [&] {
-      Instrument expected = fromHsc(c);
-      setNameFromFile(expected, reinterpret_cast<const uint8_t*>("kick"), 4);
-      return expected;
-    }(), "kick");
+    tunetest::expectInstrumentsEqual(
+        content.instruments[2],
+        [&] {
+          Instrument expected = fromHsc(c);
+          setNameFromFile(expected, reinterpret_cast<const uint8_t*>("kick"), 4);
+          return expected;
+        }(),
+        "kick");
   }
 
   // Single-instrument forms are not banks; an OPLI marked blank still loads.
@@ -319,16 +322,11 @@ TEST_F(ForeignSound, WoplVoicesSoundAsTheChipPlaysThem) {
     uint8_t algorithm;  // what our instrument becomes
   };
   const Case cases[] = {
-      {"two operators, FM", 0x00, 0, 1, 0},
-      {"two operators, added", 0x00, 1, 0, 1},
-      {"four operators FM-FM", 0x01, 0, 0, 2},
-      {"four operators AM-FM", 0x01, 1, 0, 3},
-      {"four operators FM-AM", 0x01, 0, 1, 4},
-      {"four operators AM-AM", 0x01, 1, 1, 5},
-      {"two voices FM and FM", 0x02, 0, 0, 4},
-      {"two voices FM and added", 0x02, 0, 1, 5},
-      {"two voices added and FM", 0x02, 1, 0, 5},
-      {"two voices both added", 0x02, 1, 1, 6},
+      {"two operators, FM", 0x00, 0, 1, 0},       {"two operators, added", 0x00, 1, 0, 1},
+      {"four operators FM-FM", 0x01, 0, 0, 2},    {"four operators AM-FM", 0x01, 1, 0, 3},
+      {"four operators FM-AM", 0x01, 0, 1, 4},    {"four operators AM-AM", 0x01, 1, 1, 5},
+      {"two voices FM and FM", 0x02, 0, 0, 4},    {"two voices FM and added", 0x02, 0, 1, 5},
+      {"two voices added and FM", 0x02, 1, 0, 5}, {"two voices both added", 0x02, 1, 1, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -368,7 +366,8 @@ TEST_F(ForeignSound, WoplVoicesSoundAsTheChipPlaysThem) {
 
 TEST_F(ForeignSound, SbiAndOp2VoicesSoundAsTheChipPlaysThem) {
   const Voice voice = audibleVoice(0, 6, 2);
-  for (const auto& file : {sbiFile("x", voice), op2File({{"x", voice, audibleVoice(1, 0, 1), 4}})}) {
+  for (const auto& file :
+       {sbiFile("x", voice), op2File({{"x", voice, audibleVoice(1, 0, 1), 4}})}) {
     SetUp();
     InstrumentFileContent content;
     ASSERT_TRUE(readAny(file, content).ok);

@@ -1,0 +1,25 @@
+// What each effect does, in the words of the effect reference: the page that TAB turns to in the
+// quick-key reference (F12), and the effect table of the README, which a test holds to this one.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+struct EffectNote {
+  char digit;                  // as the pattern shows the effect: 1-9, A-V
+  std::string_view name;       // the effect panel's label
+  std::string_view parameter;  // what the two digits mean; '\n' starts a further line
+  std::string_view atZero;     // what the parameter 00 does
+  std::string_view example;
+};
+
+// The effects that do something, in the order of the effect panel.
+std::span<const EffectNote> effectNotes();
+
+// The lines above the effects: how effects work in general; '\n' separates the lines.
+inline constexpr std::string_view effectReferenceIntro =
+    "Every item of a pattern or riff carries one effect, 1-9 or A-V, and a parameter\n"
+    "of two digits, 00-99. Slides and volume slides act on the ticks of their own line\n"
+    "(or riff line) only: repeat them on the lines below to go on. M, U and V act in\n"
+    "instrument riffs only. Other effect numbers do nothing; a MIDI instrument obeys\n"
+    "D and F only.";

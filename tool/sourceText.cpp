@@ -1,0 +1,86 @@
+// Splitting zavtool's text sources into lines of tokens.
+#include "tool/sourceText.h"
+
+#include <fstream>
+#include <iterator>
+
+bool SourceReader::fail(int lineNumber, std::string_view message) {
+  if (!error.empty()) return false;
+  error = path + (lineNumber > 0 ? ":" + std::to_string(lineNumber) : std::string()) + ": " +
+          std::string(message);
+  return false;
+}
+
+bool splitSource(std::string_view text, SourceReader& reader) {
+  reader.lines.clear();
+  reader.pos = 0;
+  if (text.size() > maxSourceBytes) return reader.fail(1, "the source is larger than 4 MB");
+  int number = 0;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view raw = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    SourceLine line{number, {}};
+    size_t i = 0;
+    while (i < raw.size()) {
+      const char c = raw[i];
+      if (c == ' ' || c == '\t') {
+        ++i;
+      } else if (c == '#') {
+        break;
+      } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+        return reader.fail(number, "control character in the source");
+      } else if (c == '"') {
+        const size_t close = raw.find('"', i + 1);
+        if (close == std::string_view::npos) return reader.fail(number, "a quote is not closed");
+        line.tokens.push_back({std::string(raw.substr(i + 1, close - i - 1)), true});
+        i = close + 1;
+      } else {
+        size_t j = i;
+        // '#' inside a word is a sharp (C#4); only at the start of a word it begins a comment.
+        while (j < raw.size() && raw[j] != ' ' && raw[j] != '\t' && raw[j] != '"') ++j;
+        line.tokens.push_back({std::string(raw.substr(i, j - i)), false});
+        i = j;
+      }
+    }
+    if (!line.tokens.empty()) reader.lines.push_back(std::move(line));
+  }
+  return true;
+}
+
+bool readSource(const std::string& path, SourceReader& reader) {
+  reader.path = path;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return reader.fail(0, "cannot open the file");
+  std::string text;
+  // One byte more than allowed, so that a larger file is seen as such.
+  text.resize(maxSourceBytes + 1);
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (file.bad()) return reader.fail(0, "cannot read the file");
+  text.resize(static_cast<size_t>(file.gcount()));
+  return splitSource(text, reader);
+}
+
+bool isWord(const SourceToken& token, std::string_view word) {
+  return !token.quoted && token.text == word;
+}
+
+bool parseNumber(std::string_view text, int min, int max, int& value) {
+  if (text.empty() || text.size() > 6) return false;
+  int result = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    result = result * 10 + (c - '0');
+  }
+  if (result < min || result > max) return false;
+  value = result;
+  return true;
+}
+
+bool parseNumber(const SourceToken& token, int min, int max, int& value) {
+  return !token.quoted && parseNumber(token.text, min, max, value);
+}
