@@ -12,22 +12,41 @@
 #include <string>
 #include <vector>
 
-#include "app/hooks.h"
 #include "app/input.h"
+#include "app/keyTable.h"
+#include "app/playback.h"
 #include "app/shellCommands.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
 #include "audio/wavRecording.h"
 #include "base/atomicFile.h"
+#include "editors/descriptionEditor.h"
+#include "editors/instrumentEditor.h"
+#include "editors/orderListEditor.h"
+#include "editors/patternCommands.h"
 #include "editors/patternView.h"
+#include "midi/midiInput.h"
 #include "replayer/replayer.h"
 #include "requester/fileDialogs.h"
 #include "requester/fileRequester.h"
 #include "tune/tuneFile.h"
 
+std::string rememberedTunePath;
 size_t rememberedPathEnd = 0;
 
 namespace {
+// What a new or loaded tune resets outside the tune: the replayer and each editor's own state.
+// Under the audio state lock.
+void resetAroundTune() {
+  focusedEditor = patternEditor;
+  resetPatternEditorForNewTune();
+  resetMidiInputForNewTune();
+  resetDescriptionCursor();
+  resetInstrumentEditorForNewTune();
+  replayer.resetForNewTune();
+  rememberedTunePath.clear();
+}
+
 // Only regular files are read: a named pipe would block the program on its open, a device would
 // feed it without end.
 bool isReadableFile(const std::string& path) {
@@ -69,10 +88,7 @@ void loadChosenTune(const std::string& path) {
     showError(result.message);
     return;
   }
-  {
-    AudioStateLock lock;
-    replaceTune(*loaded);
-  }
+  adoptLoadedTune(*loaded);
   rememberTunePath(path);
   redrawAfterLoad();
   showStatusMessage(result.message);
@@ -102,14 +118,39 @@ bool chooseSavePath(bool shift) {
 }
 }  // namespace
 
+void startNewTune(bool keepInstruments) {
+  // Riff views end with the focus on the pattern editor, before block 255 goes.
+  switchEditor(patternEditor);
+  {
+    AudioStateLock lock;
+    newTune(keepInstruments);
+    resetAroundTune();
+  }
+  showStatusMessage(bpmHertzText(tune.bpm));
+}
+
+void adoptLoadedTune(Tune& loaded) {
+  switchEditor(patternEditor);
+  AudioStateLock lock;
+  replaceTune(loaded);
+  resetAroundTune();
+}
+
+void clearTuneCommand(uint16_t keepInstruments) {
+  stopAllSound();
+  const bool keep = keepInstruments != 0;
+  if (!showPrompt(true, keep ? clearKeepInstrumentsQuestion : clearAllQuestion)) return;
+  startNewTune(keep);
+}
+
 FileCommandScope::FileCommandScope() {
   AudioStateLock lock;
-  playFlags |= playFlagFileCommand;
+  replayer.playFlags |= playFlagFileCommand;
 }
 
 FileCommandScope::~FileCommandScope() {
   AudioStateLock lock;
-  playFlags &= static_cast<uint16_t>(~playFlagFileCommand);
+  replayer.playFlags &= static_cast<uint16_t>(~playFlagFileCommand);
 }
 
 void showTuneFileName(std::string_view name) {

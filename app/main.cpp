@@ -3,9 +3,9 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include "app/audioDevice.h"
 #include "app/display.h"
 #include "app/displayState.h"
-#include "app/hooks.h"
 #include "app/mainLoop.h"
 #include "app/sdlDialogs.h"
 #include "app/sdlInput.h"
@@ -36,7 +36,7 @@ int main(int, char**) {
   createChip();
   // Without an audio device the program runs silently, and nothing is clocked.
   openAudioDevice();
-  computeBassBoost();
+  computeBassBoost(outputStage.bassBoost);
   useSdlInput();
   useSdlDialogs();
   useRtMidi();

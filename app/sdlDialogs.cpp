@@ -5,7 +5,7 @@
 #include <SDL.h>
 
 #include "app/display.h"
-#include "app/hooks.h"
+#include "app/input.h"
 #include "requester/fileDialogs.h"
 
 namespace {
@@ -17,7 +17,7 @@ void discardInput() {
 
 void whileDialogOpen() {
   discardInput();
-  drawReplayerMarks();
+  if (inputTargets.drawMarks) inputTargets.drawMarks();
   presentScreen(true);
 }
 }  // namespace

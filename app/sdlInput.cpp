@@ -4,8 +4,8 @@
 #include <SDL.h>
 
 #include "app/display.h"
-#include "app/hooks.h"
 #include "app/input.h"
+#include "app/playback.h"
 #include "app/textScreen.h"
 
 namespace {
@@ -32,15 +32,19 @@ void windowEvent(const SDL_WindowEvent& event) {
 
 bool pendingMidiMessage() {
   std::vector<uint8_t> message;
-  if (!pollMidiMessage(message)) return false;
+  if (!inputTargets.pollMidi || !inputTargets.pollMidi(message)) return false;
   midiInputQueue.push_back(std::move(message));
   return true;
+}
+
+void drawMarks() {
+  if (inputTargets.drawMarks) inputTargets.drawMarks();
 }
 
 }  // namespace
 
 KeyCode pollSdlInput() {
-  drawReplayerMarks();
+  drawMarks();
   presentScreen(false);
   for (;;) {
     SDL_Event event;
@@ -74,13 +78,13 @@ KeyCode pollSdlInput() {
     }
     if (pendingMidiMessage()) return noKey;
     SDL_Delay(10);
-    drawReplayerMarks();
+    drawMarks();
     presentScreen(!songPlaying());
   }
 }
 
 KeyCode waitForSdlKey() {
-  drawReplayerMarks();
+  drawMarks();
   presentScreen(false);
   for (;;) {
     SDL_Event event;
@@ -110,7 +114,7 @@ KeyCode waitForSdlKey() {
     }
     if (pendingMidiMessage()) presentScreen(false);
     SDL_Delay(10);
-    drawReplayerMarks();
+    drawMarks();
     presentScreen(!songPlaying());
   }
 }

@@ -29,19 +29,18 @@ double threadCpuMicroseconds() {
 struct Player {
   std::unique_ptr<FmChip> chip = std::make_unique<FmChip>(outputRate);
   Player() {
-    tuneHooks = TuneHooks{};
-    resetMidiOutput();
+    midiOutput.reset();
     startUpAudio();
-    startUpReplayer(chip.get());
+    replayer.startUp(chip.get());
     buildDenseTune();
     setBpm(150);
-    clockEnabled = true;
-    Replayer::startSong();
+    playerClock.clockEnabled = true;
+    replayer.startSong();
   }
   ~Player() {
-    Replayer::stopAllSound();
-    replayerChip = nullptr;
-    clockEnabled = false;
+    replayer.stopAllSound();
+    replayer.chip = nullptr;
+    playerClock.clockEnabled = false;
   }
 };
 

@@ -63,8 +63,7 @@ constexpr EffectNote notes[] = {
      "Tens: track riff R0-R9; units: its channel 1-9. The riff\n"
      "plays on this channel from its first line at the song's\n"
      "speed, untransposed; the cell's own note follows it.",
-     "Units 0 (R00, R10 ...) stop this channel's track riff.",
-     "R21 plays channel 1 of riff R2."},
+     "Units 0 (R00, R10 ...) stop this channel's track riff.", "R21 plays channel 1 of riff R2."},
     {'T', "transpose",
      "As R, and the cell's note moves the riff by its distance\n"
      "from C-4; the note itself is not played.",
@@ -79,9 +78,10 @@ constexpr EffectNote notes[] = {
      "Instrument riffs only: the volume 00-63 of one operator\n"
      "(channels as for M; 64-99 wrap round), without the channel\n"
      "and master volumes. On a modulator it is the brightness.",
-     "That operator falls silent.",
-     "V30 to V50 down riff channel 3 open the tone like a wah."},
+     "That operator falls silent.", "V30 to V50 down riff channel 3 open the tone like a wah."},
 };
 }  // namespace
 
-std::span<const EffectNote> effectNotes() { return notes; }
+std::span<const EffectNote> effectNotes() {
+  return notes;
+}

@@ -18,8 +18,8 @@ std::span<const EffectNote> effectNotes();
 
 // The lines above the effects: how effects work in general; '\n' separates the lines.
 inline constexpr std::string_view effectReferenceIntro =
-    "Every item of a pattern or riff carries one effect, 1-9 or A-V, and a parameter\n"
-    "of two digits, 00-99. Slides and volume slides act on the ticks of their own line\n"
-    "(or riff line) only: repeat them on the lines below to go on. M, U and V act in\n"
-    "instrument riffs only. Other effect numbers do nothing; a MIDI instrument obeys\n"
-    "D and F only.";
+    "Every item of a pattern or riff carries one effect, 1-9 or A-V, and a\n"
+    "parameter of two digits, 00-99. Slides and volume slides act on the ticks of\n"
+    "their own line (or riff line) only: repeat them on the lines below to go on.\n"
+    "M, U and V act in instrument riffs only. Other effect numbers do nothing; a\n"
+    "MIDI instrument obeys D and F only.";

@@ -201,7 +201,8 @@ constexpr std::string_view title = "\x11 QUICK-KEY REFERENCE \x10";
 constexpr std::string_view scrollHint =
     "\xC4\xCD\xB5 Arrows, PgUp and PgDn scroll - ESC exits \xC6\xCD\xC4";
 constexpr std::string_view effectTitle = "\x11 EFFECT REFERENCE \x10";
-constexpr std::string_view toEffectsHint = "TAB turns to the effect reference: what effects 1-9 and A-V do";
+constexpr std::string_view toEffectsHint =
+    "TAB turns to the effect reference: what effects 1-9 and A-V do";
 constexpr std::string_view toKeysHint = "TAB turns back to the keys";
 
 // A key line: the key name from column 2, a space and dots up to column 14, a space, and the
@@ -375,7 +376,8 @@ void drawQuickKeyReference() {
   for (int k = 0; k < helpVisibleLines; ++k) {
     const int index = page.topLine + k;
     if (index >= page.count) {
-      std::fill_n(&textScreen.at(0, helpBarRow + 1 + k), screenColumns, makeCell(' ', textAttribute));
+      std::fill_n(&textScreen.at(0, helpBarRow + 1 + k), screenColumns,
+                  makeCell(' ', textAttribute));
       continue;
     }
     const QuickKeyLine& line = page.lines[index];

@@ -33,14 +33,14 @@ void fillGrid(Grid& grid, Bytes& in, int cells) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = false;
   if (!started) {
-    midiOutputDriver.portCount = fakePortCount;
-    midiOutputDriver.openPort = fakeOpen;
-    midiOutputDriver.send = fakeSend;
-    tuneHooks.resetForNewTune = Replayer::resetForNewTune;
-    startUpReplayer(nullptr);
+    midiOutput.driver.portCount = fakePortCount;
+    midiOutput.driver.openPort = fakeOpen;
+    midiOutput.driver.send = fakeSend;
+    replayer.startUp(nullptr);
     started = true;
   }
   newTune(false);
+  replayer.resetForNewTune();
   Bytes in{data, size};
   tune.speed = in.next() & 0x1F;
   tune.orderList.length = in.next();
@@ -66,19 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int r = 0; r < 3; ++r) fillGrid(*tune.blocks[firstTrackRiffBlock + r], in, 16);
   for (int p = 0; p < 3; ++p) fillGrid(*tune.blocks[p], in, 64);
 
-  currentChannel = in.next() % 9;
-  currentInstrument = 1 + in.next() % 4;
-  Replayer::startSong();
+  selection.currentChannel = in.next() % 9;
+  selection.currentInstrument = 1 + in.next() % 4;
+  replayer.startSong();
   for (int t = 0; t < 3000; ++t) {
-    Replayer::tick();
-    if (t % 97 == 0) Replayer::jamKey(in.next());
+    replayer.tick();
+    if (t % 97 == 0) replayer.jamKey(in.next());
     if (t % 500 == 499) {
       dropInstrumentRiff(tune.instrument(1 + t % 4));
-      masterVolume = static_cast<uint16_t>(in.next() % 65);
-      Replayer::applyMasterVolume();
+      replayer.masterVolume = static_cast<uint16_t>(in.next() % 65);
+      replayer.applyMasterVolume();
     }
-    if (triggerDepth != 0) __builtin_trap();
+    if (replayer.triggerDepth != 0) __builtin_trap();
   }
-  Replayer::stopAllSound();
+  replayer.stopAllSound();
   return 0;
 }

@@ -7,7 +7,7 @@
 #include <new>
 #include <string_view>
 
-#include "app/hooks.h"
+#include "app/playback.h"
 #include "app/input.h"
 #include "app/listRows.h"
 #include "app/shellCommands.h"
@@ -229,7 +229,7 @@ void storeCurrentInstrument() {
   restoreCurrentInstrument();
   drawInstrumentEditor();
   const size_t category = highlightedCategory();
-  Instrument& instrument = tune.instrument(currentInstrument);
+  Instrument& instrument = tune.instrument(selection.currentInstrument);
   if (category == 0) return tellUser(noCategoryMessage);
   if (instrument.algorithm == midiAlgorithm) return tellUser(midiRefusedMessage);
   const bool unnamed = blankName(instrument);
@@ -237,7 +237,7 @@ void storeCurrentInstrument() {
   giveCursorsToBank();
   if (unnamed) {
     Instrument copy;
-    if (!copyInstrument(instrument, copy)) return drawTemplate();
+    if (!copyInstrument(instrument, copy)) return tellUser(riffMemoryMessage);
     copy.nameLength = static_cast<uint8_t>(std::string_view(unnamedInstrument).size());
     std::copy_n(unnamedInstrument, copy.nameLength, copy.name);
     edit = storeInstrument(bank, category, copy);
@@ -305,11 +305,13 @@ std::string programDirectory() {
 }
 
 // The bank from the file, or a new one that starts with the presets; false when the librarian
-// does not start.
-bool openBank() {
+// does not start. A new bank with presets counts as a change, so that leaving offers to keep it
+// and the next visit finds it; a new empty bank is not written unless something is added.
+bool openBank(bool& createdWithPresets) {
+  createdWithPresets = false;
   if (!readBank(bank, librarianBankPath)) {
     if (!showPrompt(true, bankCreateQuestion)) return false;
-    makeStartingBank(bank, programDirectory());
+    createdWithPresets = makeStartingBank(bank, programDirectory());
   }
   if (!validateBank(bank).valid) {
     showPrompt(false, bankCorruptedMessage);
@@ -323,11 +325,12 @@ bool openBank() {
 }
 
 void runLibrarian() {
-  if (!openBank()) return;
+  bool createdWithPresets = false;
+  if (!openBank(createdWithPresets)) return;
   drawTemplate();
   saveCurrentInstrument();
   librarian.activePane = 0;
-  librarian.bankChanged = false;
+  librarian.bankChanged = createdWithPresets;
   for (;;) {
     drawLibrarianLists();
     const KeyCode key = pollInput();
@@ -369,17 +372,17 @@ void previewEntry(int index) {
   if (entry == 0) return;
   {
     AudioStateLock lock;
-    loadEntry(bank, entry, tune.instrument(currentInstrument));
+    loadEntry(bank, entry, tune.instrument(selection.currentInstrument));
   }
   drawInstrumentEditor();
 }
 
 void saveCurrentInstrument() {
-  keepInstrumentCopy(tune.instrument(currentInstrument), librarian.savedInstrument);
+  keepInstrumentCopy(tune.instrument(selection.currentInstrument), librarian.savedInstrument);
 }
 
 void restoreCurrentInstrument() {
-  restoreInstrumentCopy(librarian.savedInstrument, tune.instrument(currentInstrument));
+  restoreInstrumentCopy(librarian.savedInstrument, tune.instrument(selection.currentInstrument));
 }
 
 void openInstrumentLibrary(uint16_t) {
@@ -387,12 +390,12 @@ void openInstrumentLibrary(uint16_t) {
   setTrackDisplayMaximised(false);
   {
     AudioStateLock lock;
-    playFlags |= playFlagFullScreenView;
+    replayer.playFlags |= playFlagFullScreenView;
   }
   runLibrarian();
   {
     AudioStateLock lock;
-    playFlags &= static_cast<uint16_t>(~playFlagFullScreenView);
+    replayer.playFlags &= static_cast<uint16_t>(~playFlagFullScreenView);
   }
   setTrackDisplayMaximised(wasMaximised);
 }

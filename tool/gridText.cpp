@@ -10,6 +10,9 @@ constexpr std::string_view effectDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
 constexpr int maxMacroDepth = 8;
 constexpr int maxRepeat = gridLines;
 constexpr int highestSemitone = 96;  // C-8: note 12 in octave 7
+// Tokens one expansion may walk: named sequences of nothing used within each other would
+// otherwise take ages without ever reaching the 64 lines.
+constexpr long tokenBudget = 100000;
 
 uint8_t noteOctaveOf(int semitone) {
   const int note = semitone % 12 == 0 ? 12 : semitone % 12;
@@ -60,6 +63,7 @@ struct Expander {
   const SequenceMacros& macros;
   SourceReader& reader;
   std::vector<PatternItem>& items;
+  long tokensLeft = tokenBudget;
 
   bool push(const PatternItem& item, int line) {
     if (items.size() >= static_cast<size_t>(gridLines)) {
@@ -100,7 +104,8 @@ struct Expander {
     if (found == macros.end()) {
       return reader.fail(line, "no sequence is defined as '" + std::string(name) + "'");
     }
-    if (depth >= maxMacroDepth) return reader.fail(line, "sequences are used within each other too deeply");
+    if (depth >= maxMacroDepth)
+      return reader.fail(line, "sequences are used within each other too deeply");
     const size_t first = items.size();
     size_t i = 0;
     if (!run(found->second, i, depth + 1, false)) return false;
@@ -111,6 +116,7 @@ struct Expander {
   bool run(const std::vector<SequenceToken>& tokens, size_t& i, int depth, bool inGroup) {
     while (i < tokens.size()) {
       const SequenceToken& t = tokens[i++];
+      if (--tokensLeft < 0) return reader.fail(t.line, "the sequence takes too long to write out");
       const std::string& text = t.token.text;
       if (t.token.quoted) return reader.fail(t.line, "a name in quotes is not an item");
       if (text == "|") continue;
@@ -167,7 +173,9 @@ struct Expander {
   }
 };
 
-bool isEnd(const SourceLine& line) { return line.tokens.size() == 1 && isWord(line.tokens[0], "end"); }
+bool isEnd(const SourceLine& line) {
+  return line.tokens.size() == 1 && isWord(line.tokens[0], "end");
+}
 
 // The tokens of the lines up to "end", which is taken too.
 bool takeBlockTokens(SourceReader& reader, int headerLine, std::vector<SequenceToken>& tokens,
@@ -232,7 +240,8 @@ bool parseMacro(SourceReader& reader, SequenceMacros& macros) {
     return reader.fail(header, "a sequence is defined as: define NAME");
   }
   const std::string name = header.tokens[1].text;
-  if (macros.count(name)) return reader.fail(header, "the sequence '" + name + "' is defined twice");
+  if (macros.count(name))
+    return reader.fail(header, "the sequence '" + name + "' is defined twice");
   std::vector<SequenceToken> tokens;
   if (!takeBlockTokens(reader, header.number, tokens, 0)) return false;
   // Expanded once here, so that a fault shows where it is written, not only where it is used.
@@ -273,7 +282,8 @@ bool parseGridBlock(SourceReader& reader, const SequenceMacros& macros, GridKind
     if (!expandSequence(channels[c], macros, items, reader)) return false;
     for (size_t lineIndex = 0; lineIndex < items.size(); ++lineIndex) {
       const PatternItem& item = items[lineIndex];
-      if (kind == GridKind::instrumentRiff && c > 0 && (item.noteOctave != 0 || item.instrument != 0)) {
+      if (kind == GridKind::instrumentRiff && c > 0 &&
+          (item.noteOctave != 0 || item.instrument != 0)) {
         return reader.fail(channels[c].front().line,
                            "channels 2-9 of an instrument riff take effects only");
       }

@@ -1,7 +1,8 @@
 // Grids in text: one channel as a sequence of items, a line each, written as the tracker shows
 // them, and blocks of channel lines that fill a pattern, a track riff or an instrument riff.
 //
-// Item tokens:   C-4  C#4  OFF          a note (the octave digit as the tracker shows it) or key off
+// Item tokens:   C-4  C#4  OFF          a note (the octave digit as the tracker shows it) or key
+// off
 //                C-4@3                  ... with instrument 3 (decimal)
 //                C-4@3/A05  /C40        ... with an effect and its two digits; or an effect alone
 //                .                      an empty line

@@ -8,8 +8,8 @@
 
 namespace {
 constexpr std::string_view instrumentKeywords[] = {
-    "name", "algorithm", "feedback", "panning", "detune", "volume", "riffspeed",
-    "op1",  "op2",       "op3",      "op4",     "riff",
+    "name",      "algorithm", "feedback", "panning", "detune", "volume",
+    "riffspeed", "op1",       "op2",      "op3",     "op4",    "riff",
 };
 
 struct OperatorField {
@@ -51,8 +51,8 @@ bool parseOperator(SourceReader& reader, const SourceLine& line, OperatorSetting
     }
     int value = 0;
     if (k + 1 >= line.tokens.size() || !parseNumber(line.tokens[k + 1], 0, found->max, value)) {
-      return reader.fail(line, std::string(found->word) + " takes a number 0-" +
-                                   std::to_string(found->max));
+      return reader.fail(
+          line, std::string(found->word) + " takes a number 0-" + std::to_string(found->max));
     }
     op.*(found->field) = static_cast<uint8_t>(value);
     ++k;
@@ -75,8 +75,9 @@ bool parseSettings(SourceReader& reader, const SourceLine& line, Instrument& ins
     return true;
   };
   auto panning = [&](uint8_t& field) {
-    const auto found = std::find_if(std::begin(panningWords), std::end(panningWords),
-                                    [&](std::string_view w) { return k < tokens.size() && isWord(tokens[k], w); });
+    const auto found =
+        std::find_if(std::begin(panningWords), std::end(panningWords),
+                     [&](std::string_view w) { return k < tokens.size() && isWord(tokens[k], w); });
     if (found == std::end(panningWords)) return false;
     field = static_cast<uint8_t>(found - std::begin(panningWords));
     ++k;
@@ -102,7 +103,8 @@ bool parseSettings(SourceReader& reader, const SourceLine& line, Instrument& ins
         ++k;
       }
     } else if (isWord(word, "panning")) {
-      if (!panning(instrument.panning[0])) return reader.fail(line, "panning is center, left or right");
+      if (!panning(instrument.panning[0]))
+        return reader.fail(line, "panning is center, left or right");
       instrument.panning[1] = instrument.panning[0];
       panning(instrument.panning[1]);
     } else {
@@ -137,8 +139,8 @@ bool setInstrumentName(Instrument& instrument, std::string_view name, std::strin
   return true;
 }
 
-bool parseInstrumentBody(SourceReader& reader, const SequenceMacros& macros,
-                         Instrument& instrument, int headerLine) {
+bool parseInstrumentBody(SourceReader& reader, const SequenceMacros& macros, Instrument& instrument,
+                         int headerLine) {
   int lastFourOperatorLine = 0;
   while (!reader.atEnd() && isInstrumentLine(reader.line())) {
     const SourceLine& line = reader.line();
@@ -176,6 +178,7 @@ bool parseInstrumentBody(SourceReader& reader, const SequenceMacros& macros,
     instrument.operators[2] = OperatorSettings{};
     instrument.operators[3] = OperatorSettings{};
   }
-  if (!isAudible(instrument)) return reader.fail(headerLine, "no carrier of the instrument is heard");
+  if (!isAudible(instrument))
+    return reader.fail(headerLine, "no carrier of the instrument is heard");
   return true;
 }

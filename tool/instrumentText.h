@@ -24,7 +24,7 @@ bool isInstrumentLine(const SourceLine& line);
 // Reads the instrument's lines from the reader's line on, as long as they start with one of its
 // keywords, over what the instrument holds already. Checks at the end that operators 3 and 4
 // are written only for algorithms 2-6 and that a carrier is heard.
-bool parseInstrumentBody(SourceReader& reader, const SequenceMacros& macros,
-                         Instrument& instrument, int headerLine);
+bool parseInstrumentBody(SourceReader& reader, const SequenceMacros& macros, Instrument& instrument,
+                         int headerLine);
 // 1-24 printable ASCII characters; false with the reason in why.
 bool setInstrumentName(Instrument& instrument, std::string_view name, std::string& why);

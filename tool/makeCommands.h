@@ -10,7 +10,9 @@ class App;
 
 // Each returns the process exit status: 0, or 1 with "file:line: message" on err. The output is
 // written beside its target and renamed over it only when complete.
-int runMakeBankCommand(const std::string& sourcePath, const std::string& outPath, std::ostream& err);
-int runMakeTuneCommand(const std::string& sourcePath, const std::string& outPath, std::ostream& err);
+int runMakeBankCommand(const std::string& sourcePath, const std::string& outPath,
+                       std::ostream& err);
+int runMakeTuneCommand(const std::string& sourcePath, const std::string& outPath,
+                       std::ostream& err);
 
 void addMakeCommands(CLI::App& app, int& exitStatus);

@@ -40,8 +40,8 @@ bool parsePresetSource(SourceReader& reader, PresetLibrary& library) {
         return reader.fail(line, why);
       }
       if (findPreset(library, category, line.tokens[1].text)) {
-        return reader.fail(line, "\"" + line.tokens[1].text + "\" is in \"" + category +
-                                     "\" already");
+        return reader.fail(line,
+                           "\"" + line.tokens[1].text + "\" is in \"" + category + "\" already");
       }
       const int header = line.number;
       ++reader.pos;

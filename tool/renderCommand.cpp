@@ -97,8 +97,8 @@ double progressFraction(const RenderOptions& options, uint64_t frames) {
   if (options.seconds) return static_cast<double>(frames) / (*options.seconds * outputRate);
   const int length = std::max<int>(tune.orderList.length, 1);
   const double pass =
-      (orderPosition + (currentLine & (gridLines - 1)) / double{gridLines}) / length;
-  return (orderLoopCount + std::min(pass, 1.0)) / options.loops;
+      (selection.orderPosition + (selection.currentLine & (gridLines - 1)) / double{gridLines}) / length;
+  return (replayer.orderLoopCount + std::min(pass, 1.0)) / options.loops;
 }
 
 void drawProgress(std::ostream& err, double fraction, uint64_t frames) {
@@ -169,7 +169,7 @@ int runVgmRender(const RenderOptions& options, Tune& loaded, std::ostream& out, 
     progress = [&](uint64_t frames) { drawProgress(err, progressFraction(options, frames), frames); };
   }
   const VgmRender render = renderVgm(loaded, tags, options.loops, capFrames, progress);
-  replayerChip = nullptr;
+  replayer.chip = nullptr;
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (options.progress) {
@@ -261,16 +261,16 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
   AudioStateLock lock;
   auto chip = std::make_unique<FmChip>(outputRate);
   auto split = std::make_unique<ChannelChips>();
-  registerTap = nullptr;
-  registerTapContext = nullptr;
+  replayer.registerTap = nullptr;
+  replayer.registerTapContext = nullptr;
   if (options.perChannel) {
     for (auto& channelChip : split->chips) channelChip = std::make_unique<FmChip>(outputRate);
     for (int reg = 0; reg < 512; ++reg) {
       split->owner[reg] = static_cast<int8_t>(registerOwner(static_cast<uint16_t>(reg)));
     }
     for (auto& filter : split->filters) computeBassBoost(filter);
-    registerTap = tapChannelChips;
-    registerTapContext = split.get();
+    replayer.registerTap = tapChannelChips;
+    replayer.registerTapContext = split.get();
   }
   startSongOffline(chip.get(), *loaded, options.bassBoost);
 
@@ -299,7 +299,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
       for (int n = 0; n < replayChannelCount; ++n) {
         split->chips[n]->generate(block, static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
-          finishFrame(split->filters[n], bassBoostOn, block[2 * i], block[2 * i + 1]);
+          finishFrame(split->filters[n], outputStage.bassBoostOn, block[2 * i], block[2 * i + 1]);
           outputs[1 + n]->put(block[2 * i], block[2 * i + 1]);
         }
       }
@@ -311,10 +311,10 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
   }
   summary.end = song.end();
   const uint64_t frames = song.frames();
-  registerTap = nullptr;
-  registerTapContext = nullptr;
-  Replayer::stopAllSound();
-  replayerChip = nullptr;  // the chip ends with this render
+  replayer.registerTap = nullptr;
+  replayer.registerTapContext = nullptr;
+  replayer.stopAllSound();
+  replayer.chip = nullptr;  // the chip ends with this render
   summary.frames = frames;
 
   // Every file is complete before any replaces its target, so a failure leaves none of this run's

@@ -56,8 +56,8 @@ struct TuneParser {
       const int max = speed ? 31 : maxBpm;
       int value = 0;
       if (k >= tokens.size() || !parseNumber(tokens[k], min, max, value)) {
-        return reader.fail(line, word.text + " takes a number " + std::to_string(min) + "-" +
-                                     std::to_string(max));
+        return reader.fail(
+            line, word.text + " takes a number " + std::to_string(min) + "-" + std::to_string(max));
       }
       ++k;
       if (speed) {
@@ -114,13 +114,14 @@ struct TuneParser {
       if (!presets) return reader.fail(line, "a preset needs the presets statement before it");
       const Instrument* preset = findPreset(*presets, line.tokens[3].text, line.tokens[4].text);
       if (!preset) {
-        return reader.fail(line, "no preset \"" + line.tokens[4].text + "\" in \"" +
-                                     line.tokens[3].text + "\"");
+        return reader.fail(
+            line, "no preset \"" + line.tokens[4].text + "\" in \"" + line.tokens[3].text + "\"");
       }
       if (!copyInstrument(*preset, instrument)) return reader.fail(line, "out of memory");
     } else {
-      return reader.fail(line, "an instrument is written: instrument 1-127 \"Name\", or "
-                               "instrument 1-127 preset \"Category\" \"Name\"");
+      return reader.fail(line,
+                         "an instrument is written: instrument 1-127 \"Name\", or "
+                         "instrument 1-127 preset \"Category\" \"Name\"");
     }
     const int header = line.number;
     ++reader.pos;
@@ -140,7 +141,8 @@ struct TuneParser {
     }
     bool& defined = riff ? riffDefined[number] : patternDefined[number];
     if (defined) {
-      return reader.fail(line, (riff ? "riff " : "pattern ") + line.tokens[1].text + " is written twice");
+      return reader.fail(line,
+                         (riff ? "riff " : "pattern ") + line.tokens[1].text + " is written twice");
     }
     defined = true;
     ++reader.pos;
@@ -156,9 +158,9 @@ struct TuneParser {
       const SourceToken& token = line.tokens[k];
       int value = 0;
       const bool jump = !token.quoted && token.text.size() > 1 && token.text[0] == '>';
-      const bool ok = jump ? parseNumber(std::string_view(token.text).substr(1), 0,
-                                         orderCapacity - 1, value)
-                           : parseNumber(token, 0, patternCount - 1, value);
+      const bool ok =
+          jump ? parseNumber(std::string_view(token.text).substr(1), 0, orderCapacity - 1, value)
+               : parseNumber(token, 0, patternCount - 1, value);
       if (!ok) return reader.fail(line, "an order entry is a pattern 0-99 or a jump >0 to >99");
       if (order.length >= orderCapacity) return reader.fail(line, "the order list has 100 entries");
       if (jump && order.length == 0) return reader.fail(line, "the first entry cannot be a jump");
@@ -221,8 +223,8 @@ struct TuneParser {
     }
     for (int n = 1; n <= instrumentCount; ++n) {
       const Instrument& instrument = tune.instrument(n);
-      if (instrument.riff &&
-          !checkInstrumentsDefined(*instrument.riff, "the riff of instrument " + std::to_string(n))) {
+      if (instrument.riff && !checkInstrumentsDefined(
+                                 *instrument.riff, "the riff of instrument " + std::to_string(n))) {
         return false;
       }
     }

@@ -94,11 +94,3 @@ FileResult saveInstrumentFile(const std::string& path, const Instrument& source)
   if (!writeFileAtomically(path, image.data(), image.size())) return {false, fileWriteErrorMessage};
   return {true, instrumentSavedMessage};
 }
-
-FileResult loadCurrentInstrument(const std::string& path) {
-  return loadInstrumentFile(path, tune.instrument(currentInstrument));
-}
-
-FileResult saveCurrentInstrument(const std::string& path) {
-  return saveInstrumentFile(path, tune.instrument(currentInstrument));
-}

@@ -291,19 +291,3 @@ FileResult saveTuneFile(const std::string& path, const Tune& source, bool legacy
   if (!writeFileAtomically(path, image.data(), image.size())) return {false, fileWriteErrorMessage};
   return {true, tuneSavedMessage};
 }
-
-FileResult loadLiveTune(const std::string& path) {
-  if (tuneHooks.stopAllSound) tuneHooks.stopAllSound();
-  auto loaded = std::make_unique<Tune>();
-  const FileResult result = loadTuneFile(path, *loaded);
-  if (!result.ok) return result;
-  replaceTune(*loaded);
-  rememberedTunePath = path;
-  return result;
-}
-
-FileResult saveLiveTune(const std::string& path, bool legacy) {
-  const FileResult result = saveTuneFile(path, tune, legacy);
-  if (result.ok) rememberedTunePath = path;
-  return result;
-}

@@ -54,9 +54,3 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, size_t 
 FileResult loadTuneFile(const std::string& path, Tune& target, TuneFileKind* kind = nullptr);
 // Written beside the target and renamed over it when complete: a failed save keeps the old file.
 FileResult saveTuneFile(const std::string& path, const Tune& source, bool legacy);
-
-// The load and save commands once a file was chosen. Loading stops playback and reads into a
-// tune of its own, which replaces the live tune only when it loaded whole: a file that fails
-// leaves the live tune as it was. Both remember the path on success; the caller shows the message.
-FileResult loadLiveTune(const std::string& path);
-FileResult saveLiveTune(const std::string& path, bool legacy);

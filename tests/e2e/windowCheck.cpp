@@ -5,6 +5,8 @@
 //   zavwindowcheck compare DUMP WINDOW   exit 0 when the picture shows the dumped screen
 //   zavwindowcheck shot WINDOW OUT.ppm
 //   zavwindowcheck close WINDOW
+//   zavwindowcheck picture DUMP OUT.ppm  the dumped screen as the software path draws it, with
+//                                        blinking text and the cursor shown (no display needed)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -135,8 +137,20 @@ void requestClose(Display* display, Window window) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: zavwindowcheck compare DUMP WINDOW | shot WINDOW OUT | close WINDOW\n");
+    std::fprintf(stderr,
+                 "usage: zavwindowcheck compare DUMP WINDOW | shot WINDOW OUT | close WINDOW | "
+                 "picture DUMP OUT\n");
     return 2;
+  }
+  if (std::string(argv[1]) == "picture" && argc == 4) {
+    ScreenDump dump;
+    if (!readDump(argv[2], dump)) {
+      std::fprintf(stderr, "cannot read the screen dump\n");
+      return 2;
+    }
+    const RasterFrame frame{true, true, true, dump.cursorX, dump.cursorY, dump.cursorUnderline};
+    Picture picture{pictureWidth, pictureHeight, renderScreenRgb(dump.screen, frame)};
+    return writePpm(picture, argv[3]) ? 0 : 2;
   }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {

@@ -104,7 +104,7 @@ TEST_F(InstrumentCommands, TwelveBytesLoadAsHscKeepingTheSecondPair) {
   EXPECT_EQ(instrument.nameLength, 0);
   EXPECT_FALSE(instrument.riff);
   EXPECT_EQ(statusMessage(), " Instrument loaded  ");
-  EXPECT_EQ(playFlags & playFlagFileCommand, 0);
+  EXPECT_EQ(replayer.playFlags & playFlagFileCommand, 0);
 }
 
 TEST_F(InstrumentCommands, RefusedFilesLeaveTheInstrumentExactlyAsItWas) {
@@ -221,7 +221,7 @@ TEST_F(InstrumentCommands, MidiInstrumentRoundTripAndShiftForTheSystemDialog) {
   EXPECT_TRUE(chosenSystemDialog);
   EXPECT_EQ(statusMessage(), "  Instrument saved  ");
   shiftHeld = false;
-  currentInstrument = 9;
+  selection.currentInstrument = 9;
   load(dir / "midi.ins");
   EXPECT_FALSE(chosenSystemDialog);
   const Instrument& loaded = tune.instrument(9);
@@ -272,7 +272,7 @@ TEST_F(InstrumentCommands, LoadingWhileItsRiffIsEditedKeepsTheRiffViewOnTheNewRi
   };
   for (const Case c : {Case{"riff.ins", 5}, Case{"hsc.ins", -1}}) {
     toggleInstrumentRiffEdit();
-    ASSERT_EQ(currentPattern, instrumentRiffSlot) << c.file;
+    ASSERT_EQ(selection.currentPattern, instrumentRiffSlot) << c.file;
     load(dir / c.file);
     const Instrument& instrument = tune.instrument(1);
     ASSERT_TRUE(instrument.riff) << c.file << ": the view keeps a grid";

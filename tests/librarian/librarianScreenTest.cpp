@@ -123,11 +123,13 @@ TEST_F(Librarian, NewBankStartsWithThePresetsFoundBesideTheProgram) {
   const std::string presetPath = (dir / "share" / "zav" / "presets.bnk").string();
   ASSERT_TRUE(writeBank(presets, presetPath, nullptr));
 
-  // Creating shows the presets; nothing is written until the bank changes.
-  run({charKey('y'), rightKey, enterKey, charKey(' '), escKey});
+  // Creating shows the presets; leaving offers to keep them, and "n" writes nothing.
+  run({charKey('y'), rightKey, enterKey, charKey(' '), escKey, charKey('n')});
   EXPECT_EQ(tune.instrument(1).nameText(), "Piano");
+  EXPECT_TRUE(sawPrompt(keepChangesQuestion));
   EXPECT_FALSE(fs::exists(librarianBankPath));
-  // A category added to them: the working folder's bank holds both, the presets stay as they were.
+  // Kept, with a category added: the working folder's bank holds both, the presets stay as they
+  // were, and the next visit opens it without a question.
   run({charKey('y'), charKey('n'), charKey('M'), charKey('y'), enterKey, escKey, charKey('y')});
   const Bank onDisk = bankOnDisk();
   ASSERT_TRUE(validateBank(onDisk).valid);
@@ -136,12 +138,16 @@ TEST_F(Librarian, NewBankStartsWithThePresetsFoundBesideTheProgram) {
   EXPECT_EQ(entryName(onDisk, findEntry(onDisk, findCategory(onDisk, 0), 0)), "Piano");
   EXPECT_EQ(categoryName(onDisk, findCategory(onDisk, 1)), "My");
   EXPECT_EQ(readFile(presetPath), presets.image);
+  promptsSeen.clear();
+  run({escKey});
+  EXPECT_FALSE(sawPrompt(bankCreateQuestion));
 
   // A damaged preset bank is passed over: the new bank is empty, as without presets.
   fs::remove(librarianBankPath);
   const auto damaged = tunetest::bytesOf("ZAV BANK V01x");
   std::ofstream(presetPath, std::ios::binary)
-      .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+      .write(reinterpret_cast<const char*>(damaged.data()),
+             static_cast<std::streamsize>(damaged.size()));
   run({charKey('y'), charKey('n'), charKey('A'), enterKey, escKey, charKey('y')});
   const Bank fresh = bankOnDisk();
   ASSERT_EQ(validateBank(fresh).categoryCount, 1);
@@ -179,9 +185,9 @@ TEST_F(Librarian, BrowsingPlaysEntriesAndEveryWayOutRestoresTheTunesInstrument) 
   Instrument& second = tune.instrument(2);
   second.nameLength = 3;
   std::copy_n("Two", 3, second.name);
-  currentInstrument = 2;
+  selection.currentInstrument = 2;
   run({rightKey, downKey, 0x1A5B, escKey});
-  EXPECT_EQ(currentInstrument, 1);
+  EXPECT_EQ(selection.currentInstrument, 1);
   EXPECT_EQ(second.nameText(), "Two");
   EXPECT_FALSE(second.riff);
   EXPECT_EQ(tune.instrument(1).nameText(), "Mine");
@@ -197,7 +203,7 @@ TEST_F(Librarian, PreviewShowsTheEntryInTheInstrumentEditor) {
   inputSource.pollInput = []() -> KeyCode {
     KeyCode key = nextKey();
     if (key == 0) {
-      const Instrument& heard = tune.instrument(currentInstrument);
+      const Instrument& heard = tune.instrument(selection.currentInstrument);
       if (*stepOf == 0) {
         EXPECT_EQ(heard.nameText(), "Acid");
         EXPECT_EQ(heard.algorithm, 5);
@@ -222,13 +228,13 @@ TEST_F(Librarian, PreviewShowsTheEntryInTheInstrumentEditor) {
 TEST_F(Librarian, PreviewWhileTheRiffIsEditedKeepsTheRiffViewOnTheInstrumentsRiff) {
   writeSampleBank();
   toggleInstrumentRiffEdit();
-  ASSERT_EQ(currentPattern, instrumentRiffSlot);
+  ASSERT_EQ(selection.currentPattern, instrumentRiffSlot);
   // "Acid" has no riff, "Deep" has one: the view follows both, then the tune's own riff is back.
   keys({rightKey, 0, downKey, 0, escKey});
   inputSource.pollInput = []() -> KeyCode {
     KeyCode key = nextKey();
     if (key == 0) {
-      const Instrument& heard = tune.instrument(currentInstrument);
+      const Instrument& heard = tune.instrument(selection.currentInstrument);
       EXPECT_TRUE(heard.riff);
       EXPECT_EQ(tune.blocks[instrumentRiffSlot], heard.riff.get());
     }
@@ -410,10 +416,10 @@ TEST_F(Librarian, FailedWritesKeepTheOldBank) {
 
 TEST_F(Librarian, NoteKeysPlayTheInstrumentUnderPreview) {
   writeSampleBank();
-  currentChannel = 0;
+  selection.currentChannel = 0;
   // Uppercase letters are notes here, not commands: no name input opens for 'A'.
   run({rightKey, charKey('q'), 0x0080 | 'q', charKey('A'), escKey});
-  EXPECT_EQ(replayChannels[0].instrument, &tune.instrument(1));
+  EXPECT_EQ(replayer.channels[0].instrument, &tune.instrument(1));
   EXPECT_EQ(tune.instrument(1).nameText(), "Mine");
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -45,8 +46,10 @@ class ScratchDirectory {
  public:
   ScratchDirectory() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    // The process id too: test runs of other checkouts may run the same test at the same time.
     path_ = std::filesystem::temp_directory_path() /
-            (std::string("zavReq") + test->test_suite_name() + test->name());
+            (std::string("zavReq") + test->test_suite_name() + test->name() + "." +
+             std::to_string(getpid()));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

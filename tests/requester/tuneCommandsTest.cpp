@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/fileCommands.h"
-#include "app/hooks.h"
 #include "app/keyTable.h"
 #include "app/mainLoop.h"
+#include "app/playback.h"
 #include "audio/audioOutput.h"
 #include "audio/wavRecording.h"
 #include "replayer/replayer.h"
@@ -53,7 +53,7 @@ class TuneCommands : public ::testing::Test {
     stopAllSound();
     shiftHeld = false;
     EXPECT_TRUE(scriptedKeys.empty()) << "keys left unread";
-    EXPECT_EQ(playFlags & playFlagFileCommand, 0) << "the redraws are released";
+    EXPECT_EQ(replayer.playFlags & playFlagFileCommand, 0) << "the redraws are released";
   }
 
   // A tune file with a speed of its own and one note.
@@ -243,7 +243,7 @@ TEST_F(TuneCommands, RedrawsAreHeldBackWhileSaving) {
   static uint16_t flagsWhileAsked;
   inputSource = InputSource{nextKey, [] {
                               AudioStateLock lock;
-                              flagsWhileAsked = playFlags;
+                              flagsWhileAsked = replayer.playFlags;
                               return nextKey();
                             }};
   keys({nKey});
@@ -362,7 +362,7 @@ TEST_F(WavCommand, TwoPlaysOfASongThatEndsByItselfGoIntoOneFile) {
   dispatchMainKey(0x3F00);
   play(96000);
   ASSERT_FALSE(songPlaying());
-  const uint32_t firstPlay = recordedBytes;
+  const uint32_t firstPlay = wavRecording.recordedBytes;
   EXPECT_GT(firstPlay, 0u);
   EXPECT_LT(firstPlay, 384000u) << "the song stopped by itself";
   EXPECT_TRUE(wavRecordingArmed());

@@ -61,12 +61,12 @@ TEST(DemoTunes, PlayHalfAMinuteAndMoreTheSameEveryTime) {
 
 // What each demo plays, found in its patterns, riffs and instruments.
 struct Uses {
-  bool fourOperators = false;     // a four-operator instrument played on channels 1-6
-  bool transposedTrackRiff = false;  // T with a note, starting a riff column that holds notes
+  bool fourOperators = false;             // a four-operator instrument played on channels 1-6
+  bool transposedTrackRiff = false;       // T with a note, starting a riff column that holds notes
   bool transposedInstrumentRiff = false;  // an instrument with a riff, started with a note
-  bool slides[4] = {};            // effects 1, 2 and 3 (index 1-3)
-  bool volumeEffects = false;     // A, C or 5
-  bool jumpBack = false;          // a jump marker to an earlier entry of the order list
+  bool slides[4] = {};                    // effects 1, 2 and 3 (index 1-3)
+  bool volumeEffects = false;             // A, C or 5
+  bool jumpBack = false;                  // a jump marker to an earlier entry of the order list
 };
 
 Uses usesOf(const Tune& tune) {

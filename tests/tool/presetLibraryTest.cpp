@@ -76,10 +76,13 @@ constexpr int heldLines = 25;
 constexpr double heldSeconds = heldLines * lineSeconds;
 
 // Note k starts on line 0 of pattern k and is keyed off a second later.
-double noteStart(int k) { return firstLineSeconds + k * gridLines * lineSeconds; }
+double noteStart(int k) {
+  return firstLineSeconds + k * gridLines * lineSeconds;
+}
 
 double chipFrequency(uint8_t noteOctave) {
-  static constexpr int fNumbers[13] = {0, 363, 385, 408, 432, 458, 485, 514, 544, 577, 611, 647, 686};
+  static constexpr int fNumbers[13] = {0,   363, 385, 408, 432, 458, 485,
+                                       514, 544, 577, 611, 647, 686};
   const int block = noteOctave >> 4 & 7;
   return fNumbers[noteOctave & 15] * 49716.0 / static_cast<double>(1 << (20 - block));
 }
@@ -123,8 +126,8 @@ TEST(PresetSound, EveryPresetIsHeardClearlyAtItsPitch) {
       NoteMeasure m;
       const size_t end = std::min(frameAt(t + gridLines * lineSeconds), sound.mono.size());
       for (size_t i = frameAt(t); i < end; ++i) {
-        m.peak = std::max({m.peak, std::abs(int{sound.frames[2 * i]}),
-                           std::abs(int{sound.frames[2 * i + 1]})});
+        m.peak = std::max(
+            {m.peak, std::abs(int{sound.frames[2 * i]}), std::abs(int{sound.frames[2 * i + 1]})});
       }
       m.attackDb = decibels(rms(sound.mono, t, t + 0.05));
       m.heldDb = decibels(rms(sound.mono, t + 0.05, t + 0.5));

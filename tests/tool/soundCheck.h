@@ -27,7 +27,7 @@ struct Render {
   std::vector<int16_t> frames;  // left, right, left, right ...
   std::vector<double> mono;     // (left + right) / 2 per frame
   RenderEnd end = RenderEnd::songStopped;
-  int peak = 0;                 // largest magnitude of any sample, either side
+  int peak = 0;  // largest magnitude of any sample, either side
 };
 
 // Plays the tune (its content moves into the live tune) as zavtool render does, into memory:
@@ -49,18 +49,20 @@ inline Render render(Tune& source, double seconds = 0, int loops = 1) {
       result.peak = std::max({result.peak, std::abs(int{left}), std::abs(int{right})});
     }
     result.end = song.end();
-    Replayer::stopAllSound();
-    replayerChip = nullptr;
+    replayer.stopAllSound();
+    replayer.chip = nullptr;
   }
   // The render leaves the replayer and the clock as a program that played; the next test starts
   // from a new program state.
-  tuneHooks = TuneHooks{};
-  clockEnabled = false;
+  playerClock.clockEnabled = false;
   newTune(false);
+  replayer.resetForNewTune();
   return result;
 }
 
-inline size_t frameAt(double seconds) { return static_cast<size_t>(seconds * frameRate); }
+inline size_t frameAt(double seconds) {
+  return static_cast<size_t>(seconds * frameRate);
+}
 
 // Root mean square of the frames from..to (seconds), clipped to the render.
 inline double rms(const std::vector<double>& x, double from, double to) {
@@ -72,7 +74,9 @@ inline double rms(const std::vector<double>& x, double from, double to) {
   return std::sqrt(sum / static_cast<double>(b - a));
 }
 
-inline double decibels(double level) { return level > 0 ? 20 * std::log10(level / 32768.0) : -200; }
+inline double decibels(double level) {
+  return level > 0 ? 20 * std::log10(level / 32768.0) : -200;
+}
 
 // The strongest period of the frames from..to by normalised autocorrelation, as a frequency in
 // Hz between 25 and 2500 Hz; 0 when nothing repeats (noise, silence).

@@ -104,6 +104,13 @@ TEST(Sequences, ExpandIntoOneItemPerLine) {
 TEST(Sequences, MistakesAreNamedWithTheirLine) {
   SequenceMacros macros;
   macros["up"] = macroTokens("C-8");
+  // Sequences of nothing, each using the one before a hundred times.
+  macros["e0"] = {};
+  for (int depth = 1; depth <= 6; ++depth) {
+    std::string uses;
+    for (int k = 0; k < 100; ++k) uses += "$e" + std::to_string(depth - 1) + " ";
+    macros["e" + std::to_string(depth)] = macroTokens(uses);
+  }
   struct Case {
     const char* text;
     const char* error;
@@ -125,6 +132,7 @@ TEST(Sequences, MistakesAreNamedWithTheirLine) {
       {"$down", "t:1: no sequence is defined as 'down'"},
       {"$up+1", "t:1: transposing takes C-8 out of the range C#0-C-8"},
       {"\"C-4\"", "t:1: a name in quotes is not an item"},
+      {"$e6", "t:1: the sequence takes too long to write out"},
   };
   for (const Case& c : cases) {
     std::vector<PatternItem> items;
@@ -137,7 +145,8 @@ TEST(Sequences, MistakesAreNamedWithTheirLine) {
 bool parseTune(const std::string& text, Tune& tune, std::string& error) {
   SourceReader reader;
   reader.path = "tune.txt";
-  const bool ok = splitSource(text, reader) && parseTuneSource(reader, ZAV_SOURCE_DIR "/data", tune);
+  const bool ok =
+      splitSource(text, reader) && parseTuneSource(reader, ZAV_SOURCE_DIR "/data", tune);
   error = reader.error;
   return ok;
 }
@@ -304,7 +313,8 @@ instrument "Organ"
   std::string error;
   ASSERT_TRUE(buildPresetBank(library, bank, error)) << error;
   ASSERT_EQ(validateBank(bank).categoryCount, 2);
-  EXPECT_EQ(categoryName(bank, findCategory(bank, 0)), "Bass");  // kept sorted, as the librarian does
+  EXPECT_EQ(categoryName(bank, findCategory(bank, 0)),
+            "Bass");  // kept sorted, as the librarian does
 
   struct Case {
     const char* text;

@@ -3,6 +3,7 @@
 // chip receives while the program plays, at their moments; the same sound through the chip model
 // at 44100 Hz; loops that put the chip back where the loop began; and the failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -43,29 +44,29 @@ void logWrite(void* context, uint16_t reg, uint8_t value) {
 // then the callback's steps for each frame, for `frames` frames.
 std::vector<TimedWrite> chipWrites(const std::string& tunePath, uint64_t frames) {
   ChipLog log;
-  tuneHooks = TuneHooks{};
-  tuneHooks.resetForNewTune = newTuneHook;
   FmChip chip(48000);
-  registerTap = logWrite;
-  registerTapContext = &log;
-  resetMidiOutput();
+  replayer.registerTap = logWrite;
+  replayer.registerTapContext = &log;
+  midiOutput.reset();
   startUpAudio();
-  startUpReplayer(&chip);
+  replayer.startUp(&chip);
   newTune(false);
-  clockEnabled = true;
-  Replayer::stopAllSound();
+  replayer.resetForNewTune();
+  playerClock.clockEnabled = true;
+  replayer.stopAllSound();
   auto loaded = std::make_unique<Tune>();
   EXPECT_TRUE(loadTuneFile(tunePath, *loaded).ok);
   replaceTune(*loaded);
-  Replayer::startSong();
+  replayer.resetForNewTune();
+  replayer.startSong();
   for (log.frame = 0; log.frame < frames; ++log.frame) {
-    advanceClock();
+    playerClock.advanceFrame();
     int16_t left, right;
     produceFrame(&chip, left, right);
   }
-  registerTap = nullptr;
-  registerTapContext = nullptr;
-  replayerChip = nullptr;
+  replayer.registerTap = nullptr;
+  replayer.registerTapContext = nullptr;
+  replayer.chip = nullptr;
   return log.writes;
 }
 
@@ -191,17 +192,18 @@ const Song songs[] = {
 class VgmExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id too: test runs of other checkouts may run the same test at the same time.
     directory = std::filesystem::temp_directory_path() /
-                ("zavVgm" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("zavVgm" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "." + std::to_string(getpid()));
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);
   }
   void TearDown() override {
     std::filesystem::remove_all(directory);
-    registerTap = nullptr;
-    tuneHooks = TuneHooks{};
-    clockEnabled = false;
-    newTune(false);
+    replayer.registerTap = nullptr;
+    playerClock.clockEnabled = false;
+    resetTune();
   }
   std::string save(const std::string& name, void (*build)(Tune&)) {
     auto t = std::make_unique<Tune>();

@@ -342,49 +342,19 @@ TEST(TuneFileIo, SaveReplacesOnlyWhenCompleteAndLoadReportsMissingFiles) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(TuneFileIo, LiveTuneLoadsOnlyWhole) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("zavLiveTune" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string good = (dir / "good.zav").string(), bad = (dir / "bad.zav").string();
-  Tune source;
-  source.patterns[2].at(3, 4).noteOctave = 0x35;
-  ASSERT_TRUE(saveTuneFile(good, source, false).ok);
-  auto damaged = writeCurrentTune(source);
-  damaged.resize(damaged.size() - 3);
-  std::ofstream(bad, std::ios::binary)
-      .write(reinterpret_cast<const char*>(damaged.data()),
-             static_cast<std::streamsize>(damaged.size()));
-
-  newTune(false);
-  ASSERT_TRUE(loadLiveTune(good).ok);
-  EXPECT_EQ(tune.patterns[2].at(3, 4).noteOctave, 0x35);
-  EXPECT_EQ(rememberedTunePath, good);
-  const FileResult failed = loadLiveTune(bad);
-  EXPECT_EQ(failed.message, "** ERROR: Could not read file! **");
-  EXPECT_EQ(tune.patterns[2].at(3, 4).noteOctave, 0x35);  // the live tune is kept
-  EXPECT_EQ(rememberedTunePath, good);
-  newTune(false);
-  EXPECT_EQ(rememberedTunePath, "");
-  EXPECT_TRUE(saveLiveTune((dir / "saved.zav").string(), false).ok);
-  EXPECT_EQ(rememberedTunePath, (dir / "saved.zav").string());
-  newTune(false);
-  std::filesystem::remove_all(dir);
-}
-
 TEST(TuneReplace, LoadedTuneBecomesTheLiveOne) {
   auto loaded = std::make_unique<Tune>();
   loaded->patterns[4].at(1, 1).noteOctave = 0x21;
   loaded->bpm = 180;
   ensureInstrumentRiff(loaded->instrument(3));
   loaded->instrument(3).riff->at(0, 0).effect = 1;
-  currentPattern = 44;
+  selection.currentPattern = 44;
   replaceTune(*loaded);
   EXPECT_EQ(tune.patterns[4].at(1, 1).noteOctave, 0x21);
   EXPECT_EQ(tune.bpm, 180);
   ASSERT_TRUE(tune.instrument(3).riff);
   EXPECT_EQ(tune.instrument(3).riff->at(0, 0).effect, 1);
-  EXPECT_EQ(currentPattern, 0);
+  EXPECT_EQ(selection.currentPattern, 0);
   newTune(false);
 }
 }  // namespace
