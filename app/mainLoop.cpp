@@ -33,6 +33,7 @@
 bool keepRunning = true;
 char startupDirectory[512] = {};
 std::vector<uint8_t> scratchBuffer;
+std::string startupTunePath;
 
 namespace {
 std::unique_ptr<FmChip> chip;
@@ -125,6 +126,7 @@ bool setUpMainLoop() {
     AudioStateLock lock;
     replayer.masterVolume = 64;
   }
+  if (!startupTunePath.empty()) loadTuneFile(startupTunePath);
   return true;
 }
 
