@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """What `cmake --install` puts on a desktop: installed into a folder of its own, the menu entry
 must open files with zav and declare the tunes' MIME type, the MIME package must be well-formed,
-valid and give the desktop's MIME database the .zav name and the tune magic, and the icons must
-be there. desktop-file-validate, xmllint (against the DTD of the system's own MIME package) and
+valid and give the desktop's MIME database the .zav name and the tune magic, the icons must be
+there, and the preset library must be in share/zav, where the installed tracker looks for it. desktop-file-validate, xmllint (against the DTD of the system's own MIME package) and
 update-mime-database are used where present.
 
-Usage: desktopCheck.py CMAKE BUILD_DIR
+Usage: desktopCheck.py CMAKE BUILD_DIR SOURCE_DIR
 """
 import os
 import re
@@ -114,7 +114,7 @@ def check_mime_database(share):
 
 
 def main():
-    cmake, build = sys.argv[1:3]
+    cmake, build, source = sys.argv[1:4]
     with tempfile.TemporaryDirectory(prefix="zavInstall") as prefix:
         env = dict(os.environ)
         env.pop("DESTDIR", None)
@@ -125,9 +125,14 @@ def main():
         share = os.path.join(prefix, "share")
         for part in ("bin/zav", "bin/zavtool", "share/applications/zav.desktop",
                      "share/mime/packages/zav.xml", "share/icons/hicolor/64x64/apps/zav.png",
-                     "share/icons/hicolor/64x64/mimetypes/audio-x-zav.png"):
+                     "share/icons/hicolor/64x64/mimetypes/audio-x-zav.png",
+                     "share/zav/presets.bnk"):
             if not os.path.isfile(os.path.join(prefix, part)):
                 fail(f"{part} was not installed")
+        with open(os.path.join(share, "zav", "presets.bnk"), "rb") as installed, \
+                open(os.path.join(source, "data", "presets.bnk"), "rb") as committed:
+            if installed.read() != committed.read():
+                fail("share/zav/presets.bnk is not the committed preset library")
         check_desktop_entry(os.path.join(share, "applications", "zav.desktop"))
         check_mime_package(os.path.join(share, "mime", "packages", "zav.xml"), prefix)
         check_mime_database(share)
