@@ -1,8 +1,9 @@
 // The audio device: SDL pulls 1024-frame blocks of 16-bit stereo at 48000 Hz from the core's
 // audio callback, which also clocks the replayer.
+#include "app/audioDevice.h"
+
 #include <SDL.h>
 
-#include "app/hooks.h"
 #include "audio/audioOutput.h"
 
 namespace {

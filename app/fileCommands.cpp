@@ -8,29 +8,49 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/hooks.h"
 #include "app/input.h"
+#include "app/keyTable.h"
+#include "app/playback.h"
 #include "app/recovery.h"
 #include "app/shellCommands.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
 #include "audio/wavRecording.h"
 #include "base/atomicFile.h"
+#include "base/fileReading.h"
+#include "editors/descriptionEditor.h"
+#include "editors/instrumentEditor.h"
+#include "editors/orderListEditor.h"
+#include "editors/patternCommands.h"
 #include "editors/patternView.h"
+#include "midi/midiInput.h"
 #include "replayer/replayer.h"
 #include "requester/fileDialogs.h"
 #include "requester/fileRequester.h"
 #include "tune/tuneFile.h"
 
+std::string rememberedTunePath;
 size_t rememberedPathEnd = 0;
 
 namespace {
-// Only regular files are read: a named pipe would block the program on its open, a device would
-// feed it without end.
+// What a new or loaded tune resets outside the tune: the replayer and each editor's own state.
+// Under the audio state lock.
+void resetAroundTune() {
+  focusedEditor = patternEditor;
+  resetPatternEditorForNewTune();
+  resetMidiInputForNewTune();
+  resetDescriptionCursor();
+  resetInstrumentEditorForNewTune();
+  replayer.resetForNewTune();
+  rememberedTunePath.clear();
+}
+
+// Quick save goes to the remembered file only while it is a regular file that can be read.
 bool isReadableFile(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -55,11 +75,10 @@ void showError(std::string_view message) { showPrompt(false, message); }
 // The readers parse into a tune of their own; only a tune that loaded whole replaces the live
 // one, so a damaged file never costs the user the tune in memory.
 void loadChosenTune(const std::string& path) {
-  // The current form may be far longer than the probe; nothing real comes near this limit.
-  constexpr size_t tuneFileLimit = 64u << 20;
   std::vector<uint8_t> bytes;
-  if (!isReadableFile(path) || !readFileBytes(path, bytes, tuneFileLimit)) {
-    showError(fileOpenErrorMessage);
+  const ReadResult read = readRegularFile(path, bytes, tuneFileLimit);
+  if (!read.ok()) {
+    showError(messageWithReason(fileOpenErrorMessage, readFailureReason(read), promptTextCapacity));
     return;
   }
   const TuneFileKind kind = checkTuneKind(bytes.data(), bytes.size(), path);
@@ -70,10 +89,7 @@ void loadChosenTune(const std::string& path) {
     showError(result.message);
     return;
   }
-  {
-    AudioStateLock lock;
-    replaceTune(*loaded);
-  }
+  adoptLoadedTune(*loaded);
   noteTuneMatchesFile();
   rememberTunePath(path);
   redrawAfterLoad();
@@ -104,14 +120,39 @@ bool chooseSavePath(bool shift) {
 }
 }  // namespace
 
+void startNewTune(bool keepInstruments) {
+  // Riff views end with the focus on the pattern editor, before block 255 goes.
+  switchEditor(patternEditor);
+  {
+    AudioStateLock lock;
+    newTune(keepInstruments);
+    resetAroundTune();
+  }
+  showStatusMessage(bpmHertzText(tune.bpm));
+}
+
+void adoptLoadedTune(Tune& loaded) {
+  switchEditor(patternEditor);
+  AudioStateLock lock;
+  replaceTune(loaded);
+  resetAroundTune();
+}
+
+void clearTuneCommand(uint16_t keepInstruments) {
+  stopAllSound();
+  const bool keep = keepInstruments != 0;
+  if (!showPrompt(true, keep ? clearKeepInstrumentsQuestion : clearAllQuestion)) return;
+  startNewTune(keep);
+}
+
 FileCommandScope::FileCommandScope() {
   AudioStateLock lock;
-  playFlags |= playFlagFileCommand;
+  replayer.playFlags |= playFlagFileCommand;
 }
 
 FileCommandScope::~FileCommandScope() {
   AudioStateLock lock;
-  playFlags &= static_cast<uint16_t>(~playFlagFileCommand);
+  replayer.playFlags &= static_cast<uint16_t>(~playFlagFileCommand);
 }
 
 void showTuneFileName(std::string_view name) {
@@ -135,6 +176,17 @@ void loadTuneCommand(uint16_t useSystemDialog) {
   loadChosenTune(filePathBuffer);
 }
 
+void loadTuneFile(std::string_view path) {
+  stopAllSound();
+  setTrackDisplayMaximised(false);
+  std::error_code failed;
+  std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(path), failed);
+  const std::string chosen = failed ? std::string(path) : full.lexically_normal().string();
+  takeChosenPath(chosen);
+  showTuneFileName(pathFileName(chosen));
+  loadChosenTune(chosen);
+}
+
 void saveTuneCommand(uint16_t legacy) {
   // The requester's keys change shiftHeld: the choice is made by the key that started the save.
   const bool shift = shiftHeld;
@@ -153,8 +205,9 @@ void saveTuneCommand(uint16_t legacy) {
     }
   }
   // A new file is written beside the old one and replaces it only when complete.
-  if (!built || !writeFileAtomically(path, image.data(), image.size())) {
-    showError(fileWriteErrorMessage);
+  std::string reason(legacyTooLargeReason);
+  if (!built || !writeFileAtomically(path, image.data(), image.size(), &reason)) {
+    showError(messageWithReason(fileWriteErrorMessage, reason, promptTextCapacity));
     return;
   }
   // A legacy file cannot hold everything: after it the recovery file stays.
@@ -178,9 +231,11 @@ void armWavRecording(uint16_t) {
   if (!saveFileDialog(wavFileKind)) return;
   if (!confirmOverwrite(filePathBuffer)) return;
   bool started;
+  std::string reason;
   {
     AudioStateLock lock;
-    started = startWavRecording(filePathBuffer);
+    started = startWavRecording(filePathBuffer, &reason);
   }
-  showError(started ? wavArmedMessage : wavOpenErrorMessage);
+  showError(started ? std::string(wavArmedMessage)
+                    : messageWithReason(wavOpenErrorMessage, reason, promptTextCapacity));
 }

@@ -4,11 +4,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+struct Tune;
+
+// Where the live tune was last loaded from or saved to, for quick save; empty after a new tune.
+extern std::string rememberedTunePath;
+
+// The live tune becomes new, with everything a new tune resets around it: the pattern editor's
+// focus, the replayer (all channels on, octave 3, stopped, edit mode), each editor's own state,
+// MIDI input's channels, the remembered path; the status line shows the tick rate.
+void startNewTune(bool keepInstruments);
+// A tune read into its own object replaces the live one, with the same resets as a new tune.
+void adoptLoadedTune(Tune& loaded);
+
+inline constexpr std::string_view clearAllQuestion =
+    "Do you REALLY want to clear all that hard work [y/n]?";
+inline constexpr std::string_view clearKeepInstrumentsQuestion =
+    "Clear tune but leave instruments intact [y/n]?";
+// CTRL-A (param 0: everything) and CTRL-T (param 1: keep the instruments): stops playback, asks,
+// and on yes starts a new tune with the pattern editor focused.
+void clearTuneCommand(uint16_t keepInstruments);
 
 // CTRL-L (param 0: the text requester), CTRL-O and the click on the file name box (param 1: the
 // system's open dialog). Stops playback; a file that fails to load leaves the tune as it was.
 void loadTuneCommand(uint16_t useSystemDialog);
+// The tune named on the command line (relative to the working directory), loaded as a file
+// chosen with CTRL-L is: the same reader, messages and errors, its name in the file name box, and
+// the requester then opens in its folder. The working directory stays as it is.
+void loadTuneFile(std::string_view path);
 // CTRL-S (param 0) and CTRL-E (param 1: the legacy form). Without Shift: quick save to the
 // remembered path when that file is still there, else the system's save dialog; with Shift the
 // text requester. Asks before overwriting a file it did not save itself.

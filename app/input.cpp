@@ -4,13 +4,13 @@
 #include <cstdlib>
 
 #include "app/displayState.h"
-#include "app/hooks.h"
 
 namespace {
 KeyCode noInput() { return closeRequestKey; }
 }  // namespace
 
 InputSource inputSource{noInput, noInput};
+InputTargets inputTargets;
 bool shiftHeld = false;
 std::deque<std::vector<uint8_t>> midiInputQueue;
 MouseState mouseState;
@@ -31,7 +31,7 @@ bool handleMouse(int x, int y, bool leftDown) {
     m.pressY = y;
     m.pressColumn = column;
     m.pressRow = row;
-    acted = mouseClick(column, row);
+    acted = inputTargets.mouseClick && inputTargets.mouseClick(column, row);
   }
   m.mouseWasDown = leftDown;
   if (!leftDown) {
@@ -52,7 +52,7 @@ bool handleMouse(int x, int y, bool leftDown) {
     if (step != m.lastDragStep) {
       int change = step - m.lastDragStep;
       m.lastDragStep = step;
-      return mouseDrag(m.pressColumn, m.pressRow, change);
+      return inputTargets.mouseDrag && inputTargets.mouseDrag(m.pressColumn, m.pressRow, change);
     }
   }
   return acted;
@@ -60,5 +60,5 @@ bool handleMouse(int x, int y, bool leftDown) {
 
 bool handleWheel(int x, int y, int amount) {
   int direction = amount < 0 ? 1 : amount > 0 ? -1 : 0;
-  return mouseWheel(cellColumn(x), cellRow(y), direction);
+  return inputTargets.mouseWheel && inputTargets.mouseWheel(cellColumn(x), cellRow(y), direction);
 }

@@ -16,6 +16,18 @@ struct InputSource {
 };
 extern InputSource inputSource;
 
+// What the input functions hand on to the parts above them, connected by the main loop
+// (connectFrontEnd): the mouse actions on the editors, and while they wait, the replayer's marks
+// to draw and the MIDI input to queue. Each may stay null: nothing happens then.
+struct InputTargets {
+  bool (*mouseClick)(int column, int row) = nullptr;
+  bool (*mouseDrag)(int column, int row, int steps) = nullptr;
+  bool (*mouseWheel)(int column, int row, int direction) = nullptr;
+  void (*drawMarks)() = nullptr;
+  bool (*pollMidi)(std::vector<uint8_t>& message) = nullptr;  // one pending message, if any
+};
+extern InputTargets inputTargets;
+
 // Presents the screen and waits for a key press or release, a handled mouse action or a MIDI
 // message (0 for the last two and for unmapped keys).
 KeyCode pollInput();

@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "app/fileCommands.h"
-#include "app/hooks.h"
 #include "app/playCommands.h"
+#include "app/playback.h"
 #include "app/shellCommands.h"
 #include "app/vgmExport.h"
 #include "editors/descriptionEditor.h"

@@ -8,8 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/audioDevice.h"
 #include "app/display.h"
-#include "app/hooks.h"
+#include "app/playback.h"
 #include "app/recovery.h"
 #include "app/termination.h"
 #include "requester/fileDialogs.h"

@@ -1,13 +1,15 @@
-// The program's entry: platform set-up, the display (OpenGL first, then the software path), the
-// chip and the audio device, the recovery file, the main loop, and the way out.
+// The program's entry: the command line, platform set-up, the display (OpenGL first, then the
+// software path), the chip and the audio device, the recovery file, the main loop, and the way
+// out.
 #include <SDL.h>
 #include <unistd.h>
 
 #include <cstdio>
 
+#include "app/audioDevice.h"
+#include "app/commandLine.h"
 #include "app/display.h"
 #include "app/displayState.h"
-#include "app/hooks.h"
 #include "app/leaving.h"
 #include "app/mainLoop.h"
 #include "app/recovery.h"
@@ -15,6 +17,7 @@
 #include "app/sdlInput.h"
 #include "app/termination.h"
 #include "audio/audioOutput.h"
+#include "base/version.h"
 #include "midi/rtMidiPorts.h"
 
 namespace {
@@ -25,7 +28,23 @@ void discardLog(void*, int, SDL_LogPriority, const char*) {}
 
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+  const CommandLine line = parseCommandLine(argc, argv);
+  switch (line.action) {
+    case CommandLine::Action::help:
+      std::fputs(usageText().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::version:
+      std::printf("%s\n", versionLine());
+      return 0;
+    case CommandLine::Action::fail:
+      std::fprintf(stderr, "zav: %s\nTry 'zav --help' for more information.\n",
+                   line.problem.c_str());
+      return exitUsage;
+    case CommandLine::Action::run:
+      break;
+  }
+  startupTunePath = line.tunePath;
   SDL_LogSetOutputFunction(discardLog, nullptr);
   // SDL would turn these signals into a close request, which asks the exit question that nobody
   // may be there to answer; they end the tracker at once instead (app/termination.h).
@@ -46,7 +65,7 @@ int main(int, char**) {
   createChip();
   // Without an audio device the program runs silently, and nothing is clocked.
   openAudioDevice();
-  computeBassBoost();
+  computeBassBoost(outputStage.bassBoost);
   useSdlInput();
   useSdlDialogs();
   useRtMidi();

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
-#include "app/hooks.h"
+#include "app/fileCommands.h"
 #include "app/input.h"
 #include "app/keyTable.h"
+#include "app/playback.h"
 #include "app/recovery.h"
 #include "app/screenTemplates.h"
 #include "app/shellCommands.h"
@@ -15,71 +17,101 @@
 #include "app/vgmExport.h"
 #include "audio/audioOutput.h"
 #include "audio/playerClock.h"
-#include "editors/editorLinks.h"
+#include "audio/wavRecording.h"
+#include "chip/fmChip.h"
 #include "editors/instrumentCommands.h"
+#include "editors/instrumentEditor.h"
+#include "editors/orderListEditor.h"
 #include "editors/patternCommands.h"
+#include "editors/patternMouse.h"
 #include "editors/patternView.h"
 #include "midi/midiInput.h"
 #include "replayer/replayer.h"
 #include "requester/fileDialogs.h"
 #include "requester/fileRequester.h"
+#include "tune/fileMessages.h"
 
 bool keepRunning = true;
 char startupDirectory[512] = {};
 std::vector<uint8_t> scratchBuffer;
+std::string startupTunePath;
 
-PatternItem& cursorItem(int channel) {
-  static PatternItem spare;
-  if (channel < 0) channel = currentChannel;
-  Grid* grid = currentPattern == instrumentRiffSlot
-                   ? tune.instrument(currentInstrument).riff.get()
-                   : tune.blocks[static_cast<size_t>(currentPattern)];
-  if (grid == nullptr) {
-    spare = PatternItem{};
-    return spare;
-  }
-  return grid->at(currentLine, channel);
+namespace {
+std::unique_ptr<FmChip> chip;
+
+bool patternCursorInEffectColumn() {
+  AudioStateLock lock;
+  return selection.currentColumn == 4;
 }
 
-void installShellTuneHooks() {
-  tuneHooks.showStatusMessage = showStatusMessage;
-  tuneHooks.showPrompt = [](std::string_view text) { showPrompt(false, text); };
-  tuneHooks.askYesNo = [](std::string_view question) { return showPrompt(true, question); };
-  tuneHooks.stopAllSound = stopAllSound;
-  instrumentCommandHooks.askInstrumentPath = [](bool save, bool systemDialog, char* path,
-                                                size_t size) {
-    const bool chosen = systemDialog ? (save ? saveFileDialog(instrumentFileKind)
-                                             : openFileDialog(instrumentFileKind))
-                                     : chooseFile(instrumentFileKind);
-    if (chosen) std::snprintf(path, size, "%s", filePathBuffer);
-    return chosen;
-  };
-  tuneHooks.switchEditor = [](int window) { switchEditor(static_cast<EditorWindow>(window)); };
-  tuneHooks.resetForNewTune = [] {
-    focusedEditor = patternEditor;
-    resetPatternEditorForNewTune();
-    resetMidiInputForNewTune();
-    resetOrderEditorForNewTune();
-    resetInstrumentEditorForNewTune();
+bool askInstrumentPath(bool save, bool systemDialog, char* path, size_t size) {
+  const bool chosen = systemDialog ? (save ? saveFileDialog(instrumentFileKind)
+                                           : openFileDialog(instrumentFileKind))
+                                   : chooseFile(instrumentFileKind);
+  if (chosen) std::snprintf(path, size, "%s", filePathBuffer);
+  return chosen;
+}
+}  // namespace
+
+void createChip() { chip = std::make_unique<FmChip>(outputRate); }
+
+void setClockEnabled(bool enabled) {
+  AudioStateLock lock;
+  playerClock.clockEnabled = enabled;
+}
+
+void connectFrontEnd() {
+  inputTargets.mouseClick = mouseClick;
+  inputTargets.mouseDrag = mouseDrag;
+  inputTargets.mouseWheel = mouseWheel;
+  inputTargets.drawMarks = drawReplayerMarks;
+  inputTargets.pollMidi = pollMidiMessage;
+  instrumentCommandHooks.askInstrumentPath = askInstrumentPath;
+}
+
+void drawReplayerMarks() {
+  ShellMarks marks;
+  bool statusRunning, panelHeld;
+  {
     AudioStateLock lock;
-    Replayer::resetForNewTune();
-  };
+    marks = takeShellMarks();
+    statusRunning = interfaceTimers.statusMessageTimer != 0;
+    panelHeld = interfaceTimers.sidePanelHold != 0;
+  }
+  if (marks.redrawPatternView) drawPatternView();
+  if (marks.redrawPlayPosition) {
+    drawStatusFields();
+    drawOrderList();
+  }
+  if (marks.metersChanged) drawChannelMeters(marks.meterLevel, marks.meterFlash);
+  // A message or panel shown since its countdown ran out started a new countdown and stays.
+  if (marks.restoreLogo && !panelHeld) restoreLogoPanel();
+  if (marks.clearStatusMessage && !statusRunning) clearStatusField();
+  if (marks.wavWritten) showStatusMessage(wavDoneMessage);
+  // A recording that could not be written whole was not put in place.
+  if (marks.wavWriteFailed) showPrompt(false, fileWriteErrorMessage);
+  pollVgmExport();
 }
 
 bool setUpMainLoop() {
   initRequesterDirectory();
-  installShellTuneHooks();
-  if (!initialiseTuneAndChip()) return false;
+  connectFrontEnd();
+  {
+    AudioStateLock lock;
+    replayer.resetChannels();
+  }
   scratchBuffer.assign(scratchBufferSize, 0);
   decodeScreenTemplate(mainScreenCopy.cells, mainScreenTemplate(), mainScreenRows);
   buildSidePanels();
   cursorUnderline = false;
   textScreen = mainScreenCopy;
-  newTune(false);
-  programChipForNewRun();
+  startNewTune(false);
   {
     AudioStateLock lock;
-    resetPlayerClock();
+    replayer.startUp(chip.get());
+    startUpAudio();
+    playerClock.reset();
+    interfaceTimers.sidePanelCovered = false;
   }
   setClockEnabled(true);
   trackDisplayMaximised = false;
@@ -93,8 +125,11 @@ bool setUpMainLoop() {
   waitForKey();  // the splash stays until a key; the key itself is dropped
   {
     AudioStateLock lock;
-    masterVolume = 64;
+    replayer.masterVolume = 64;
   }
+  if (!startupTunePath.empty()) loadTuneFile(startupTunePath);
+  // After the command line's tune, which a file holds: a recovered tune replaces it, never the
+  // other way round.
   offerLeftRecovery();
   return true;
 }
@@ -111,7 +146,7 @@ void mainLoopPass() {
   uint16_t hold;
   {
     AudioStateLock lock;
-    hold = sidePanelHold;
+    hold = interfaceTimers.sidePanelHold;
   }
   if (focusedEditor == patternEditor && !playing && hold == 0) {
     showSidePanel(patternCursorInEffectColumn() ? effectsPanel : logoPanel);
@@ -128,8 +163,12 @@ void dispatchMainKey(KeyCode code) {
   if (character == '!') {
     toggleCrtEffect();
   } else if (character == '$') {
-    AudioStateLock lock;  // the audio callback reads the switch
-    toggleBassBoost();
+    bool on;
+    {
+      AudioStateLock lock;  // the audio callback reads the switch
+      on = toggleBassBoost();
+    }
+    showStatusMessage(on ? "Bass-boost ON" : "Bass-boost OFF");
   } else if (focusedEditor != patternEditor || character >= 0x80) {
     jamKey(character);
   } else {

@@ -3,29 +3,36 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/keyboard.h"
-#include "tune/tune.h"
 
 extern bool keepRunning;  // cleared only by the exit question
 extern char startupDirectory[512];
 extern std::vector<uint8_t> scratchBuffer;  // work buffer of the file code, one user at a time
+// The tune named on the command line, loaded once the splash is gone; empty for a new tune.
+extern std::string startupTunePath;
 
 inline constexpr uint16_t scratchBufferSize = 65535;
 
+// The one FmChip, at 48000 frames a second (start-up, before the audio device opens).
+void createChip();
+// The player clock's switch: on from the end of the set-up until the loop ends.
+void setClockEnabled(bool enabled);
 // Set-up, splash, the loop until the exit question is answered yes, then silence, and the
 // recovery file goes.
 void runMainLoop();
-// The set-up up to and including the splash's key, and the offer of a tune an earlier session
-// left in a recovery file.
+// The set-up up to and including the splash's key, the tune of the command line, and the offer
+// of a tune an earlier session left in a recovery file.
 bool setUpMainLoop();
 void mainLoopPass();
-// The item under the pattern cursor on its line, in the given channel or, when channel is
-// negative, in the cursor's channel. In the instrument riff slot the grid is the riff of the
-// current instrument; an instrument without a riff yields a spare item that nothing reads.
-PatternItem& cursorItem(int channel);
-// Gives the tune model the shell's status line and prompt.
-void installShellTuneHooks();
+// Connects the input functions to the editors (mouse targets), the replayer's marks and MIDI input,
+// and the instrument file commands to the requester and the dialogs.
+void connectFrontEnd();
+// What the replayer, the player clock and the recording marked for the screen: the play position
+// and pattern view at each line step, the channel meters, the logo and the status field after
+// their countdowns, the end of a recording. Main thread, from the input wait.
+void drawReplayerMarks();
 // Offers a key code to the name editor, the key table, '!' and '$', then the notes.
 void dispatchMainKey(KeyCode code);

@@ -13,10 +13,12 @@
 #include <memory>
 #include <utility>
 
+#include "app/fileCommands.h"
 #include "app/shellCommands.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
 #include "base/atomicFile.h"
+#include "base/fileReading.h"
 #include "tune/tune.h"
 #include "tune/tuneFile.h"
 
@@ -84,9 +86,9 @@ bool heldByRunningSession(const std::string& lockPath) {
 std::vector<uint8_t> tuneImageNow() {
   AudioStateLock lock;
   Instrument* own = instrumentOutForPreview;
-  if (own != nullptr) std::swap(*own, tune.instrument(currentInstrument));
+  if (own != nullptr) std::swap(*own, tune.instrument(selection.currentInstrument));
   std::vector<uint8_t> image = writeCurrentTune(tune);
-  if (own != nullptr) std::swap(*own, tune.instrument(currentInstrument));
+  if (own != nullptr) std::swap(*own, tune.instrument(selection.currentInstrument));
   return image;
 }
 
@@ -227,8 +229,10 @@ void offerLeftRecovery() {
   const std::optional<std::string> left = findLeftRecovery(session.directory);
   if (!left || !showPrompt(true, recoveryQuestion)) return;
   std::vector<uint8_t> bytes;
-  if (!readFileBytes(*left, bytes, recoveryFileLimit)) {
-    showPrompt(false, fileOpenErrorMessage);
+  const ReadResult read = readRegularFile(*left, bytes, recoveryFileLimit);
+  if (!read.ok()) {
+    showPrompt(false, messageWithReason(fileOpenErrorMessage, readFailureReason(read),
+                                        promptTextCapacity));
     return;
   }
   auto loaded = std::make_unique<Tune>();
@@ -237,10 +241,7 @@ void offerLeftRecovery() {
     showPrompt(false, result.message);
     return;
   }
-  {
-    AudioStateLock lock;
-    replaceTune(*loaded);
-  }
+  adoptLoadedTune(*loaded);
   // From now on the copy is this session's: it goes with a save or a clean exit like any other.
   if (rename(left->c_str(), session.path.c_str()) == 0) {
     unlink(lockPathOf(*left).c_str());

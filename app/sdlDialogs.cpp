@@ -6,7 +6,7 @@
 #include <SDL.h>
 
 #include "app/display.h"
-#include "app/hooks.h"
+#include "app/input.h"
 #include "app/leaving.h"
 #include "requester/fileDialogs.h"
 
@@ -20,7 +20,7 @@ void discardInput() {
 void whileDialogOpen() {
   whileWaitingForInput();
   discardInput();
-  drawReplayerMarks();
+  if (inputTargets.drawMarks) inputTargets.drawMarks();
   presentScreen(true);
 }
 }  // namespace

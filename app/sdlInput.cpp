@@ -4,9 +4,9 @@
 #include <SDL.h>
 
 #include "app/display.h"
-#include "app/hooks.h"
 #include "app/input.h"
 #include "app/leaving.h"
+#include "app/playback.h"
 #include "app/textScreen.h"
 
 namespace {
@@ -33,15 +33,19 @@ void windowEvent(const SDL_WindowEvent& event) {
 
 bool pendingMidiMessage() {
   std::vector<uint8_t> message;
-  if (!pollMidiMessage(message)) return false;
+  if (!inputTargets.pollMidi || !inputTargets.pollMidi(message)) return false;
   midiInputQueue.push_back(std::move(message));
   return true;
+}
+
+void drawMarks() {
+  if (inputTargets.drawMarks) inputTargets.drawMarks();
 }
 
 }  // namespace
 
 KeyCode pollSdlInput() {
-  drawReplayerMarks();
+  drawMarks();
   presentScreen(false);
   for (;;) {
     SDL_Event event;
@@ -76,13 +80,13 @@ KeyCode pollSdlInput() {
     if (pendingMidiMessage()) return noKey;
     whileWaitingForInput();
     SDL_Delay(10);
-    drawReplayerMarks();
+    drawMarks();
     presentScreen(!songPlaying());
   }
 }
 
 KeyCode waitForSdlKey() {
-  drawReplayerMarks();
+  drawMarks();
   presentScreen(false);
   for (;;) {
     SDL_Event event;
@@ -113,7 +117,7 @@ KeyCode waitForSdlKey() {
     if (pendingMidiMessage()) presentScreen(false);
     whileWaitingForInput();
     SDL_Delay(10);
-    drawReplayerMarks();
+    drawMarks();
     presentScreen(!songPlaying());
   }
 }

@@ -2,9 +2,9 @@
 #include "app/shellCommands.h"
 
 #include "app/displayState.h"
-#include "app/hooks.h"
 #include "app/input.h"
 #include "app/mainLoop.h"
+#include "app/playback.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
@@ -30,8 +30,12 @@ void toggleCrtEffect() {
 }
 
 void toggleTimerMode(uint16_t) {
-  AudioStateLock lock;
-  ::toggleTimerMode();
+  bool slow;
+  {
+    AudioStateLock lock;
+    slow = ::toggleTimerMode();
+  }
+  showStatusMessage(slow ? "Slow timer mode" : "Normal timer mode");
 }
 
 void masterVolumeDown(uint16_t) {
@@ -39,7 +43,7 @@ void masterVolumeDown(uint16_t) {
   {
     AudioStateLock lock;
     ::masterVolumeDown();
-    volume = masterVolume;
+    volume = replayer.masterVolume;
   }
   showMasterVolumePanel(volume);
 }
@@ -49,7 +53,7 @@ void masterVolumeUp(uint16_t) {
   {
     AudioStateLock lock;
     ::masterVolumeUp();
-    volume = masterVolume;
+    volume = replayer.masterVolume;
   }
   showMasterVolumePanel(volume);
 }

@@ -12,6 +12,7 @@ SidePanel logoPanel;
 SidePanel effectsPanel;
 SidePanel masterVolumePanel;
 SidePanel meterPanel;
+bool trackDisplayMaximised = false;
 
 namespace {
 
@@ -148,7 +149,7 @@ void showMasterVolumePanel(uint16_t volume) {
   }
   showSidePanel(masterVolumePanel);
   AudioStateLock lock;
-  sidePanelHold = 100;
+  interfaceTimers.sidePanelHold = 100;
 }
 
 void drawChannelMeters(const uint8_t levels[9], const uint8_t flashes[9]) {

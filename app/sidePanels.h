@@ -21,7 +21,8 @@ extern SidePanel effectsPanel;
 extern SidePanel masterVolumePanel;
 extern SidePanel meterPanel;  // "SPECTRUM": the channel meters while a song plays
 
-// While the large track view covers the upper screen nothing is drawn into the side panel.
+// While the large track view covers the upper screen nothing is drawn into the side panel. Set
+// through setTrackDisplayMaximised (editors/patternView.h), which tells the core too.
 extern bool trackDisplayMaximised;
 
 // Paints the four panels; called once at start-up.

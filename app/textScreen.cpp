@@ -67,7 +67,7 @@ void showStatusMessage(std::string_view text) {
   text = text.substr(0, statusFieldWidth);
   {
     AudioStateLock lock;
-    statusMessageTimer = 100;
+    interfaceTimers.statusMessageTimer = 100;
   }
   fillCells(statusFieldColumn, statusFieldRow, statusFieldWidth, makeCell(' ', 0x71));
   int start = statusFieldColumn + (statusFieldWidth - static_cast<int>(text.size())) / 2;

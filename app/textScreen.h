@@ -67,10 +67,10 @@ void drawPrompt(std::string_view text);
 // acknowledgement for an error; nothing when the key is to be ignored.
 std::optional<bool> promptAnswer(bool askYesNo, uint16_t key);
 
-// Interface countdowns in player clock steps (normally 50 a second), statusMessageTimer and
-// sidePanelHold, belong to the player clock (replayer/replayer.h): the audio thread counts them
-// down and only marks what ran out; the main thread sets them under the audio state lock and draws
-// what the marks ask for (drawReplayerMarks).
+// The interface countdowns (statusMessageTimer, sidePanelHold) are counted by the player clock in
+// the core (interfaceTimers, replayer/shellMarks.h): the audio thread counts them down and only
+// marks what ran out; the main thread sets them under the audio state lock and draws what the
+// marks ask for (drawReplayerMarks).
 // Blanks the status message field.
 void clearStatusField();
 

@@ -14,6 +14,7 @@
 #include <climits>
 #include <string>
 
+#include "app/fileCommands.h"
 #include "app/shellCommands.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"

@@ -8,16 +8,8 @@
 #include "audio/wavRecording.h"
 #include "chip/fmChip.h"
 #include "replayer/replayer.h"
-#include "tune/tune.h"
 
-bool bassBoostOn = false;
-float bassGainDb = 10.0f;
-BassBoostFilter bassBoost;
-
-std::recursive_mutex& audioStateMutex() {
-  static std::recursive_mutex mutex;
-  return mutex;
-}
+OutputStage outputStage;
 
 void computeBassBoost(BassBoostFilter& f) {
   constexpr float pi = 3.14159265358979f;
@@ -26,7 +18,7 @@ void computeBassBoost(BassBoostFilter& f) {
   const float w0 = 2.0f * pi * shelfFrequency / static_cast<float>(outputRate);
   const float sn = std::sin(w0);
   const float cs = std::cos(w0);
-  const float a = std::exp(std::log(10.0f) * bassGainDb / 40.0f);
+  const float a = std::exp(std::log(10.0f) * outputStage.bassGainDb / 40.0f);
   const float beta = std::sqrt((a * a + 1.0f) * inverseSlope - (a - 1.0f) * (a - 1.0f));
   f.b0 = a * ((a + 1.0f) - (a - 1.0f) * cs + beta * sn);
   f.b1 = 2.0f * a * ((a - 1.0f) - (a + 1.0f) * cs);
@@ -65,48 +57,73 @@ void finishFrame(BassBoostFilter& filter, bool boost, int16_t& left, int16_t& ri
   right = toSample(r);
 }
 
+void produceFrames(FmChip* chip, int16_t* frames, int count) {
+  if (chip) {
+    chip->generate(frames, static_cast<size_t>(count));
+  } else {
+    std::fill(frames, frames + 2 * count, int16_t{0});
+  }
+  for (int i = 0; i < count; ++i) {
+    int16_t& left = frames[2 * i];
+    int16_t& right = frames[2 * i + 1];
+    finishFrame(outputStage.bassBoost, outputStage.bassBoostOn, left, right);
+    if (replayer.speedCounter != 0 && wavRecordingArmed()) appendRecordedFrame(left, right);
+  }
+}
+
 void produceFrame(FmChip* chip, int16_t& left, int16_t& right) {
-  left = right = 0;
-  if (chip) chip->sample(left, right);
-  finishFrame(bassBoost, bassBoostOn, left, right);
-  if (speedCounter != 0 && wavRecordingArmed()) appendRecordedFrame(left, right);
+  int16_t frame[2];
+  produceFrames(chip, frame, 1);
+  left = frame[0];
+  right = frame[1];
 }
 
 void audioCallback(int16_t* frames, int frameCount) {
   std::lock_guard<std::recursive_mutex> lock(audioStateMutex());
-  for (int i = 0; i < frameCount; ++i) {
-    advanceClock();
-    int16_t left = 0, right = 0;
-    produceFrame(replayerChip, left, right);
-    frames[2 * i] = left;
-    frames[2 * i + 1] = right;
+  for (int i = 0; i < frameCount;) {
+    playerClock.advanceFrame();
+    // The frames up to the next player clock call tick nothing, so the chip renders them at once.
+    const int count = std::min(frameCount - i, 1 + std::max(playerClock.samplesToTick, 0));
+    playerClock.samplesToTick -= count - 1;
+    produceFrames(replayer.chip, frames + 2 * i, count);
+    i += count;
   }
 }
 
-void toggleBassBoost() {
-  bassBoostOn = !bassBoostOn;
-  if (tuneHooks.showStatusMessage) {
-    tuneHooks.showStatusMessage(bassBoostOn ? "Bass-boost ON" : "Bass-boost OFF");
-  }
+bool toggleBassBoost() {
+  outputStage.bassBoostOn = !outputStage.bassBoostOn;
+  return outputStage.bassBoostOn;
 }
 
 bool masterVolumeDown() {
-  if (masterVolume == 0) return false;
-  masterVolume = static_cast<uint16_t>(masterVolume >= 2 ? masterVolume - 2 : 0);
-  Replayer::applyMasterVolume();
+  uint16_t& volume = replayer.masterVolume;
+  if (volume == 0) return false;
+  volume = static_cast<uint16_t>(volume >= 2 ? volume - 2 : 0);
+  replayer.applyMasterVolume();
   return true;
 }
 
 bool masterVolumeUp() {
-  if (masterVolume >= 64) return false;
-  masterVolume = static_cast<uint16_t>(std::min(masterVolume + 2, 64));
-  Replayer::applyMasterVolume();
+  uint16_t& volume = replayer.masterVolume;
+  if (volume >= 64) return false;
+  volume = static_cast<uint16_t>(std::min(volume + 2, 64));
+  replayer.applyMasterVolume();
   return true;
 }
 
+namespace {
+// Every stop of all sound ends a recording (and puts it in place).
+class RecordingStopper final : public ReplayerListener {
+ public:
+  void allSoundStopped() override { finishWavRecording(); }
+};
+RecordingStopper recordingStopper;
+}  // namespace
+
 void startUpAudio() {
-  resetPlayerClock();
-  computeBassBoost();
-  bassBoostOn = false;
+  playerClock.reset();
+  computeBassBoost(outputStage.bassBoost);
+  outputStage.bassBoostOn = false;
   cancelWavRecording();
+  replayer.listener = &recordingStopper;
 }

@@ -5,7 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
+
+#include "base/audioStateLock.h"
 
 struct FmChip;
 
@@ -16,45 +17,45 @@ struct BassBoostFilter {
   float x1[2] = {}, x2[2] = {}, y1[2] = {}, y2[2] = {};
 };
 
-extern bool bassBoostOn;
-extern float bassGainDb;  // 10 dB, fixed
-extern BassBoostFilter bassBoost;
+// What happens to each frame after the chip made it.
+struct OutputStage {
+  bool bassBoostOn = false;
+  float bassGainDb = 10.0f;  // fixed
+  BassBoostFilter bassBoost;
+};
+extern OutputStage outputStage;
 
-// The coefficients for 600 Hz, slope 0.5 and bassGainDb at 48000 Hz; zeroes the state.
+// The coefficients for 600 Hz, slope 0.5 and the output stage's gain at 48000 Hz; zeroes the
+// state.
 void computeBassBoost(BassBoostFilter& filter);
-inline void computeBassBoost() { computeBassBoost(bassBoost); }
 
 // Steps 4-6 of a frame: scale by 0.75, the filter when on, truncation and clamping. The filter
 // state moves only while it is on, and is kept when it is switched off.
 void finishFrame(BassBoostFilter& filter, bool boost, int16_t& left, int16_t& right);
 
 // Steps 3-7 of one frame (the chip's frame through finishFrame, then the WAV append); the clock
-// must have been advanced for the frame first (advanceClock). Without a chip the frame is silence.
+// must have been advanced for the frame first (PlayerClock::advanceFrame). Without a chip the frame
+// is silence.
 void produceFrame(FmChip* chip, int16_t& left, int16_t& right);
+// The same for count frames (interleaved, left first) in which the player clock does not tick
+// after the first: the chip renders them in one block.
+void produceFrames(FmChip* chip, int16_t* frames, int count);
 
 // What the audio device's callback calls: fills frameCount interleaved stereo frames (left first)
 // from the replayer's chip, holding the audio state lock for the whole block.
 void audioCallback(int16_t* frames, int frameCount);
 
 // Everything the callback touches (tune, replayer, chip, recording, interface timers, marks) is
-// changed by the main thread only while it holds this lock. Recursive, so a command that holds it
-// may call another that takes it; hold it briefly, the callback waits for it.
-std::recursive_mutex& audioStateMutex();
-class AudioStateLock {
- public:
-  AudioStateLock() : lock_(audioStateMutex()) {}
+// changed by the main thread only while it holds the AudioStateLock (base/audioStateLock.h).
 
- private:
-  std::lock_guard<std::recursive_mutex> lock_;
-};
-
-// '$': flips the filter and shows "Bass-boost ON" or "Bass-boost OFF".
-void toggleBassBoost();
+// '$': flips the filter; true when it is now on ("Bass-boost ON" / "Bass-boost OFF").
+bool toggleBassBoost();
 // '<' and '>': masterVolume in steps of 2 within 0-64, re-scaling the sounding carriers. True when
 // it changed; the front end shows the master volume panel either way.
 bool masterVolumeDown();
 bool masterVolumeUp();
 
 // The whole audio side at start-up: the clock reset, the filter computed and switched off, no
-// recording. The replayer has its own start-up (startUpReplayer).
+// recording, and the replayer's stops finishing a recording. The replayer has its own start-up
+// (Replayer::startUp).
 void startUpAudio();

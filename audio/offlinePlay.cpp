@@ -1,30 +1,26 @@
 // Offline play: the start as the program does it, and the frame loop's end rules.
 #include "audio/offlinePlay.h"
 
+#include <algorithm>
+
 #include "audio/audioOutput.h"
 #include "audio/playerClock.h"
 #include "replayer/midiOutput.h"
 #include "replayer/replayer.h"
 #include "tune/tune.h"
 
-namespace {
-void newTuneHook() {
-  Replayer::resetForNewTune();
-}
-}  // namespace
-
 void startSongOffline(FmChip* chip, Tune& loaded, bool withBassBoost) {
-  tuneHooks = TuneHooks{};
-  tuneHooks.resetForNewTune = newTuneHook;
-  resetMidiOutput();
+  midiOutput.reset();
   startUpAudio();
-  startUpReplayer(chip);
+  replayer.startUp(chip);
   newTune(false);
-  clockEnabled = true;
-  bassBoostOn = withBassBoost;
-  Replayer::stopAllSound();
+  replayer.resetForNewTune();
+  playerClock.clockEnabled = true;
+  outputStage.bassBoostOn = withBassBoost;
+  replayer.stopAllSound();
   replaceTune(loaded);
-  Replayer::startSong();
+  replayer.resetForNewTune();
+  replayer.startSong();
 }
 
 SongFrames::SongFrames(int loops, uint64_t capFrames, RenderEnd capEnd)
@@ -37,25 +33,34 @@ bool SongFrames::next() {
     return false;
   }
   // The line a line step of this frame's tick plays: riffs tick before it and never move it.
-  const LinePlace place{orderPosition, currentLine & (gridLines - 1)};
-  const uint32_t stepsBefore = lineStepCount;
-  advanceClock();
-  if (lineStepCount != stepsBefore) {
+  const LinePlace place{selection.orderPosition, selection.currentLine & (gridLines - 1)};
+  const uint32_t stepsBefore = replayer.lineStepCount;
+  playerClock.advanceFrame();
+  if (replayer.lineStepCount != stepsBefore) {
     lineStepped_ = true;
     steppedLine_ = place;
   }
-  if (speedCounter == 0) {
+  if (replayer.speedCounter == 0) {
     end_ = RenderEnd::songStopped;
     return false;
   }
-  if (lastPassEnding_ && lineStepCount != lastLineStep_) {
+  if (lastPassEnding_ && replayer.lineStepCount != lastLineStep_) {
     end_ = RenderEnd::loopsDone;
     return false;
   }
-  if (!lastPassEnding_ && orderLoopCount >= static_cast<uint32_t>(loops_)) {
+  if (!lastPassEnding_ && replayer.orderLoopCount >= static_cast<uint32_t>(loops_)) {
     lastPassEnding_ = true;
-    lastLineStep_ = lineStepCount;
+    lastLineStep_ = replayer.lineStepCount;
   }
   ++frames_;
   return true;
+}
+
+uint64_t SongFrames::takeQuietFrames(uint64_t most) {
+  // A frame without a tick changes nothing that ends the song.
+  const uint64_t quiet =
+      std::min({most, static_cast<uint64_t>(std::max(playerClock.samplesToTick, 0)), capFrames_ - frames_});
+  playerClock.samplesToTick -= static_cast<int>(quiet);
+  frames_ += quiet;
+  return quiet;
 }

@@ -7,37 +7,34 @@
 #include "replayer/replayer.h"
 #include "tune/tune.h"
 
-int tickRate = 50;
-int samplesToTick = 0;
-uint16_t clockDivisor = defaultClockDivisor;
-uint32_t tickAccumulator = 0;
-uint32_t timerAccumulator = 0;
-bool clockEnabled = false;
+PlayerClock playerClock;
 
-void resetPlayerClock() {
+void PlayerClock::reset() {
   clockDivisor = defaultClockDivisor;
   tickAccumulator = 0;
   timerAccumulator = 0;
   samplesToTick = 0;
 }
 
-void setTickRate(int hertz) {
-  // A rate of 0 would divide by zero in the frame loop; the BPM clamp keeps it at 18 or more.
-  tickRate = std::max(hertz, 1);
+void PlayerClock::startPeriod() {
+  // A rate of 0 would divide by zero; the BPM clamp keeps it at 18 or more.
+  tickRate = std::max(bpmTickRate(tune.bpm), 1);
+  samplesToTick = outputRate / tickRate;
 }
 
 namespace {
 void stepInterfaceTimers() {
-  if ((playFlags & playFlagFileCommand) == 0 && sidePanelHold > 0) {
-    if (--sidePanelHold == 0 && !trackDisplayMaximised) shellMarks.restoreLogo = true;
+  InterfaceTimers& timers = interfaceTimers;
+  if ((replayer.playFlags & playFlagFileCommand) == 0 && timers.sidePanelHold > 0) {
+    if (--timers.sidePanelHold == 0 && !timers.sidePanelCovered) shellMarks.restoreLogo = true;
   }
-  if (statusMessageTimer > 0) {
-    if (--statusMessageTimer == 0) shellMarks.clearStatusMessage = true;
+  if (timers.statusMessageTimer > 0) {
+    if (--timers.statusMessageTimer == 0) shellMarks.clearStatusMessage = true;
   }
 }
 }  // namespace
 
-void playerClock() {
+void PlayerClock::step() {
   tickAccumulator += clockDivisor;
   timerAccumulator += clockDivisor;
   if (timerAccumulator >= defaultClockDivisor) {
@@ -50,16 +47,14 @@ void playerClock() {
   while (tickAccumulator >= 0x10000) {
     tickAccumulator -= 0x10000;
     if (clockEnabled) {
-      if (tune.slowTimer) Replayer::tick();
-      Replayer::updateChannelMeters();
+      if (tune.slowTimer) replayer.tick();
+      replayer.updateChannelMeters();
     }
   }
-  if (!tune.slowTimer && clockEnabled) Replayer::tick();
+  if (!tune.slowTimer && clockEnabled) replayer.tick();
 }
 
-void toggleTimerMode() {
+bool toggleTimerMode() {
   tune.slowTimer = !tune.slowTimer;
-  if (tuneHooks.showStatusMessage) {
-    tuneHooks.showStatusMessage(tune.slowTimer ? "Slow timer mode" : "Normal timer mode");
-  }
+  return tune.slowTimer;
 }

@@ -7,28 +7,38 @@
 constexpr int outputRate = 48000;
 constexpr uint16_t defaultClockDivisor = 23863;
 
-extern int tickRate;        // player clock calls per second (the tune's bpm * 2 / 5)
-extern int samplesToTick;   // frames left until the next player clock call
-extern uint16_t clockDivisor;
-extern uint32_t tickAccumulator;   // wraps every 0x10000: the slow timer's ticks
-extern uint32_t timerAccumulator;  // counts whole divisors: the interface timer steps
-// False until the main loop's set-up is done: the clock then neither ticks nor counts.
-extern bool clockEnabled;
+struct PlayerClock {
+  // Player clock calls per second: the tune's bpm * 2 / 5, taken from the tune at the start of
+  // every period, so that a BPM change (a key, a load, an undo) is followed with no notice.
+  int tickRate = 50;
+  int samplesToTick = 0;  // frames left until the next player clock call
+  uint16_t clockDivisor = defaultClockDivisor;
+  uint32_t tickAccumulator = 0;   // wraps every 0x10000: the slow timer's ticks
+  uint32_t timerAccumulator = 0;  // counts whole divisors: the interface timer steps
+  // False until the main loop's set-up is done: the clock then neither ticks nor counts.
+  bool clockEnabled = false;
 
-// Both accumulators 0, the divisor at 23863 and no frames pending (the main loop's set-up).
-void resetPlayerClock();
-// The setTickRate hook of the tune: whole hertz, at least 1.
-void setTickRate(int hertz);
-// One player clock call: the interface timers, the slow timer's ticks and meter updates, and the
-// replayer tick of normal timer mode.
-void playerClock();
-// Step 1 and 2 of every output frame: calls the player clock when its period has run out.
-inline void advanceClock() {
-  if (samplesToTick == 0) {
-    samplesToTick = outputRate / tickRate;
-    playerClock();
+  // Both accumulators 0, the divisor at 23863 and no frames pending (the main loop's set-up).
+  void reset();
+  // One player clock call: the interface timers, the slow timer's ticks and meter updates, and
+  // the replayer tick of normal timer mode.
+  void step();
+  // Steps 1 and 2 of every output frame: a player clock call when its period has run out.
+  void advanceFrame() {
+    if (samplesToTick == 0) {
+      startPeriod();
+      step();
+    }
+    --samplesToTick;
   }
-  --samplesToTick;
-}
-// Flips the tune's timer mode and shows "Slow timer mode" or "Normal timer mode".
-void toggleTimerMode();
+
+ private:
+  void startPeriod();
+};
+
+// The clock the audio callback drives.
+extern PlayerClock playerClock;
+
+// Flips the tune's timer mode; true when it is now slow. The front end says "Slow timer mode" or
+// "Normal timer mode".
+bool toggleTimerMode();

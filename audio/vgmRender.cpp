@@ -60,8 +60,8 @@ VgmRender renderVgm(Tune& loaded, const VgmTags& tags, int loops,
   render.midiInstruments = midiInstrumentsOfSong(loaded);
   VgmWriter writer;
   PendingWrites pending;
-  registerTap = collectWrite;
-  registerTapContext = &pending;
+  replayer.registerTap = collectWrite;
+  replayer.registerTapContext = &pending;
   // No chip: the writes are all a VGM needs, and nothing is sampled.
   startSongOffline(nullptr, loaded, false);
   // The chip model is always in its OPL3 mode; a player's chip starts in the OPL2 mode, so the
@@ -87,9 +87,9 @@ VgmRender renderVgm(Tune& loaded, const VgmTags& tags, int loops,
     }
     if (progress && song.frames() % outputRate == 0) progress(song.frames());
   }
-  registerTap = nullptr;
-  registerTapContext = nullptr;
-  Replayer::stopAllSound();
+  replayer.registerTap = nullptr;
+  replayer.registerTapContext = nullptr;
+  replayer.stopAllSound();
 
   render.end = tooLarge ? RenderEnd::sizeLimit : song.end();
   render.frames = song.frames();

@@ -2,6 +2,7 @@
 // large track view at the last line, every channel previewing a riff from line 0, is its longest.
 #include <benchmark/benchmark.h>
 
+#include "app/sidePanels.h"
 #include "editors/patternView.h"
 #include "replayer/replayer.h"
 #include "tune/tune.h"
@@ -19,8 +20,8 @@ void fillRiffPreviews() {
 
 void BM_DrawPatternViewLargeWithRiffs(benchmark::State& state) {
   fillRiffPreviews();
-  currentPattern = 0;
-  currentLine = 63;
+  selection.currentPattern = 0;
+  selection.currentLine = 63;
   trackDisplayMaximised = true;
   for (auto _ : state) {
     drawPatternView();

@@ -161,7 +161,7 @@ void editDescription(uint16_t) {
   while (descriptionKey(waitForKey())) drawDescriptionEditor();
   {
     AudioStateLock lock;
-    playFlags |= playFlagEditMode;
+    replayer.playFlags |= playFlagEditMode;
   }
   cursorUnderline = false;
   closeFullScreenView(wasMaximised);

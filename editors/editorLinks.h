@@ -1,5 +1,5 @@
 // Connections between editors that live in different files: the mouse targets of the order list
-// and the instrument editor, which the shell's mouse hooks test in their fixed order, and the
+// and the instrument editor, which the screen's mouse targets test in their fixed order, and the
 // instrument name editing that every focus change and every click or wheel action ends.
 #pragma once
 
@@ -17,6 +17,3 @@ bool instrumentNameMouseClick(int column, int row);
 // Leaves instrument name editing if it is on; does nothing otherwise.
 void endNameEditing();
 
-// Resets of each editor's own state that a new tune makes (called from the shell's reset hook).
-void resetOrderEditorForNewTune();
-void resetInstrumentEditorForNewTune();

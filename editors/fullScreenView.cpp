@@ -1,7 +1,7 @@
 // Opening and closing the views that cover the track area.
 #include "editors/fullScreenView.h"
 
-#include "app/hooks.h"
+#include "app/playback.h"
 #include "app/sidePanels.h"
 #include "audio/audioOutput.h"
 #include "editors/patternView.h"
@@ -12,9 +12,9 @@ namespace {
 void setFullScreenView(bool on) {
   AudioStateLock lock;  // the replayer reads the flag at its line steps
   if (on) {
-    playFlags |= playFlagFullScreenView;
+    replayer.playFlags |= playFlagFullScreenView;
   } else {
-    playFlags &= static_cast<uint16_t>(~playFlagFullScreenView);
+    replayer.playFlags &= static_cast<uint16_t>(~playFlagFullScreenView);
   }
 }
 

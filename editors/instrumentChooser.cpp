@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/hooks.h"
+#include "app/playback.h"
 #include "app/input.h"
 #include "app/listRows.h"
 #include "app/shellCommands.h"
@@ -71,10 +71,13 @@ void drawList(const InstrumentFileContent& bank, int cursor) {
 // The instrument under the cursor becomes the current one, for listening.
 void preview(const Instrument& instrument) {
   Instrument copy;
-  if (!copyInstrument(instrument, copy)) return;
+  if (!copyInstrument(instrument, copy)) {
+    showPrompt(false, riffMemoryMessage);
+    return;
+  }
   {
     AudioStateLock lock;
-    replaceInstrument(tune.instrument(currentInstrument), copy);
+    replaceInstrument(tune.instrument(selection.currentInstrument), copy);
   }
   drawInstrumentEditor();
 }
@@ -84,7 +87,7 @@ void preview(const Instrument& instrument) {
 bool chooseBankInstrument(std::string_view fileName, const InstrumentFileContent& bank) {
   if (bank.instruments.empty()) return false;
   Instrument kept;
-  keepInstrumentCopy(tune.instrument(currentInstrument), kept);
+  keepInstrumentCopy(tune.instrument(selection.currentInstrument), kept);
   drawFrame(fileName, bank);
   int cursor = 0;
   preview(bank.instruments.front());
@@ -106,7 +109,7 @@ bool chooseBankInstrument(std::string_view fileName, const InstrumentFileContent
       jamKey(character);
     }
   }
-  if (!chosen) restoreInstrumentCopy(kept, tune.instrument(currentInstrument));
+  if (!chosen) restoreInstrumentCopy(kept, tune.instrument(selection.currentInstrument));
   drawInstrumentEditor();
   std::copy_n(&mainScreenCopy.at(0, firstRow), (screenRows - firstRow) * screenColumns,
               &textScreen.at(0, firstRow));

@@ -90,9 +90,9 @@ void loadInstrumentCommand(uint16_t) {
   // loaded, and a playing song goes on with the new settings.
   InstrumentFileContent content;
   const FileResult result =
-      loadAnyInstrumentFile(path, tune.instrument(currentInstrument), content);
+      loadAnyInstrumentFile(path, tune.instrument(selection.currentInstrument), content);
   if (!result.ok) {
-    showPrompt(false, result.message);
+    showPrompt(false, fileResultText(result, promptTextCapacity));
     return;
   }
   if (isBankFormat(content.format)) {
@@ -101,7 +101,7 @@ void loadInstrumentCommand(uint16_t) {
   }
   {
     AudioStateLock lock;
-    replaceInstrument(tune.instrument(currentInstrument), content.instruments.front());
+    replaceInstrument(tune.instrument(selection.currentInstrument), content.instruments.front());
   }
   drawInstrumentEditor();
   showStatusMessage(result.message);
@@ -112,10 +112,10 @@ void saveInstrumentCommand(uint16_t) {
   char path[pathCapacity];
   if (!choosePath(true, path)) return;
   if (!confirmOverwrite(path)) return;
-  const FileResult result = saveInstrumentFile(path, tune.instrument(currentInstrument));
+  const FileResult result = saveInstrumentFile(path, tune.instrument(selection.currentInstrument));
   if (result.ok) {
     showStatusMessage(result.message);
   } else {
-    showPrompt(false, result.message);
+    showPrompt(false, fileResultText(result, promptTextCapacity));
   }
 }

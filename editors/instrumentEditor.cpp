@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/hooks.h"
 #include "app/keyTable.h"
+#include "app/playback.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
 #include "editors/instrumentItems.h"
@@ -30,7 +30,7 @@ constexpr uint8_t enteringAttribute = 0x8F;  // blinking white while digits are 
 
 bool valueEntryActive() {
   AudioStateLock lock;
-  return (playFlags & playFlagValueEntry) != 0;
+  return (replayer.playFlags & playFlagValueEntry) != 0;
 }
 
 std::vector<std::string> midiOutputPorts() {
@@ -56,7 +56,7 @@ void drawPortName(const std::string& name, uint8_t attribute) {
 void drawChannelWarning(int algorithm) {
   if (algorithm == 2 || algorithm == 3) {
     textScreen.at(20, operatorRow) = makeCell(0xB4, 0x08);
-    printText(21, operatorRow, "Chan 1-6 only", currentChannel < 6 ? 0x0F : 0x8F);
+    printText(21, operatorRow, "Chan 1-6 only", selection.currentChannel < 6 ? 0x0F : 0x8F);
     textScreen.at(34, operatorRow) = makeCell(0xC3, 0x08);
   } else {
     std::copy_n(&mainScreenCopy.at(20, operatorRow), 15, &textScreen.at(20, operatorRow));
@@ -69,7 +69,7 @@ void drawInstrumentEditor() {
   if (trackDisplayMaximised) return;
   static const bool panelsBuilt = (buildAlgorithmPanels(), true);
   (void)panelsBuilt;
-  Instrument& instrument = tune.instrument(currentInstrument);
+  Instrument& instrument = tune.instrument(selection.currentInstrument);
   const int algorithm = instrument.algorithm & 7;
   const bool midi = algorithm == midiAlgorithm;
   instrumentItem = static_cast<uint16_t>(std::min<int>(instrumentItem, itemRange(algorithm)));
@@ -85,7 +85,7 @@ void drawInstrumentEditor() {
   bool panelHeld;
   {
     AudioStateLock lock;
-    panelHeld = sidePanelHold != 0;
+    panelHeld = interfaceTimers.sidePanelHold != 0;
   }
   if (focused && !songPlaying() && !panelHeld) showSidePanel(*algorithmPanels[algorithm]);
 
@@ -154,7 +154,7 @@ void deleteNameCharacter(Instrument& instrument, int position) {
 bool nameEditingKey(KeyCode code) {
   if (!nameEditing) return false;
   const uint8_t character = keyCharacter(code);
-  Instrument& instrument = tune.instrument(currentInstrument);
+  Instrument& instrument = tune.instrument(selection.currentInstrument);
   AudioStateLock lock;
   if (character >= 0x20 && character <= 0x7E) {
     insertNameCharacter(instrument, static_cast<char>(character));

@@ -48,3 +48,6 @@ void nextInstrument(uint16_t param);
 
 // Typing a value digit by digit (Enter on an item of more than two values).
 void enterItemValue();
+
+// The instrument editor's part of a new tune: item 0, no name editing, an empty operator clip.
+void resetInstrumentEditorForNewTune();

@@ -4,20 +4,22 @@
 #include <memory>
 #include <new>
 
-#include "app/hooks.h"
 #include "app/input.h"
 #include "app/keyTable.h"
+#include "app/playback.h"
 #include "app/shellCommands.h"
 #include "audio/audioOutput.h"
 #include "editors/editorLinks.h"
 #include "editors/instrumentEditor.h"
 #include "editors/instrumentItems.h"
+#include "editors/patternView.h"
+#include "editors/riffView.h"
 #include "replayer/replayer.h"
 #include "tune/riffViews.h"
 
 namespace {
 
-Instrument& current() { return tune.instrument(currentInstrument); }
+Instrument& current() { return tune.instrument(selection.currentInstrument); }
 
 int currentAlgorithm() { return current().algorithm & 7; }
 
@@ -63,12 +65,27 @@ void copyWithOwnRiff(const Instrument& source, Instrument& target) {
 void selectInstrument(int number) {
   endNameEditing();
   if (number < 1 || number > instrumentCount) return;
-  AudioStateLock lock;
-  // The instrument riff view moves along to the newly selected instrument's riff.
-  const bool riffView = currentPattern == instrumentRiffSlot;
-  if (riffView) toggleInstrumentRiffEdit();
-  currentInstrument = number;
-  if (riffView) toggleInstrumentRiffEdit();
+  // The instrument riff view moves along to the newly selected instrument's riff: leaving the old
+  // one gives the instrument editor the focus, entering the new one the pattern editor again.
+  bool riffView;
+  RiffViewFocus focus = RiffViewFocus::unchanged;
+  {
+    AudioStateLock lock;
+    riffView = selection.currentPattern == instrumentRiffSlot;
+    if (riffView) focus = toggleInstrumentRiffEdit();
+  }
+  followRiffViewFocus(focus);
+  bool riffLost = false;
+  {
+    AudioStateLock lock;
+    selection.currentInstrument = number;
+    if (riffView) {
+      focus = toggleInstrumentRiffEdit();
+      riffLost = selection.currentPattern != instrumentRiffSlot;
+    }
+  }
+  followRiffViewFocus(focus);
+  if (riffLost) showPrompt(false, riffMemoryMessage);
 }
 
 // The item whose 24-cell label area holds the cell, in the table shown now; -1 for none.
@@ -183,7 +200,7 @@ void enterItemValue() {
   const uint8_t old = *byte;
   {
     AudioStateLock lock;
-    playFlags |= playFlagValueEntry;
+    replayer.playFlags |= playFlagValueEntry;
     *byte = 0;
   }
   for (;;) {
@@ -205,7 +222,7 @@ void enterItemValue() {
     }
   }
   AudioStateLock lock;
-  playFlags &= static_cast<uint16_t>(~playFlagValueEntry);
+  replayer.playFlags &= static_cast<uint16_t>(~playFlagValueEntry);
 }
 
 void deleteInstrument(uint16_t) {
@@ -242,15 +259,11 @@ void pasteOperator(uint16_t) {
   current().operators[op] = operatorClipBuffer;
 }
 
-void toggleInstrumentRiffDisplay(uint16_t) {
-  if (songPlaying()) return;
-  AudioStateLock lock;
-  toggleInstrumentRiffEdit();
-}
+void toggleInstrumentRiffDisplay(uint16_t) { toggleInstrumentRiffView(); }
 
-void previousInstrument(uint16_t) { selectInstrument(currentInstrument - 1); }
+void previousInstrument(uint16_t) { selectInstrument(selection.currentInstrument - 1); }
 
-void nextInstrument(uint16_t) { selectInstrument(currentInstrument + 1); }
+void nextInstrument(uint16_t) { selectInstrument(selection.currentInstrument + 1); }
 
 void endNameEditing() { nameEditing = false; }
 
@@ -266,11 +279,7 @@ bool instrumentItemsMouseClick(int column, int row) {
   const int item = itemAt(column, row);
   if (item < 0) return false;
   endNameEditing();
-  if (tuneHooks.switchEditor) {
-    tuneHooks.switchEditor(instrumentEditor);
-  } else {
-    focusedEditor = instrumentEditor;
-  }
+  switchEditor(instrumentEditor);
   instrumentItem = static_cast<uint16_t>(item);
   return true;
 }

@@ -6,10 +6,11 @@
 #include <algorithm>
 
 #include "app/keyTable.h"
+#include "app/sidePanels.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
-#include "editors/descriptionEditor.h"
 #include "editors/editorLinks.h"
+#include "editors/patternView.h"
 #include "replayer/replayer.h"
 #include "tune/tune.h"
 
@@ -35,19 +36,19 @@ int listLength() { return std::min<int>(orderList().length, orderCapacity); }
 // grid slot and the saved cursor would be lost otherwise). Jump markers select nothing, and
 // neither does a damaged entry that names no pattern.
 void selectEntryPattern(int position) {
-  if (currentPattern >= firstTrackRiffBlock) return;
+  if (selection.currentPattern >= firstTrackRiffBlock) return;
   if (position < 0 || position >= orderCapacity) return;
   uint8_t entry = orderList().entries[static_cast<size_t>(position)];
   if (isJumpMarker(entry) || entry >= patternCount) return;
-  currentPattern = entry;
-  currentLine = 0;
+  selection.currentPattern = entry;
+  selection.currentLine = 0;
 }
 
 // Moves the value of a pattern entry or the target of a jump marker by delta, kept within 0-99;
 // the marker bit stays as it was. False when nothing changed (no entry there, or at a limit).
 bool changeEntryValue(int delta) {
-  if (orderPosition < 0 || orderPosition >= listLength()) return false;
-  uint8_t& entry = orderList().entries[static_cast<size_t>(orderPosition)];
+  if (selection.orderPosition < 0 || selection.orderPosition >= listLength()) return false;
+  uint8_t& entry = orderList().entries[static_cast<size_t>(selection.orderPosition)];
   int value = entry & 0x7F;
   // A damaged entry above 99 may be lowered but not raised further.
   const int wanted = std::clamp(value + delta, 0, std::max(value, highestValue));
@@ -61,13 +62,7 @@ bool insideOrderBox(int column, int row) {
          row >= orderBoxFirstRow && row < orderBoxFirstRow + orderBoxRows;
 }
 
-void focusOrderEditor() {
-  if (tuneHooks.switchEditor != nullptr) {
-    tuneHooks.switchEditor(orderEditor);
-  } else {
-    focusedEditor = orderEditor;
-  }
-}
+void focusOrderEditor() { switchEditor(orderEditor); }
 
 }  // namespace
 
@@ -78,7 +73,7 @@ void drawOrderList() {
   {
     AudioStateLock lock;  // the replayer walks the list and moves the cursor while playing
     shown = orderList();
-    cursor = orderPosition;
+    cursor = selection.orderPosition;
   }
   const int length = std::min<int>(shown.length, orderCapacity);
   for (int k = 0; k < orderBoxRows; ++k) {
@@ -105,9 +100,9 @@ void drawOrderList() {
 
 void orderCursorUp(uint16_t) {
   AudioStateLock lock;
-  if (orderPosition <= 0) return;
-  --orderPosition;
-  selectEntryPattern(orderPosition);
+  if (selection.orderPosition <= 0) return;
+  --selection.orderPosition;
+  selectEntryPattern(selection.orderPosition);
 }
 
 // One past the last entry is the append position, where Insert adds an entry at the end. The
@@ -115,9 +110,9 @@ void orderCursorUp(uint16_t) {
 // cursor selects.
 void orderCursorDown(uint16_t) {
   AudioStateLock lock;
-  if (orderPosition >= listLength()) return;
-  ++orderPosition;
-  selectEntryPattern(orderPosition);
+  if (selection.orderPosition >= listLength()) return;
+  ++selection.orderPosition;
+  selectEntryPattern(selection.orderPosition);
 }
 
 void orderValueDown(uint16_t) {
@@ -133,18 +128,18 @@ void orderValueUp(uint16_t) {
 void insertOrderEntry(uint16_t) {
   AudioStateLock lock;
   const int length = listLength();
-  if (speedCounter != 0 || length >= orderCapacity) return;
-  if (orderPosition < 0 || orderPosition > length) return;
+  if (replayer.speedCounter != 0 || length >= orderCapacity) return;
+  if (selection.orderPosition < 0 || selection.orderPosition > length) return;
   auto& entries = orderList().entries;
   // With fewer than 100 entries the last byte lies past the list, so nothing of the list is lost.
-  std::copy_backward(entries.begin() + orderPosition, entries.end() - 1, entries.end());
-  entries[static_cast<size_t>(orderPosition)] = 0;
+  std::copy_backward(entries.begin() + selection.orderPosition, entries.end() - 1, entries.end());
+  entries[static_cast<size_t>(selection.orderPosition)] = 0;
   orderList().length = static_cast<uint8_t>(length + 1);
 }
 
 void deleteOrderEntry(uint16_t) {
   AudioStateLock lock;
-  if (speedCounter != 0) return;
+  if (replayer.speedCounter != 0) return;
   auto& entries = orderList().entries;
   const int length = listLength();
   if (length <= 1) {
@@ -152,32 +147,33 @@ void deleteOrderEntry(uint16_t) {
     if (length == 1) entries[0] = 0;
     return;
   }
-  if (orderPosition < 0 || orderPosition >= length) return;
+  if (selection.orderPosition < 0 || selection.orderPosition >= length) return;
   // Entry 0 is never a jump marker: a marker may not move up into its place.
-  if (orderPosition == 0 && isJumpMarker(entries[1])) return;
+  if (selection.orderPosition == 0 && isJumpMarker(entries[1])) return;
   // Everything after the cursor moves down, the 100th entry included, so that a full list loses
   // only the deleted entry. The cursor stays, so deleting the last entry leaves it on the append
   // position.
-  std::copy(entries.begin() + orderPosition + 1, entries.end(), entries.begin() + orderPosition);
+  std::copy(entries.begin() + selection.orderPosition + 1, entries.end(),
+            entries.begin() + selection.orderPosition);
   orderList().length = static_cast<uint8_t>(length - 1);
 }
 
 void orderHome(uint16_t) {
   AudioStateLock lock;
-  orderPosition = 0;
+  selection.orderPosition = 0;
 }
 
 void orderEnd(uint16_t) {
   AudioStateLock lock;
-  orderPosition = std::max(listLength() - 1, 0);
+  selection.orderPosition = std::max(listLength() - 1, 0);
 }
 
 // A pattern entry becomes a jump to entry 0, a jump marker becomes pattern 0; Left and Right then
 // set the target. Entry 0 is where a song starts, so it is never a jump marker.
 void toggleJumpMarker(uint16_t) {
   AudioStateLock lock;
-  if (orderPosition <= 0 || orderPosition >= listLength()) return;
-  uint8_t& entry = orderList().entries[static_cast<size_t>(orderPosition)];
+  if (selection.orderPosition <= 0 || selection.orderPosition >= listLength()) return;
+  uint8_t& entry = orderList().entries[static_cast<size_t>(selection.orderPosition)];
   entry = isJumpMarker(entry) ? uint8_t{0} : jumpMarkerBit;
 }
 
@@ -185,10 +181,10 @@ bool orderListMouseClick(int column, int row) {
   if (!insideOrderBox(column, row)) return false;
   focusOrderEditor();
   AudioStateLock lock;
-  const int position = orderPosition + row - orderBoxCursorRow;
+  const int position = selection.orderPosition + row - orderBoxCursorRow;
   // Rows before the first entry and past the append row show nothing to select.
   if (position >= 0 && position <= listLength()) {
-    orderPosition = position;
+    selection.orderPosition = position;
     if (position < listLength()) selectEntryPattern(position);
   }
   return true;
@@ -198,7 +194,7 @@ bool orderListMouseDrag(int column, int row, int steps) {
   if (!insideOrderBox(column, row)) return false;
   AudioStateLock lock;
   if (!changeEntryValue(steps)) return false;
-  selectEntryPattern(orderPosition);
+  selectEntryPattern(selection.orderPosition);
   return true;
 }
 
@@ -210,6 +206,3 @@ bool orderListMouseWheel(int column, int row, int direction) {
   return true;
 }
 
-// The order list itself and its cursor are the tune's; what a new tune resets here is the
-// description editor's cursor, whose editor has no link of its own.
-void resetOrderEditorForNewTune() { resetDescriptionCursor(); }

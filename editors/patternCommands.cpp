@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-#include "app/hooks.h"
+#include "app/playback.h"
+#include "app/sidePanels.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
 #include "editors/patternView.h"
@@ -24,15 +25,20 @@ bool isTrackRiff(int block) {
   return block >= firstTrackRiffBlock && block < firstTrackRiffBlock + trackRiffCount;
 }
 
+// A track riff or the instrument riff is shown rather than a pattern.
+bool riffShown() {
+  return isTrackRiff(selection.currentPattern) || selection.currentPattern == instrumentRiffSlot;
+}
+
 bool playing() {
-  return speedCounter != 0;
+  return replayer.speedCounter != 0;
 }
 bool editModeOn() {
-  return (playFlags & playFlagEditMode) != 0;
+  return (replayer.playFlags & playFlagEditMode) != 0;
 }
 
 void advance() {
-  if (currentLine < lastLine) ++currentLine;
+  if (selection.currentLine < lastLine) ++selection.currentLine;
 }
 
 int wrapChannel(int channel) {
@@ -51,8 +57,9 @@ void enterNote(PatternItem& item, uint8_t character) {
   if (!noteKeyValue(character, noteOctave)) return;
   item.noteOctave = noteOctave;
   // Notes in an instrument riff play the instrument that owns it.
-  item.instrument =
-      currentPattern == instrumentRiffSlot ? 0 : static_cast<uint8_t>(currentInstrument);
+  item.instrument = selection.currentPattern == instrumentRiffSlot
+                        ? 0
+                        : static_cast<uint8_t>(selection.currentInstrument);
   advance();
 }
 
@@ -61,7 +68,7 @@ void enterNote(PatternItem& item, uint8_t character) {
 void enterDigit(PatternItem& item, int d) {
   const int note = item.note();
   const bool hasNote = note >= 1 && note <= 12;
-  switch (currentColumn) {
+  switch (selection.currentColumn) {
     case 1:
       if (d >= 8 || !hasNote) return;
       if (note == 12) {
@@ -70,33 +77,33 @@ void enterDigit(PatternItem& item, int d) {
         d -= 1;
       }
       item.noteOctave = static_cast<uint8_t>(d << 4 | note);
-      currentColumn = 0;
+      selection.currentColumn = 0;
       return;
     case 2:
       if (d >= 8 || !hasNote) return;
       item.instrument = static_cast<uint8_t>(d << 4 | (item.instrument & 15));
-      currentColumn = 3;
+      selection.currentColumn = 3;
       return;
     case 3:
       if (d >= 16 || !hasNote) return;
       item.instrument = static_cast<uint8_t>((item.instrument & 0xF0) | d);
-      currentColumn = 2;
+      selection.currentColumn = 2;
       advance();
       return;
     case 4:
       item.effect = static_cast<uint8_t>(d);
       item.param = 0;
-      currentColumn = 5;
+      selection.currentColumn = 5;
       return;
     case 5:
       if (d >= 10 || item.effect == 0) return;
       item.param = static_cast<uint8_t>(item.param % 10 + 10 * d);
-      currentColumn = 6;
+      selection.currentColumn = 6;
       return;
     case 6:
       if (d >= 10 || item.effect == 0) return;
       item.param = static_cast<uint8_t>(item.param / 10 * 10 + d);
-      currentColumn = 4;
+      selection.currentColumn = 4;
       advance();
       return;
     default:
@@ -106,47 +113,61 @@ void enterDigit(PatternItem& item, int d) {
 
 // Back one order entry at a time to one that is not a jump marker (entry 0 never is one).
 void stepOrderBack() {
-  if (orderPosition <= 0) return;
-  orderPosition = std::min(orderPosition, orderCapacity) - 1;
-  while (orderPosition > 0 && (tune.orderList.entries[orderPosition] & jumpMarkerBit) != 0) {
-    --orderPosition;
+  if (selection.orderPosition <= 0) return;
+  selection.orderPosition = std::min(selection.orderPosition, orderCapacity) - 1;
+  while (selection.orderPosition > 0 &&
+         (tune.orderList.entries[selection.orderPosition] & jumpMarkerBit) != 0) {
+    --selection.orderPosition;
   }
-  currentPattern = tune.orderList.entries[orderPosition] & 0x7F;
+  selection.currentPattern = tune.orderList.entries[selection.orderPosition] & 0x7F;
 }
 
 // "-" and "+" while the song plays through the order list: restart the pattern or go back one
 // entry, or go on to the next entry as the end of the pattern would.
 void previousTrackWhilePlaying() {
-  if (isTrackRiff(currentPattern) || currentPattern == instrumentRiffSlot) return;
-  currentLine = 0;
+  if (riffShown()) return;
+  selection.currentLine = 0;
   stepOrderBack();
 }
 
 void nextTrackWhilePlaying() {
-  if (isTrackRiff(currentPattern) || currentPattern == instrumentRiffSlot) return;
-  currentLine = 0;
-  Replayer::advanceOrder();
+  if (riffShown()) return;
+  selection.currentLine = 0;
+  replayer.advanceOrder();
 }
 
 bool stepsThroughOrder() {
-  return playing() && (playFlags & playFlagLoopPattern) == 0;
+  return playing() && (replayer.playFlags & playFlagLoopPattern) == 0;
 }
 
 }  // namespace
 
 Grid* shownGrid() {
-  if (currentPattern < 0 || currentPattern >= blockCount) return nullptr;
-  return tune.blocks[currentPattern];
+  if (selection.currentPattern < 0 || selection.currentPattern >= blockCount) return nullptr;
+  return tune.blocks[selection.currentPattern];
+}
+
+PatternItem& cursorItem(int channel) {
+  static PatternItem spare;
+  if (channel < 0) channel = selection.currentChannel;
+  Grid* grid = selection.currentPattern == instrumentRiffSlot
+                   ? tune.instrument(selection.currentInstrument).riff.get()
+                   : tune.blocks[static_cast<size_t>(selection.currentPattern)];
+  if (grid == nullptr) {
+    spare = PatternItem{};
+    return spare;
+  }
+  return grid->at(selection.currentLine, channel);
 }
 
 int firstColumn(int channel) {
-  return currentPattern == instrumentRiffSlot && channel >= 1 ? 4 : 0;
+  return selection.currentPattern == instrumentRiffSlot && channel >= 1 ? 4 : 0;
 }
 
 bool noteKeyValue(uint8_t character, uint8_t& noteOctave) {
   const NoteKey* key = findNoteKey(character);
   if (key == nullptr) return false;
-  const int octave = (currentOctave + key->octaveOffset - 1) & 7;
+  const int octave = (replayer.currentOctave + key->octaveOffset - 1) & 7;
   noteOctave = static_cast<uint8_t>(octave << 4 | key->note);
   return true;
 }
@@ -165,12 +186,14 @@ void patternNoteEntry(KeyCode code) {
   AudioStateLock lock;
   // The instrument riff view never plays notes from typing: its notes are relative to the note
   // that starts the riff.
-  if (currentColumn == 0 && currentPattern != instrumentRiffSlot) jamKey(character);
+  if (selection.currentColumn == 0 && selection.currentPattern != instrumentRiffSlot) {
+    jamKey(character);
+  }
   if (!editModeOn()) return;
   Grid* grid = shownGrid();
   if (grid == nullptr) return;
-  PatternItem& item = grid->at(currentLine, currentChannel);
-  if (currentColumn == 0) {
+  PatternItem& item = grid->at(selection.currentLine, selection.currentChannel);
+  if (selection.currentColumn == 0) {
     enterNote(item, character);
     return;
   }
@@ -182,34 +205,38 @@ void patternCursorLeft(uint16_t) {
   AudioStateLock lock;
   if (rangeMark.line >= 0) {
     // While marking, Left and Right widen the range by channels.
-    if (currentPattern != instrumentRiffSlot) currentChannel = wrapChannel(currentChannel - 1);
+    if (selection.currentPattern != instrumentRiffSlot) {
+      selection.currentChannel = wrapChannel(selection.currentChannel - 1);
+    }
     return;
   }
-  if (currentColumn > firstColumn(currentChannel)) {
-    --currentColumn;
+  if (selection.currentColumn > firstColumn(selection.currentChannel)) {
+    --selection.currentColumn;
   } else {
-    currentChannel = wrapChannel(currentChannel - 1);
-    currentColumn = 6;
+    selection.currentChannel = wrapChannel(selection.currentChannel - 1);
+    selection.currentColumn = 6;
   }
 }
 
 void patternCursorRight(uint16_t) {
   AudioStateLock lock;
   if (rangeMark.line >= 0) {
-    if (currentPattern != instrumentRiffSlot) currentChannel = wrapChannel(currentChannel + 1);
+    if (selection.currentPattern != instrumentRiffSlot) {
+      selection.currentChannel = wrapChannel(selection.currentChannel + 1);
+    }
     return;
   }
-  if (currentColumn < 6) {
-    ++currentColumn;
+  if (selection.currentColumn < 6) {
+    ++selection.currentColumn;
   } else {
-    currentChannel = wrapChannel(currentChannel + 1);
-    currentColumn = firstColumn(currentChannel);
+    selection.currentChannel = wrapChannel(selection.currentChannel + 1);
+    selection.currentColumn = firstColumn(selection.currentChannel);
   }
 }
 
 void patternCursorUp(uint16_t) {
   AudioStateLock lock;
-  if (currentLine > 0) --currentLine;
+  if (selection.currentLine > 0) --selection.currentLine;
 }
 
 void patternCursorDown(uint16_t) {
@@ -219,65 +246,65 @@ void patternCursorDown(uint16_t) {
 
 void pageUp(uint16_t) {
   AudioStateLock lock;
-  currentLine = std::max(currentLine - 16, 0);
+  selection.currentLine = std::max(selection.currentLine - 16, 0);
 }
 
 void pageDown(uint16_t) {
   AudioStateLock lock;
-  currentLine = std::min(currentLine + 16, lastLine);
+  selection.currentLine = std::min(selection.currentLine + 16, lastLine);
 }
 
 void patternHome(uint16_t) {
   AudioStateLock lock;
-  currentLine = 0;
+  selection.currentLine = 0;
 }
 
 void patternEnd(uint16_t) {
   AudioStateLock lock;
-  currentLine = lastLine;
+  selection.currentLine = lastLine;
 }
 
 void nextChannel(uint16_t) {
   AudioStateLock lock;
-  currentChannel = wrapChannel(currentChannel + 1);
-  currentColumn = firstColumn(currentChannel);
+  selection.currentChannel = wrapChannel(selection.currentChannel + 1);
+  selection.currentColumn = firstColumn(selection.currentChannel);
 }
 
 void previousChannel(uint16_t) {
   AudioStateLock lock;
-  currentChannel = wrapChannel(currentChannel - 1);
-  currentColumn = firstColumn(currentChannel);
+  selection.currentChannel = wrapChannel(selection.currentChannel - 1);
+  selection.currentColumn = firstColumn(selection.currentChannel);
 }
 
 void insertPatternLine(uint16_t) {
   AudioStateLock lock;
   Grid* grid = shownGrid();
   if (playing() || grid == nullptr) return;
-  for (int line = lastLine; line > currentLine; --line) {
-    grid->at(line, currentChannel) = grid->at(line - 1, currentChannel);
+  for (int line = lastLine; line > selection.currentLine; --line) {
+    grid->at(line, selection.currentChannel) = grid->at(line - 1, selection.currentChannel);
   }
-  grid->at(currentLine, currentChannel) = PatternItem{};
+  grid->at(selection.currentLine, selection.currentChannel) = PatternItem{};
 }
 
 void deletePatternItem(uint16_t) {
   AudioStateLock lock;
   Grid* grid = shownGrid();
   if (playing() || grid == nullptr) return;
-  for (int line = currentLine; line < lastLine; ++line) {
-    grid->at(line, currentChannel) = grid->at(line + 1, currentChannel);
+  for (int line = selection.currentLine; line < lastLine; ++line) {
+    grid->at(line, selection.currentChannel) = grid->at(line + 1, selection.currentChannel);
   }
-  grid->at(lastLine, currentChannel) = PatternItem{};
+  grid->at(lastLine, selection.currentChannel) = PatternItem{};
 }
 
 void silenceAndWipeItem(uint16_t) {
+  stopAllSound();
   AudioStateLock lock;
-  Replayer::stopAllSound();
   Grid* grid = shownGrid();
   if (!editModeOn() || grid == nullptr) return;
-  PatternItem& item = grid->at(currentLine, currentChannel);
-  if (currentColumn == 0) {
+  PatternItem& item = grid->at(selection.currentLine, selection.currentChannel);
+  if (selection.currentColumn == 0) {
     item = PatternItem{};
-  } else if (currentColumn <= 3) {
+  } else if (selection.currentColumn <= 3) {
     item.noteOctave = 0;
     item.instrument = 0;
   } else {
@@ -293,9 +320,9 @@ void previousTrack(uint16_t) {
     previousTrackWhilePlaying();
     return;
   }
-  if (currentPattern == instrumentRiffSlot) return;
-  const int lowest = isTrackRiff(currentPattern) ? firstTrackRiffBlock : 0;
-  if (currentPattern > lowest) --currentPattern;
+  if (selection.currentPattern == instrumentRiffSlot) return;
+  const int lowest = isTrackRiff(selection.currentPattern) ? firstTrackRiffBlock : 0;
+  if (selection.currentPattern > lowest) --selection.currentPattern;
 }
 
 void nextTrack(uint16_t) {
@@ -304,10 +331,11 @@ void nextTrack(uint16_t) {
     nextTrackWhilePlaying();
     return;
   }
-  if (currentPattern == instrumentRiffSlot) return;
-  const int highest =
-      isTrackRiff(currentPattern) ? firstTrackRiffBlock + trackRiffCount - 1 : patternCount - 1;
-  if (currentPattern < highest) ++currentPattern;
+  if (selection.currentPattern == instrumentRiffSlot) return;
+  const int highest = isTrackRiff(selection.currentPattern)
+                          ? firstTrackRiffBlock + trackRiffCount - 1
+                          : patternCount - 1;
+  if (selection.currentPattern < highest) ++selection.currentPattern;
 }
 
 // The order list keys leave the instrument riff view alone as well as a track riff view: the
@@ -318,7 +346,7 @@ void previousOrder(uint16_t) {
     previousTrack(0);
     return;
   }
-  if (isTrackRiff(currentPattern) || currentPattern == instrumentRiffSlot) return;
+  if (riffShown()) return;
   stepOrderBack();
 }
 
@@ -328,26 +356,26 @@ void nextOrder(uint16_t) {
     nextTrack(0);
     return;
   }
-  if (isTrackRiff(currentPattern) || currentPattern == instrumentRiffSlot) return;
+  if (riffShown()) return;
   const OrderList& order = tune.orderList;
   const int last = std::clamp(static_cast<int>(order.length), 1, orderCapacity) - 1;
-  orderPosition = std::clamp(orderPosition + 1, 0, last);
-  const uint8_t entry = order.entries[orderPosition];
+  selection.orderPosition = std::clamp(selection.orderPosition + 1, 0, last);
+  const uint8_t entry = order.entries[selection.orderPosition];
   if ((entry & jumpMarkerBit) != 0) {
     const int target = entry & 0x7F;
-    orderPosition = target < order.length && target < orderCapacity ? target : 0;
+    selection.orderPosition = target < order.length && target < orderCapacity ? target : 0;
   }
-  currentPattern = order.entries[orderPosition] & 0x7F;
+  selection.currentPattern = order.entries[selection.orderPosition] & 0x7F;
 }
 
 void octaveDown(uint16_t) {
   AudioStateLock lock;
-  if (currentOctave > 0) --currentOctave;
+  if (replayer.currentOctave > 0) --replayer.currentOctave;
 }
 
 void octaveUp(uint16_t) {
   AudioStateLock lock;
-  if (currentOctave < 7) ++currentOctave;
+  if (replayer.currentOctave < 7) ++replayer.currentOctave;
 }
 
 void speedDown(uint16_t) {
@@ -360,19 +388,27 @@ void speedUp(uint16_t) {
   if (tune.speed <= 30) ++tune.speed;
 }
 
-void bpmDown(uint16_t) {
-  AudioStateLock lock;
-  if (tune.bpm > minBpm) setBpm(tune.bpm - 1);
+namespace {
+// SHIFT-F9 and SHIFT-F10 show the resulting tick rate, as "50.0 Hertz".
+void stepBpm(int delta) {
+  int bpm;
+  {
+    AudioStateLock lock;
+    bpm = tune.bpm + delta;
+    if (bpm < minBpm || bpm > maxBpm) return;
+    setBpm(bpm);
+  }
+  showStatusMessage(bpmHertzText(bpm));
 }
+}  // namespace
 
-void bpmUp(uint16_t) {
-  AudioStateLock lock;
-  if (tune.bpm < maxBpm) setBpm(tune.bpm + 1);
-}
+void bpmDown(uint16_t) { stepBpm(-1); }
+
+void bpmUp(uint16_t) { stepBpm(+1); }
 
 void toggleEditMode(uint16_t) {
   AudioStateLock lock;
-  playFlags ^= playFlagEditMode;
+  replayer.playFlags ^= playFlagEditMode;
   cursorUnderline = !editModeOn();
 }
 

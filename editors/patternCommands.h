@@ -27,6 +27,10 @@ extern Grid patternClipBuffer;
 
 // The grid shown, or null (an instrument riff slot without a riff).
 Grid* shownGrid();
+// The item under the pattern cursor on its line, in the given channel or, when channel is
+// negative, in the cursor's channel. In the instrument riff slot the grid is the riff of the
+// current instrument; an instrument without a riff yields a spare item that nothing reads.
+PatternItem& cursorItem(int channel);
 // The first column of a channel: 4 for channels 1-8 of an instrument riff (effects only), else 0.
 int firstColumn(int channel);
 // The note and octave a note key enters with the current octave; false for other characters.

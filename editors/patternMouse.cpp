@@ -9,10 +9,11 @@
 // a click means what the user sees under the pointer.
 #include <algorithm>
 
-#include "app/hooks.h"
-#include "app/shellCommands.h"
-#include "audio/audioOutput.h"
 #include "app/fileCommands.h"
+#include "app/playback.h"
+#include "app/shellCommands.h"
+#include "app/sidePanels.h"
+#include "audio/audioOutput.h"
 #include "editors/editorLinks.h"
 #include "editors/patternCommands.h"
 #include "editors/patternView.h"
@@ -55,7 +56,8 @@ bool upperScreenShown() {
 
 // Puts the cursor on the clicked line (clamped to the grid), channel and item column.
 void placeCursor(int column, int row) {
-  const int line = std::clamp(currentLine + row - trackLayout().cursorRow, 0, gridLines - 1);
+  const int line =
+      std::clamp(selection.currentLine + row - trackLayout().cursorRow, 0, gridLines - 1);
   const int channel = std::clamp(column / channelFieldWidth, 0, gridChannels - 1);
   // Cells 0-1 are the note name, 2 its octave, then one cell per column; the separator counts as
   // the last column of its channel.
@@ -63,9 +65,9 @@ void placeCursor(int column, int row) {
   const int itemColumn = cell <= 1 ? 0 : std::min(cell - 1, 6);
   switchEditor(patternEditor);
   AudioStateLock lock;
-  currentLine = line;
-  currentChannel = channel;
-  currentColumn = std::max(itemColumn, firstColumn(channel));
+  selection.currentLine = line;
+  selection.currentChannel = channel;
+  selection.currentColumn = std::max(itemColumn, firstColumn(channel));
 }
 
 bool isTrackRiff(int block) {
@@ -77,23 +79,24 @@ bool dragField(Field field, int steps) {
   AudioStateLock lock;
   switch (field) {
     case Field::line: {
-      const int old = currentLine;
-      currentLine = std::clamp(old + steps, 0, gridLines - 1);
-      return old != currentLine;
+      const int old = selection.currentLine;
+      selection.currentLine = std::clamp(old + steps, 0, gridLines - 1);
+      return old != selection.currentLine;
     }
     case Field::pattern: {
-      if (currentPattern == instrumentRiffSlot) return false;
-      const int lowest = isTrackRiff(currentPattern) ? firstTrackRiffBlock : 0;
-      const int highest =
-          isTrackRiff(currentPattern) ? firstTrackRiffBlock + trackRiffCount - 1 : patternCount - 1;
-      const int old = currentPattern;
-      currentPattern = std::clamp(currentPattern + steps, lowest, highest);
-      return old != currentPattern;
+      if (selection.currentPattern == instrumentRiffSlot) return false;
+      const int lowest = isTrackRiff(selection.currentPattern) ? firstTrackRiffBlock : 0;
+      const int highest = isTrackRiff(selection.currentPattern)
+                              ? firstTrackRiffBlock + trackRiffCount - 1
+                              : patternCount - 1;
+      const int old = selection.currentPattern;
+      selection.currentPattern = std::clamp(selection.currentPattern + steps, lowest, highest);
+      return old != selection.currentPattern;
     }
     case Field::octave: {
-      const int old = currentOctave;
-      currentOctave = static_cast<uint16_t>(std::clamp(old + steps, 0, 7));
-      return old != currentOctave;
+      const int old = replayer.currentOctave;
+      replayer.currentOctave = static_cast<uint16_t>(std::clamp(old + steps, 0, 7));
+      return old != replayer.currentOctave;
     }
     case Field::speed: {
       const int old = tune.speed;
@@ -190,7 +193,7 @@ bool mouseWheel(int column, int row, int direction) {
   if (upperScreenShown() && orderListMouseWheel(column, row, direction)) return true;
   if (inTrackArea(row)) {
     AudioStateLock lock;
-    currentLine = std::clamp(currentLine + direction, 0, gridLines - 1);
+    selection.currentLine = std::clamp(selection.currentLine + direction, 0, gridLines - 1);
     return true;
   }
   if (wheelField(fieldAt(column, row), direction)) return true;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/hooks.h"
 #include "app/input.h"
+#include "app/playback.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
@@ -124,7 +124,7 @@ void drawField(int x, int y, int channel, const ShownItem& shown, const FieldCol
   if (channel >= 6 && needsFourOperatorChannel(s.instrument)) instrumentAttribute = colours.warning;
 
   // Channels 1-8 of an instrument riff carry effects only.
-  if (currentPattern == instrumentRiffSlot && channel >= 1) {
+  if (selection.currentPattern == instrumentRiffSlot && channel >= 1) {
     for (int i = 0; i < 5; ++i) put(x + i, y, ' ', 0x00);
   } else {
     const int note = s.note();
@@ -177,8 +177,8 @@ uint8_t separatorCharacter(int line) {
 }
 
 bool inMarkedRange(int line, int channel) {
-  return rangeMark.line >= 0 && rangeMark.line <= line && line <= currentLine &&
-         rangeMark.channel <= channel && channel <= currentChannel;
+  return rangeMark.line >= 0 && rangeMark.line <= line && line <= selection.currentLine &&
+         rangeMark.channel <= channel && channel <= selection.currentChannel;
 }
 
 void drawTrackLine(int y, int line, const Grid* grid, RiffPreview (&previews)[gridChannels]) {
@@ -187,7 +187,7 @@ void drawTrackLine(int y, int line, const Grid* grid, RiffPreview (&previews)[gr
     const PatternItem& p = grid ? grid->at(line, n) : emptyItem;
     const ShownItem shown = previewStep(previews[n], p);
     const FieldColours& colours = inMarkedRange(line, n) ? markedColours
-                                  : line == currentLine  ? cursorLineColours
+                                  : line == selection.currentLine  ? cursorLineColours
                                                          : ordinaryColours;
     drawField(n * channelFieldWidth, y, n, shown, colours);
     if (n < gridChannels - 1) {
@@ -207,8 +207,8 @@ void copyRows(int sourceRow, int targetRow, int count) {
 void drawPatternView() {
   AudioStateLock lock;
   const TrackLayout& layout = trackLayout();
-  const int top = currentLine - layout.linesAbove;
-  const Grid* grid = gridOfBlock(currentPattern);
+  const int top = selection.currentLine - layout.linesAbove;
+  const Grid* grid = gridOfBlock(selection.currentPattern);
   RiffPreview previews[gridChannels];
   static const PatternItem emptyItem;
   // A riff started above the first line shown still plays into it.
@@ -229,8 +229,8 @@ void drawPatternView() {
       drawTrackLine(y, line, grid, previews);
     }
   }
-  const int column = std::clamp(currentColumn, 0, 6);
-  cursorX = static_cast<uint8_t>(channelFieldWidth * std::clamp(currentChannel, 0, 8) +
+  const int column = std::clamp(selection.currentColumn, 0, 6);
+  cursorX = static_cast<uint8_t>(channelFieldWidth * std::clamp(selection.currentChannel, 0, 8) +
                                  columnOffset[column]);
   cursorY =
       static_cast<uint8_t>(focusedEditor == patternEditor ? layout.cursorRow : hiddenCursorRow);
@@ -239,17 +239,17 @@ void drawPatternView() {
 void drawStatusFields() {
   AudioStateLock lock;
   const int y = trackLayout().fieldRow;
-  printNumber2(8, y, currentLine, 0x0F);
-  if (currentPattern >= firstTrackRiffBlock &&
-      currentPattern < firstTrackRiffBlock + trackRiffCount) {
+  printNumber2(8, y, selection.currentLine, 0x0F);
+  if (selection.currentPattern >= firstTrackRiffBlock &&
+      selection.currentPattern < firstTrackRiffBlock + trackRiffCount) {
     put(22, y, 'R', 0x0F);
-    put(23, y, static_cast<char>('0' + currentPattern - firstTrackRiffBlock), 0x0F);
-  } else if (currentPattern == instrumentRiffSlot) {
+    put(23, y, static_cast<char>('0' + selection.currentPattern - firstTrackRiffBlock), 0x0F);
+  } else if (selection.currentPattern == instrumentRiffSlot) {
     printText(22, y, "IR", 0x0F);
   } else {
-    printNumber2(22, y, currentPattern, 0x0F);
+    printNumber2(22, y, selection.currentPattern, 0x0F);
   }
-  printNumber2(35, y, currentOctave, 0x0F);
+  printNumber2(35, y, replayer.currentOctave, 0x0F);
   // Shift is what Shift-F9 and Shift-F10 need, so holding it shows what they change.
   if (shiftHeld) {
     printText(40, y, " BPM: ", 0x07);
@@ -259,8 +259,8 @@ void drawStatusFields() {
     printNumber2(47, y, tune.speed, 0x0F);
   }
   if (!trackDisplayMaximised) {
-    put(19, 3, effectDigits[(currentInstrument >> 4) & 15], 0x0F);
-    put(20, 3, effectDigits[currentInstrument & 15], 0x0F);
+    put(19, 3, effectDigits[(selection.currentInstrument >> 4) & 15], 0x0F);
+    put(20, 3, effectDigits[selection.currentInstrument & 15], 0x0F);
   }
 }
 
@@ -268,7 +268,7 @@ void drawChannelHeaders() {
   uint16_t enabled, midiChannels;
   {
     AudioStateLock lock;
-    enabled = channelEnableMask;
+    enabled = replayer.channelEnableMask;
     midiChannels = midiInputChannels;
   }
   const int y = trackLayout().headerRow;
@@ -284,9 +284,10 @@ void drawChannelHeaders() {
 
 void setTrackDisplayMaximised(bool on) {
   if (on == trackDisplayMaximised) return;
+  trackDisplayMaximised = on;
   {
-    AudioStateLock lock;  // the replayer and the player clock read it
-    trackDisplayMaximised = on;
+    AudioStateLock lock;  // the replayer's meters and the player clock follow it
+    interfaceTimers.sidePanelCovered = on;
   }
   // The file name box travels with the fields, so the tune's name stays in view.
   ScreenCell fileName[fileNameBoxWidth];
@@ -305,30 +306,24 @@ void setTrackDisplayMaximised(bool on) {
   drawChannelHeaders();
 }
 
-namespace {
-bool switchingEditor = false;
-}  // namespace
-
 void switchEditor(EditorWindow window) {
   const EditorWindow old = focusedEditor;
   if (window == old) return;
-  // Leaving a riff view switches the focus on its own; this switch decides where it ends.
-  if (switchingEditor) return;
-  switchingEditor = true;
   if (old == patternEditor) {
     maximisedBeforeLeaving = trackDisplayMaximised;
     setTrackDisplayMaximised(false);
+    // The riff views belong to the pattern editor; this switch decides where the focus goes.
     AudioStateLock lock;
     leaveRiffView();
   } else {
     if (window == patternEditor) setTrackDisplayMaximised(maximisedBeforeLeaving);
     if (old == instrumentEditor && !songPlaying()) restoreLogoPanel();
   }
-  if (currentPattern == instrumentRiffSlot) {
-    AudioStateLock lock;
-    toggleInstrumentRiffEdit();
-  }
   focusedEditor = window;
-  switchingEditor = false;
   endNameEditing();
+}
+
+void followRiffViewFocus(RiffViewFocus focus) {
+  if (focus == RiffViewFocus::patternEditor) switchEditor(patternEditor);
+  if (focus == RiffViewFocus::instrumentEditor) switchEditor(instrumentEditor);
 }

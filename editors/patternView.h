@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/keyTable.h"
+#include "tune/riffViews.h"
 
 // Where the pattern editor draws, for each layout.
 struct TrackLayout {
@@ -47,3 +48,6 @@ void setTrackDisplayMaximised(bool on);
 // restored on coming back, a track riff view returns to its pattern, and instrument riff editing
 // and name editing end.
 void switchEditor(EditorWindow window);
+// The focus change a riff view change asks for (entering the instrument riff shows it in the
+// pattern editor, leaving it returns to the instrument editor).
+void followRiffViewFocus(RiffViewFocus focus);

@@ -10,15 +10,17 @@
 void markOrCopyRange(uint16_t) {
   AudioStateLock lock;
   if (rangeMark.line < 0) {
-    rangeMark = RangeMark{static_cast<int16_t>(currentLine), static_cast<int16_t>(currentChannel)};
+    rangeMark = RangeMark{static_cast<int16_t>(selection.currentLine),
+                          static_cast<int16_t>(selection.currentChannel)};
     return;
   }
   if (const Grid* grid = shownGrid()) patternClipBuffer = *grid;
-  clipRange = ClipRange{rangeMark.line, rangeMark.channel, static_cast<int16_t>(currentLine),
-                        static_cast<int16_t>(currentChannel)};
-  currentLine = rangeMark.line;
-  currentChannel = rangeMark.channel;
-  currentColumn = firstColumn(currentChannel);
+  clipRange =
+      ClipRange{rangeMark.line, rangeMark.channel, static_cast<int16_t>(selection.currentLine),
+                static_cast<int16_t>(selection.currentChannel)};
+  selection.currentLine = rangeMark.line;
+  selection.currentChannel = rangeMark.channel;
+  selection.currentColumn = firstColumn(selection.currentChannel);
   rangeMark.line = -1;
 }
 
@@ -30,11 +32,11 @@ void pasteRange(uint16_t) {
   const int lines = clipRange.lastLine - clipRange.firstLine + 1;
   const int channels = clipRange.lastChannel - clipRange.firstChannel + 1;
   if (lines < 1 || channels < 1) return;
-  const int lineCount = std::min(lines, gridLines - currentLine);
-  const int channelCount = std::min(channels, gridChannels - currentChannel);
+  const int lineCount = std::min(lines, gridLines - selection.currentLine);
+  const int channelCount = std::min(channels, gridChannels - selection.currentChannel);
   for (int l = 0; l < lineCount; ++l) {
     for (int c = 0; c < channelCount; ++c) {
-      grid->at(currentLine + l, currentChannel + c) =
+      grid->at(selection.currentLine + l, selection.currentChannel + c) =
           patternClipBuffer.at(clipRange.firstLine + l, clipRange.firstChannel + c);
     }
   }

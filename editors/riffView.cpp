@@ -1,26 +1,32 @@
-// The riff view keys and the clear-tune keys of the editors.
+// The riff view keys of the editors.
 #include "editors/riffView.h"
 
 #include <memory>
 #include <new>
 
-#include "app/hooks.h"
+#include "app/playback.h"
 #include "app/shellCommands.h"
 #include "audio/audioOutput.h"
 #include "editors/patternView.h"
 #include "replayer/replayer.h"
+#include "tune/riffViews.h"
+#include "tune/tune.h"
 
 void toggleRiffDisplay(uint16_t) {
-  AudioStateLock lock;
-  if (speedCounter != 0) return;
-  toggleRiffDisplay();
+  RiffViewFocus focus;
+  {
+    AudioStateLock lock;
+    if (replayer.playing()) return;
+    focus = toggleRiffDisplay();
+  }
+  followRiffViewFocus(focus);
 }
 
 void toggleInstrumentRiffView() {
   if (songPlaying()) return;
-  if (currentPattern != instrumentRiffSlot) {
+  if (selection.currentPattern != instrumentRiffSlot) {
     // The riff is allocated here, outside the lock, so that the memory error can wait for its key.
-    Instrument& instrument = tune.instrument(currentInstrument);
+    Instrument& instrument = tune.instrument(selection.currentInstrument);
     bool hasRiff;
     {
       AudioStateLock lock;
@@ -36,16 +42,11 @@ void toggleInstrumentRiffView() {
       if (!instrument.riff) instrument.riff = std::move(riff);
     }
   }
-  AudioStateLock lock;
-  if (speedCounter != 0) return;
-  toggleInstrumentRiffEdit();
-}
-
-void clearTuneCommand(uint16_t keepInstruments) {
-  stopAllSound();
-  const bool keep = keepInstruments != 0;
-  if (!showPrompt(true, keep ? clearKeepInstrumentsQuestion : clearAllQuestion)) return;
-  AudioStateLock lock;
-  switchEditor(patternEditor);
-  newTune(keep);
+  RiffViewFocus focus;
+  {
+    AudioStateLock lock;
+    if (replayer.playing()) return;
+    focus = toggleInstrumentRiffEdit();
+  }
+  followRiffViewFocus(focus);
 }

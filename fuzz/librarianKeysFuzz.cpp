@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
     decodeScreenTemplate(mainScreenCopy.cells, mainScreenTemplate(), mainScreenRows);
     buildSidePanels();
-    startUpReplayer(nullptr);
+    replayer.startUp(nullptr);
     inputSource = InputSource{nextKey, nextKey};
     librarianBankPath = bankPath();
     return true;

@@ -1,7 +1,8 @@
 // Fuzz target: a tune filled with arbitrary bytes (order list, patterns, track riffs, instruments
 // with riffs, MIDI settings) played for a few thousand ticks with keyboard notes in between, so
 // that no value a damaged file or an editor could leave makes the replayer read or write out of
-// bounds.
+// bounds. An input whose first byte is odd starts from a tune whose riffs start riffs in every
+// cell (the bytes then change it), so the bounds on a tick's work are fuzzed too.
 #include <cstddef>
 #include <cstdint>
 
@@ -9,6 +10,7 @@
 #include "fuzz/fuzzBytes.h"
 #include "replayer/midiOutput.h"
 #include "replayer/replayer.h"
+#include "tests/replayer/riffFanOutTune.h"
 #include "tune/tune.h"
 
 namespace {
@@ -33,15 +35,20 @@ void fillGrid(Grid& grid, Bytes& in, int cells) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = false;
   if (!started) {
-    midiOutputDriver.portCount = fakePortCount;
-    midiOutputDriver.openPort = fakeOpen;
-    midiOutputDriver.send = fakeSend;
-    tuneHooks.resetForNewTune = Replayer::resetForNewTune;
-    startUpReplayer(nullptr);
+    midiOutput.driver.portCount = fakePortCount;
+    midiOutput.driver.openPort = fakeOpen;
+    midiOutput.driver.send = fakeSend;
+    replayer.startUp(nullptr);
     started = true;
   }
-  newTune(false);
   Bytes in{data, size};
+  const bool fanOut = (in.next() & 1) != 0;
+  if (fanOut) {
+    fanout::buildRiffFanOutTune();
+  } else {
+    newTune(false);
+  }
+  replayer.resetForNewTune();
   tune.speed = in.next() & 0x1F;
   tune.orderList.length = in.next();
   for (auto& entry : tune.orderList.entries) entry = in.next();
@@ -66,19 +73,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int r = 0; r < 3; ++r) fillGrid(*tune.blocks[firstTrackRiffBlock + r], in, 16);
   for (int p = 0; p < 3; ++p) fillGrid(*tune.blocks[p], in, 64);
 
-  currentChannel = in.next() % 9;
-  currentInstrument = 1 + in.next() % 4;
-  Replayer::startSong();
-  for (int t = 0; t < 3000; ++t) {
-    Replayer::tick();
-    if (t % 97 == 0) Replayer::jamKey(in.next());
+  selection.currentChannel = in.next() % 9;
+  selection.currentInstrument = 1 + in.next() % 4;
+  replayer.startSong();
+  // A fan-out tune plays a few hundred cells every tick; fewer ticks keep each input quick.
+  const int ticks = fanOut ? 20 : 3000;
+  for (int t = 0; t < ticks; ++t) {
+    replayer.tick();
+    if (replayer.tickCellCount > maxCellsPerTick) __builtin_trap();
+    if (t % 97 == 0) replayer.jamKey(in.next());
     if (t % 500 == 499) {
       dropInstrumentRiff(tune.instrument(1 + t % 4));
-      masterVolume = static_cast<uint16_t>(in.next() % 65);
-      Replayer::applyMasterVolume();
+      replayer.masterVolume = static_cast<uint16_t>(in.next() % 65);
+      replayer.applyMasterVolume();
     }
-    if (triggerDepth != 0) __builtin_trap();
+    if (replayer.triggerDepth != 0) __builtin_trap();
+    for (const uint16_t cells : replayer.channelCellCount) {
+      if (cells > maxCellsPerChannelTick) __builtin_trap();
+    }
   }
-  Replayer::stopAllSound();
+  replayer.stopAllSound();
   return 0;
 }

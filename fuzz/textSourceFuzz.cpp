@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     SourceReader reader;
     reader.path = "fuzz";
-    auto tune = std::make_unique<Tune>();
+    auto parsed = std::make_unique<Tune>();
     // Presets are looked for in a folder that does not exist, unless the text names a path.
-    if (splitSource(text, reader) && parseTuneSource(reader, "/nonexistent", *tune)) {
-      if (writeCurrentTune(*tune).empty()) __builtin_trap();
+    if (splitSource(text, reader) && parseTuneSource(reader, "/nonexistent", *parsed)) {
+      if (writeCurrentTune(*parsed).empty()) __builtin_trap();
     } else if (reader.error.empty()) {
       __builtin_trap();  // a failure always says why
     }
@@ -27,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reader.path = "fuzz";
   PresetLibrary library;
   if (splitSource(text, reader) && parsePresetSource(reader, library)) {
-    Bank bank;
+    Bank built;
     std::string error;
-    if (buildPresetBank(library, bank, error) && !validateBank(bank).valid) __builtin_trap();
+    if (buildPresetBank(library, built, error) && !validateBank(built).valid) __builtin_trap();
   } else if (reader.error.empty()) {
     __builtin_trap();
   }

@@ -7,7 +7,7 @@
 #include <new>
 #include <string_view>
 
-#include "app/hooks.h"
+#include "app/playback.h"
 #include "app/input.h"
 #include "app/listRows.h"
 #include "app/recovery.h"
@@ -19,6 +19,7 @@
 #include "editors/patternView.h"
 #include "editors/textInput.h"
 #include "librarian/bank.h"
+#include "tune/fileMessages.h"
 #include "replayer/replayer.h"
 #include "tune/foreignInstruments.h"
 
@@ -168,7 +169,7 @@ void importInstrumentFile() {
   if (!chosen) return;
   InstrumentFileContent content;
   const FileResult read = loadAnyInstrumentFile(path, Instrument{}, content);
-  if (!read.ok) return tellUser(read.message);
+  if (!read.ok) return tellUser(fileResultText(read, promptTextCapacity));
   const std::string fileName = nameForFile(path);
   giveCursorsToBank();
   const BankEdit edit =
@@ -230,7 +231,7 @@ void storeCurrentInstrument() {
   restoreCurrentInstrument();
   drawInstrumentEditor();
   const size_t category = highlightedCategory();
-  Instrument& instrument = tune.instrument(currentInstrument);
+  Instrument& instrument = tune.instrument(selection.currentInstrument);
   if (category == 0) return tellUser(noCategoryMessage);
   if (instrument.algorithm == midiAlgorithm) return tellUser(midiRefusedMessage);
   const bool unnamed = blankName(instrument);
@@ -238,7 +239,7 @@ void storeCurrentInstrument() {
   giveCursorsToBank();
   if (unnamed) {
     Instrument copy;
-    if (!copyInstrument(instrument, copy)) return drawTemplate();
+    if (!copyInstrument(instrument, copy)) return tellUser(riffMemoryMessage);
     copy.nameLength = static_cast<uint8_t>(std::string_view(unnamedInstrument).size());
     std::copy_n(unnamedInstrument, copy.nameLength, copy.name);
     edit = storeInstrument(bank, category, copy);
@@ -310,9 +311,16 @@ std::string programDirectory() {
 // and the next visit finds it; a new empty bank is not written unless something is added.
 bool openBank(bool& createdWithPresets) {
   createdWithPresets = false;
-  if (!readBank(bank, librarianBankPath)) {
+  // Only a bank that is not there may be made anew: any other failure leaves the file alone, so a
+  // bank that could not be read is never replaced by an empty one.
+  const ReadResult read = readBank(bank, librarianBankPath);
+  if (read.status == ReadStatus::missing) {
     if (!showPrompt(true, bankCreateQuestion)) return false;
     createdWithPresets = makeStartingBank(bank, programDirectory());
+  } else if (read.status != ReadStatus::ok && read.status != ReadStatus::tooLarge) {
+    showPrompt(false, messageWithReason(bankReadErrorMessage, readFailureReason(read),
+                                        promptTextCapacity));
+    return false;
   }
   if (!validateBank(bank).valid) {
     showPrompt(false, bankCorruptedMessage);
@@ -375,17 +383,17 @@ void previewEntry(int index) {
   if (entry == 0) return;
   {
     AudioStateLock lock;
-    loadEntry(bank, entry, tune.instrument(currentInstrument));
+    loadEntry(bank, entry, tune.instrument(selection.currentInstrument));
   }
   drawInstrumentEditor();
 }
 
 void saveCurrentInstrument() {
-  keepInstrumentCopy(tune.instrument(currentInstrument), librarian.savedInstrument);
+  keepInstrumentCopy(tune.instrument(selection.currentInstrument), librarian.savedInstrument);
 }
 
 void restoreCurrentInstrument() {
-  restoreInstrumentCopy(librarian.savedInstrument, tune.instrument(currentInstrument));
+  restoreInstrumentCopy(librarian.savedInstrument, tune.instrument(selection.currentInstrument));
 }
 
 void openInstrumentLibrary(uint16_t) {
@@ -393,12 +401,12 @@ void openInstrumentLibrary(uint16_t) {
   setTrackDisplayMaximised(false);
   {
     AudioStateLock lock;
-    playFlags |= playFlagFullScreenView;
+    replayer.playFlags |= playFlagFullScreenView;
   }
   runLibrarian();
   {
     AudioStateLock lock;
-    playFlags &= static_cast<uint16_t>(~playFlagFullScreenView);
+    replayer.playFlags &= static_cast<uint16_t>(~playFlagFullScreenView);
   }
   setTrackDisplayMaximised(wasMaximised);
 }

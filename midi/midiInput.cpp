@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <string_view>
 
-#include "app/hooks.h"
 #include "app/input.h"
 #include "app/keyTable.h"
-#include "app/mainLoop.h"
+#include "app/playback.h"
 #include "app/shellCommands.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
-#include "replayer/midiOutput.h"
+#include "editors/patternCommands.h"
+#include "editors/patternView.h"
 #include "replayer/replayer.h"
 #include "tune/tune.h"
 
@@ -74,7 +74,7 @@ void drawDialogValues(const std::string& portName) {
 }
 
 bool recordingHere() {
-  return (playFlags & playFlagEditMode) != 0 && focusedEditor == patternEditor;
+  return (replayer.playFlags & playFlagEditMode) != 0 && focusedEditor == patternEditor;
 }
 
 // The next enabled channel after the last one, in turn; the last one again when it is the only.
@@ -96,11 +96,12 @@ void noteOnMessage(uint8_t midiNote, uint8_t velocity) {
   const int effect = midiVelocityOn ? effectSetVolume : 0;
   const int param = midiVelocityOn ? volume : 0;
   AudioStateLock lock;
-  Replayer::triggerCell(n, octave, note, currentInstrument, effect, param, patternSource, 0);
+  replayer.triggerCell(n, octave, note, selection.currentInstrument, effect, param, patternSource,
+                       0);
   if (recordingHere()) {
     PatternItem& item = cursorItem(n);
     item.noteOctave = static_cast<uint8_t>(octave << 4 | note);
-    item.instrument = static_cast<uint8_t>(currentInstrument);
+    item.instrument = static_cast<uint8_t>(selection.currentInstrument);
     item.effect = static_cast<uint8_t>(effect);
     item.param = static_cast<uint8_t>(param);
   }
@@ -115,20 +116,7 @@ void noteOffMessage(uint8_t midiNote) {
   if (j == replayChannelCount) return;
   midiHeldNotes[j] = noHeldNote;
   AudioStateLock lock;
-  if (triggerDepth < maxTriggerDepth) {
-    // The key-off counts as a trigger level, like triggerCell's own.
-    ++triggerDepth;
-    ReplayChannel& c = replayChannels[j];
-    c.keyOffPending = 1;
-    if (c.instrument && c.instrument->algorithm >= midiAlgorithm) {
-      playMidiNote(j, 4, noteOff, 0, 0);
-    } else {
-      Replayer::noteOn(j, 4, noteOff);
-    }
-    channelFlash[j] = 15;
-    channelMeter[j] = static_cast<uint8_t>(std::min(channelMeter[j] + 6, 13));
-    --triggerDepth;
-  }
+  replayer.keyOff(j);
   if (recordingHere() && midiKeyOffsOn) cursorItem(j) = PatternItem{0x4F, 0, 0, 0};
 }
 

@@ -172,18 +172,18 @@ void useRtMidi() {
   midiInputDriver.openPort = openMidiInputPort;
   midiInputDriver.poll = pollMidiInput;
   listMidiOutputPortNames = listMidiOutputPorts;
-  midiOutputDriver.portCount = outputPortCount;
-  midiOutputDriver.openPort = openOutputPort;
-  midiOutputDriver.closePort = closeOutputPort;
-  midiOutputDriver.send = sendOutput;
+  midiOutput.driver.portCount = outputPortCount;
+  midiOutput.driver.openPort = openOutputPort;
+  midiOutput.driver.closePort = closeOutputPort;
+  midiOutput.driver.send = sendOutput;
 }
 
 void closeRtMidi() {
   AudioStateLock lock;
   midiInputDriver = MidiInputDriver{};
   listMidiOutputPortNames = nullptr;
-  resetMidiOutput();
-  midiOutputDriver = MidiOutputDriver{};
+  midiOutput.reset();
+  midiOutput.driver = MidiOutputDriver{};
   for (auto& port : midiOutPorts) closeOutputPort(static_cast<int>(&port - midiOutPorts.data()));
   try {
     midiIn.reset();

@@ -47,10 +47,8 @@ uint8_t levelRegister(int scaleLevel, int level) {
 }
 }  // namespace
 
-namespace Replayer {
-
-void programInstrument(int channel) {
-  ReplayChannel& c = replayChannels[channel];
+void Replayer::programInstrument(int channel) {
+  ReplayChannel& c = channels[channel];
   const Instrument* instrument = c.instrument;
   if (!instrument) return;
   const int algorithm = instrument->algorithm;
@@ -97,8 +95,8 @@ void programInstrument(int channel) {
   }
 }
 
-void noteOn(int channel, int octave, int note) {
-  ReplayChannel& c = replayChannels[channel];
+void Replayer::noteOn(int channel, int octave, int note) {
+  ReplayChannel& c = channels[channel];
   const uint16_t a = chipChannelA[channel];
   const uint16_t b = chipChannelB[channel];
   if (c.keyOffPending) {
@@ -129,10 +127,10 @@ void noteOn(int channel, int octave, int note) {
               static_cast<uint8_t>(key | ((fB >> 8) & 3) | (octave << 2)));
 }
 
-void setChannelVolume(int channel, int volume) {
+void Replayer::setChannelVolume(int channel, int volume) {
   channelVolume[channel] = static_cast<uint8_t>(std::clamp(volume, 0, 64));
   const int v = channelVolume[channel] * masterVolume / 64;
-  const Instrument* instrument = replayChannels[channel].instrument;
+  const Instrument* instrument = channels[channel].instrument;
   if (!instrument) return;
   for (int op = 0; op < 4; ++op) {
     if (!isCarrier(*instrument, op)) continue;
@@ -142,8 +140,6 @@ void setChannelVolume(int channel, int volume) {
   }
 }
 
-void applyMasterVolume() {
+void Replayer::applyMasterVolume() {
   for (int n = 0; n < replayChannelCount; ++n) setChannelVolume(n, channelVolume[n]);
 }
-
-}  // namespace Replayer

@@ -16,14 +16,16 @@ int8_t volumeSlideFor(int param) {
   return static_cast<int8_t>(param < 50 ? param : 50 - param);
 }
 
-void setUpToneSlide(int channel, EffectState& state, int param) {
+}  // namespace
+
+void Replayer::setUpToneSlide(int channel, EffectState& state, int param) {
   if (param != 0) state.toneSpeed = static_cast<uint8_t>(param);
   const int speed = state.toneSpeed;
   if (speed == 0) {
     state.toneStep = 0;
     return;
   }
-  const ReplayChannel& c = replayChannels[channel];
+  const ReplayChannel& c = channels[channel];
   const int current = c.octave * 0x10000 + c.frequency;
   const int target = state.toneOctave * 0x10000 + state.toneTarget;
   if (current > target) {
@@ -35,8 +37,8 @@ void setUpToneSlide(int channel, EffectState& state, int param) {
   }
 }
 
-void setSpeed(int channel, int param, int source) {
-  ReplayChannel& c = replayChannels[channel];
+void Replayer::setSpeed(int channel, int param, int source) {
+  ReplayChannel& c = channels[channel];
   const auto p = static_cast<uint8_t>(param);
   if (source == patternSource) {
     // F00 stops the song: the counter that says "playing" becomes 0 with the speed.
@@ -48,12 +50,9 @@ void setSpeed(int channel, int param, int source) {
     c.instrumentRiffSpeed = c.instrumentRiffCounter = p;
   }
 }
-}  // namespace
 
-namespace Replayer {
-
-void applyEffect(int channel, int effect, int param, int source, int operatorColumn) {
-  EffectState& state = replayChannels[channel].effects[source];
+void Replayer::applyEffect(int channel, int effect, int param, int source, int operatorColumn) {
+  EffectState& state = channels[channel].effects[source];
   switch (effect) {
     case effectSlideUp:
       state.slide = static_cast<int8_t>(param);
@@ -77,7 +76,7 @@ void applyEffect(int channel, int effect, int param, int source, int operatorCol
     case effectLineJump:
       // In riffs D is a loop mark seen by the riff tick's look-ahead.
       if (source == patternSource && param < gridLines) {
-        currentLine = param;
+        selection.currentLine = param;
         advanceOrder();
       }
       break;
@@ -98,10 +97,10 @@ void applyEffect(int channel, int effect, int param, int source, int operatorCol
   }
 }
 
-void tickEffects() {
+void Replayer::tickEffects() {
   for (int n = 0; n < replayChannelCount; ++n) {
     for (int source = instrumentRiffSource; source >= patternSource; --source) {
-      EffectState& state = replayChannels[n].effects[source];
+      EffectState& state = channels[n].effects[source];
       if (state.slide != 0) slidePitch(state, n, state.slide, false);
       if (state.volumeSlide != 0) {
         // In 8 bits, and negative as a signed byte means below 0.
@@ -113,8 +112,8 @@ void tickEffects() {
   }
 }
 
-void slidePitch(EffectState& state, int channel, int8_t amount, bool toneSlide) {
-  ReplayChannel& c = replayChannels[channel];
+void Replayer::slidePitch(EffectState& state, int channel, int8_t amount, bool toneSlide) {
+  ReplayChannel& c = channels[channel];
   // Unsigned 16 bits: a channel that never played (frequency 0) sliding down sees a huge value.
   int f = static_cast<uint16_t>(c.frequency + amount);
   int o = c.octave;
@@ -158,25 +157,23 @@ void slidePitch(EffectState& state, int channel, int8_t amount, bool toneSlide) 
               static_cast<uint8_t>((registerShadow[0xB0 + a] & 0xE0) | ((fA >> 8) & 3) | (o << 2)));
 }
 
-void setOperatorMultiplier(int channel, int op, int value) {
+void Replayer::setOperatorMultiplier(int channel, int op, int value) {
   if (op < 0 || op >= 4) return;
   const auto reg = static_cast<uint16_t>(0x20 + operatorSlot[channel][op]);
   setRegister(reg, static_cast<uint8_t>((registerShadow[reg] & 0xF0) | (value & 0x0F)));
 }
 
-void setOperatorVolume(int channel, int op, int value) {
+void Replayer::setOperatorVolume(int channel, int op, int value) {
   if (op < 0 || op >= 4) return;
   // Total level 63 - value; the channel and master volumes are not applied.
   const auto reg = static_cast<uint16_t>(0x40 + operatorSlot[channel][op]);
   setRegister(reg, static_cast<uint8_t>((registerShadow[reg] & 0xC0) | (~value & 0x3F)));
 }
 
-void setFeedback(int channel, int pair, int value) {
+void Replayer::setFeedback(int channel, int pair, int value) {
   // Pair 0 is chip channel B (operators 0 and 1), pair 1 chip channel A (operators 2 and 3).
   if (pair < 0 || pair > 1) return;
   const uint16_t offset = pair == 0 ? chipChannelB[channel] : chipChannelA[channel];
   const auto reg = static_cast<uint16_t>(0xC0 + offset);
   setRegister(reg, static_cast<uint8_t>((registerShadow[reg] & 0x31) | ((value & 7) << 1)));
 }
-
-}  // namespace Replayer

@@ -8,12 +8,7 @@
 #include "replayer/replayer.h"
 #include "tune/tune.h"
 
-MidiOutputDriver midiOutputDriver;
-uint8_t midiNoteBits[midiPortSlots][16][16];
-uint8_t midiLastProgram[midiPortSlots][16];
-uint8_t midiLastBankLow[midiPortSlots][16];
-uint8_t midiLastBankHigh[midiPortSlots][16];
-bool midiPortOpen[midiPortSlots];
+MidiOutput midiOutput;
 
 namespace {
 constexpr uint8_t noteOffStatus = 0x80;
@@ -22,34 +17,35 @@ constexpr uint8_t controlChangeStatus = 0xB0;
 constexpr uint8_t programChangeStatus = 0xC0;
 constexpr uint8_t bankSelectMsb = 0x00;
 constexpr uint8_t bankSelectLsb = 0x20;
+}  // namespace
 
-void send(int port, uint8_t status, uint8_t data1) {
+void MidiOutput::send(int port, uint8_t status, uint8_t data1) {
   const uint8_t bytes[2] = {status, static_cast<uint8_t>(data1 & 0x7F)};
-  if (midiOutputDriver.send) midiOutputDriver.send(port, bytes, 2);
+  if (driver.send) driver.send(port, bytes, 2);
 }
 
-void send(int port, uint8_t status, uint8_t data1, uint8_t data2) {
+void MidiOutput::send(int port, uint8_t status, uint8_t data1, uint8_t data2) {
   const uint8_t bytes[3] = {status, static_cast<uint8_t>(data1 & 0x7F),
                             static_cast<uint8_t>(data2 & 0x7F)};
-  if (midiOutputDriver.send) midiOutputDriver.send(port, bytes, 3);
+  if (driver.send) driver.send(port, bytes, 3);
 }
 
-bool noteBit(int port, int channel, int note) {
-  return (midiNoteBits[port][channel][note >> 3] >> (note & 7)) & 1;
+bool MidiOutput::noteBit(int port, int channel, int note) const {
+  return (noteBits[port][channel][note >> 3] >> (note & 7)) & 1;
 }
-void setNoteBit(int port, int channel, int note, bool on) {
-  uint8_t& byte = midiNoteBits[port][channel][note >> 3];
+void MidiOutput::setNoteBit(int port, int channel, int note, bool on) {
+  uint8_t& byte = noteBits[port][channel][note >> 3];
   const auto mask = static_cast<uint8_t>(1u << (note & 7));
   byte = static_cast<uint8_t>(on ? byte | mask : byte & ~mask);
 }
 
-int portCount() {
-  return midiOutputDriver.portCount ? midiOutputDriver.portCount() : 0;
+int MidiOutput::portCount() const {
+  return driver.portCount ? driver.portCount() : 0;
 }
 
 // The replayer channel's held note goes off if the bit says the replayer still holds it. When the
 // bit is clear (another channel ended the shared key) the channel keeps its note number.
-void releaseChannelNote(ReplayChannel& c, int port) {
+void MidiOutput::releaseChannelNote(ReplayChannel& c, int port) {
   if (c.midiNote == 255) return;
   const int chan = c.midiNoteChannel & 15;
   const int note = c.midiNote & 0x7F;
@@ -59,40 +55,43 @@ void releaseChannelNote(ReplayChannel& c, int port) {
     c.midiNote = 255;
   }
 }
-}  // namespace
 
-void playMidiNote(int channel, int octave, int note, int effect, int param) {
+void Replayer::playMidiNote(int channel, int octave, int note, int effect, int param) {
   if (channel < 0 || channel >= replayChannelCount) return;
-  ReplayChannel& c = replayChannels[channel];
+  midiOutput.playNote(channels[channel], octave, note, effect, param, masterVolume);
+}
+
+void MidiOutput::playNote(ReplayChannel& c, int octave, int note, int effect, int param,
+                          int masterVolume) {
   const Instrument* instrument = c.instrument;
   if (!instrument) return;
   const int port = instrument->midiPort;
   const int chan = instrument->midiChannel & 15;
   if (port >= midiPortSlots) return;
   if (port >= portCount()) {
-    if (midiPortOpen[port] && midiOutputDriver.closePort) midiOutputDriver.closePort(port);
-    midiPortOpen[port] = false;
+    if (portOpen[port] && driver.closePort) driver.closePort(port);
+    portOpen[port] = false;
     return;
   }
-  if (!midiPortOpen[port]) {
-    if (!midiOutputDriver.openPort || !midiOutputDriver.openPort(port)) return;
-    midiPortOpen[port] = true;
+  if (!portOpen[port]) {
+    if (!driver.openPort || !driver.openPort(port)) return;
+    portOpen[port] = true;
   }
 
   const uint8_t bankLow = instrument->midiBankLow;
   const uint8_t bankHigh = instrument->midiBankHigh;
-  if ((bankLow != 0 && bankLow != midiLastBankLow[port][chan]) ||
-      (bankHigh != 0 && bankHigh != midiLastBankHigh[port][chan])) {
-    midiLastBankLow[port][chan] = bankLow;
-    midiLastBankHigh[port][chan] = bankHigh;
+  if ((bankLow != 0 && bankLow != lastBankLow[port][chan]) ||
+      (bankHigh != 0 && bankHigh != lastBankHigh[port][chan])) {
+    lastBankLow[port][chan] = bankLow;
+    lastBankHigh[port][chan] = bankHigh;
     // The bank LSB controller goes out before the MSB controller.
     const auto status = static_cast<uint8_t>(controlChangeStatus | chan);
     if (bankLow != 0) send(port, status, bankSelectLsb, static_cast<uint8_t>(bankLow - 1));
     if (bankHigh != 0) send(port, status, bankSelectMsb, static_cast<uint8_t>(bankHigh - 1));
   }
   const uint8_t program = instrument->midiProgram;
-  if (program != 0 && program != midiLastProgram[port][chan]) {
-    midiLastProgram[port][chan] = program;
+  if (program != 0 && program != lastProgram[port][chan]) {
+    lastProgram[port][chan] = program;
     send(port, static_cast<uint8_t>(programChangeStatus | chan), static_cast<uint8_t>(program - 1));
   }
 
@@ -119,9 +118,9 @@ void playMidiNote(int channel, int octave, int note, int effect, int param) {
        static_cast<uint8_t>(std::min(velocity, 127)));
 }
 
-void allMidiNotesOff() {
+void MidiOutput::allNotesOff() {
   for (int port = 0; port < midiPortSlots; ++port) {
-    if (!midiPortOpen[port]) continue;
+    if (!portOpen[port]) continue;
     for (int chan = 0; chan < 16; ++chan) {
       for (int note = 0; note < 128; ++note) {
         if (noteBit(port, chan, note)) {
@@ -130,16 +129,16 @@ void allMidiNotesOff() {
       }
     }
   }
-  std::memset(midiNoteBits, 0, sizeof midiNoteBits);
+  std::memset(noteBits, 0, sizeof noteBits);
 }
 
-void resetMidiOutput() {
+void MidiOutput::reset() {
   for (int port = 0; port < midiPortSlots; ++port) {
-    if (midiPortOpen[port] && midiOutputDriver.closePort) midiOutputDriver.closePort(port);
-    midiPortOpen[port] = false;
+    if (portOpen[port] && driver.closePort) driver.closePort(port);
+    portOpen[port] = false;
   }
-  std::memset(midiNoteBits, 0, sizeof midiNoteBits);
-  std::memset(midiLastProgram, 0, sizeof midiLastProgram);
-  std::memset(midiLastBankLow, 0, sizeof midiLastBankLow);
-  std::memset(midiLastBankHigh, 0, sizeof midiLastBankHigh);
+  std::memset(noteBits, 0, sizeof noteBits);
+  std::memset(lastProgram, 0, sizeof lastProgram);
+  std::memset(lastBankLow, 0, sizeof lastBankLow);
+  std::memset(lastBankHigh, 0, sizeof lastBankHigh);
 }

@@ -5,38 +5,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "audio/playerClock.h"
-#include "audio/wavRecording.h"
 #include "chip/fmChip.h"
 #include "replayer/midiOutput.h"
-#include "tune/riffViews.h"
 #include "tune/tune.h"
 
-ReplayChannel replayChannels[replayChannelCount];
-uint16_t speedCounter = 0;
-uint16_t playFlags = playFlagEditMode;
-uint16_t channelEnableMask = 0x1FF;
-uint16_t masterVolume = 64;
-uint8_t channelVolume[replayChannelCount] = {};
-uint8_t registerShadow[512];
-int32_t triggerDepth = 0;
-uint8_t lastJamKey = 0;
-uint8_t channelMeter[replayChannelCount] = {};
-uint8_t channelFlash[replayChannelCount] = {};
-uint16_t currentOctave = 3;
+Replayer replayer;
 const uint16_t noteFrequencies[13] = {0,   363, 385, 408, 432, 458, 485,
                                       514, 544, 577, 611, 647, 686};
 
-FmChip* replayerChip = nullptr;
-RegisterTap registerTap = nullptr;
-void* registerTapContext = nullptr;
-uint32_t orderLoopCount = 0;
-uint32_t lineStepCount = 0;
-
 ShellMarks shellMarks;
-bool trackDisplayMaximised = false;
-uint16_t sidePanelHold = 0;
-uint16_t statusMessageTimer = 0;
+InterfaceTimers interfaceTimers;
 
 ShellMarks takeShellMarks() {
   const ShellMarks marks = shellMarks;
@@ -44,29 +22,40 @@ ShellMarks takeShellMarks() {
   return marks;
 }
 
-void setRegister(uint16_t reg, uint8_t value) {
+void Replayer::setRegister(uint16_t reg, uint8_t value) {
   if (reg >= 512) return;
   registerShadow[reg] = value;
-  if (replayerChip) replayerChip->writeRegister(reg, value);
+  if (chip) chip->writeRegister(reg, value);
   if (registerTap) registerTap(registerTapContext, reg, value);
 }
 
 namespace {
+// Marks the running tick for as long as it runs.
+class TickScope {
+ public:
+  explicit TickScope(bool& ticking) : ticking_(ticking) { ticking_ = true; }
+  ~TickScope() { ticking_ = false; }
+  TickScope(const TickScope&) = delete;
+  TickScope& operator=(const TickScope&) = delete;
+
+ private:
+  bool& ticking_;
+};
+
 // Counts one level of triggerCell (or of a keyboard key off) for as long as it runs.
-struct TriggerLevel {
-  TriggerLevel() { ++triggerDepth; }
-  ~TriggerLevel() { --triggerDepth; }
+class TriggerLevel {
+ public:
+  explicit TriggerLevel(int32_t& depth) : depth_(depth) { ++depth_; }
+  ~TriggerLevel() { --depth_; }
   TriggerLevel(const TriggerLevel&) = delete;
   TriggerLevel& operator=(const TriggerLevel&) = delete;
+
+ private:
+  int32_t& depth_;
 };
 
 bool isMidiInstrument(const ReplayChannel& channel) {
   return channel.instrument && channel.instrument->algorithm >= midiAlgorithm;
-}
-
-void bumpMeter(int channel) {
-  channelFlash[channel] = 15;
-  channelMeter[channel] = static_cast<uint8_t>(std::min(channelMeter[channel] + 6, 13));
 }
 
 void clearRunningEffects(EffectState& state) {
@@ -82,11 +71,6 @@ const Grid* blockGrid(int block) {
   return tune.blocks[block];
 }
 
-void resetForPlay() {
-  std::fill(std::begin(channelVolume), std::end(channelVolume), uint8_t{0});
-  Replayer::resetChannels();
-}
-
 constexpr NoteKey noteKeys[] = {
     {'Z', 0, 12}, {'S', 1, 1},  {'X', 1, 2},  {'D', 1, 3},  {'C', 1, 4},  {'V', 1, 5},
     {'G', 1, 6},  {'B', 1, 7},  {'H', 1, 8},  {'N', 1, 9},  {'J', 1, 10}, {'M', 1, 11},
@@ -95,19 +79,6 @@ constexpr NoteKey noteKeys[] = {
     {'I', 2, 12}, {'9', 3, 1},  {'O', 3, 2},  {'0', 3, 3},  {'P', 3, 4},
 };
 static_assert(std::size(noteKeys) == 29);
-
-void jamKeyOff(int channel) {
-  if (triggerDepth >= maxTriggerDepth) return;
-  TriggerLevel level;
-  ReplayChannel& c = replayChannels[channel];
-  c.keyOffPending = 1;
-  if (isMidiInstrument(c)) {
-    playMidiNote(channel, 0, noteOff, 0, 0);
-  } else {
-    Replayer::noteOn(channel, 0, noteOff);
-  }
-  bumpMeter(channel);
-}
 }  // namespace
 
 const NoteKey* findNoteKey(uint8_t k) {
@@ -118,16 +89,27 @@ const NoteKey* findNoteKey(uint8_t k) {
   return nullptr;
 }
 
-namespace Replayer {
+void Replayer::bumpMeter(int channel) {
+  channelFlash[channel] = 15;
+  channelMeter[channel] = static_cast<uint8_t>(std::min(channelMeter[channel] + 6, 13));
+}
 
-void resetChannels() {
+void Replayer::resetForPlay() {
+  std::fill(std::begin(channelVolume), std::end(channelVolume), uint8_t{0});
+  resetChannels();
+}
+
+void Replayer::resetChannels() {
   for (int n = 0; n < replayChannelCount; ++n) {
-    replayChannels[n] = ReplayChannel{};
-    replayChannels[n].index = static_cast<uint8_t>(n);
+    channels[n] = ReplayChannel{};
+    channels[n].index = static_cast<uint8_t>(n);
   }
 }
 
-void tick() {
+void Replayer::tick() {
+  std::fill(std::begin(channelCellCount), std::end(channelCellCount), uint16_t{0});
+  tickCellCount = 0;
+  const TickScope scope(ticking);
   for (int n = 0; n < replayChannelCount; ++n) {
     tickInstrumentRiff(n);
     tickTrackRiff(n);
@@ -136,7 +118,7 @@ void tick() {
   tickEffects();
 }
 
-void stepLine() {
+void Replayer::stepLine() {
   if (--speedCounter != 0) return;
   speedCounter = tune.speed;
   ++lineStepCount;
@@ -144,18 +126,19 @@ void stepLine() {
     if ((playFlags & playFlagFullScreenView) == 0) shellMarks.redrawPatternView = true;
     shellMarks.redrawPlayPosition = true;
   }
-  const int line = currentLine & (gridLines - 1);
+  Selection& at = selection;
+  const int line = at.currentLine & (gridLines - 1);
   // The cells are taken before anything moves: a D effect or the order advance below changes
   // currentPattern and currentLine.
   PatternItem items[gridChannels] = {};
-  if (const Grid* grid = blockGrid(currentPattern)) {
+  if (const Grid* grid = blockGrid(at.currentPattern)) {
     for (int n = 0; n < gridChannels; ++n) items[n] = grid->at(line, n);
   }
-  currentLine = (line + 1) & (gridLines - 1);
-  if (currentLine == 0) advanceOrder();
+  at.currentLine = (line + 1) & (gridLines - 1);
+  if (at.currentLine == 0) advanceOrder();
   for (int n = 0; n < replayChannelCount; ++n) {
     if (channelEnableMask & (1u << n)) {
-      clearRunningEffects(replayChannels[n].effects[patternSource]);
+      clearRunningEffects(channels[n].effects[patternSource]);
       const PatternItem& item = items[n];
       triggerCell(n, item.octave(), item.note(), item.instrument, item.effect, item.param,
                   patternSource, 0);
@@ -165,9 +148,10 @@ void stepLine() {
   }
 }
 
-void advanceOrder() {
+void Replayer::advanceOrder() {
   if (playFlags & playFlagLoopPattern) return;
   const OrderList& order = tune.orderList;
+  int& orderPosition = selection.orderPosition;
   const int previous = orderPosition;
   // ">=" rather than "reached": a damaged file may give a length of 0, and a position beyond the
   // list must never index past its 100 entries.
@@ -182,56 +166,59 @@ void advanceOrder() {
     }
     entry = order.entries[orderPosition] & 0x7F;
   }
-  currentPattern = entry;
+  selection.currentPattern = entry;
   if (speedCounter != 0 && orderPosition <= previous) ++orderLoopCount;
 }
 
-void startSong() {
+RiffViewFocus Replayer::startSong() {
   if (speedCounter != 0) {
     stopAllSound();
-    return;
+    return RiffViewFocus::unchanged;
   }
   playFlags &= static_cast<uint16_t>(~playFlagLoopPattern);
-  leaveRiffView();
-  currentPattern = tune.orderList.entries[0] & 0x7F;
+  const RiffViewFocus focus = leaveRiffView();
+  selection.currentPattern = tune.orderList.entries[0] & 0x7F;
   speedCounter = tune.speed;
-  orderPosition = 0;
-  currentLine = 0;
+  selection.orderPosition = 0;
+  selection.currentLine = 0;
   orderLoopCount = 0;
   lineStepCount = 0;
   resetForPlay();
+  return focus;
 }
 
-void startPattern() {
+RiffViewFocus Replayer::startPattern() {
   if (speedCounter != 0) {
     stopAllSound();
-    return;
+    return RiffViewFocus::unchanged;
   }
   playFlags |= playFlagLoopPattern;
-  leaveRiffView();
+  const RiffViewFocus focus = leaveRiffView();
   speedCounter = tune.speed;
-  currentLine = 0;
+  selection.currentLine = 0;
   orderLoopCount = 0;
   lineStepCount = 0;
   resetForPlay();
+  return focus;
 }
 
-void startFromLine() {
+RiffViewFocus Replayer::startFromLine() {
   if (speedCounter != 0) {
     stopAllSound();
-    return;
+    return RiffViewFocus::unchanged;
   }
   playFlags &= static_cast<uint16_t>(~playFlagLoopPattern);
-  leaveRiffView();
+  const RiffViewFocus focus = leaveRiffView();
   speedCounter = tune.speed;
   orderLoopCount = 0;
   lineStepCount = 0;
   resetForPlay();
+  return focus;
 }
 
-void stopAllSound() {
+void Replayer::stopAllSound() {
   speedCounter = 0;
-  for (ReplayChannel& c : replayChannels) {
+  for (ReplayChannel& c : channels) {
     c.instrumentRiffCounter = 0;
     c.trackRiffCounter = 0;
     for (EffectState& state : c.effects) clearRunningEffects(state);
@@ -244,18 +231,30 @@ void stopAllSound() {
       setRegister(static_cast<uint16_t>(bank + reg), envelope ? 0xFF : 0x00);
     }
   }
-  allMidiNotesOff();
-  for (ReplayChannel& c : replayChannels) c.midiNote = 255;
-  if (sidePanelHold == 0 && !trackDisplayMaximised) shellMarks.restoreLogo = true;
-  finishWavRecording();
+  midiOutput.allNotesOff();
+  for (ReplayChannel& c : channels) c.midiNote = 255;
+  if (interfaceTimers.sidePanelHold == 0 && !interfaceTimers.sidePanelCovered) {
+    shellMarks.restoreLogo = true;
+  }
+  if (listener) listener->allSoundStopped();
 }
 
-void triggerCell(int channel, int octave, int note, int instrument, int effect, int param,
-                 int source, int operatorColumn) {
+void Replayer::triggerCell(int channel, int octave, int note, int instrument, int effect,
+                           int param, int source, int operatorColumn) {
   if (triggerDepth >= maxTriggerDepth) return;
   if (channel < 0 || channel >= replayChannelCount || source < 0 || source > 2) return;
-  TriggerLevel level;
-  ReplayChannel& c = replayChannels[channel];
+  // A note played from a key outside the tick starts a budget of its own.
+  if (triggerDepth == 0 && !ticking) {
+    channelCellCount[channel] = 0;
+    tickCellCount = 0;
+  }
+  if (channelCellCount[channel] >= maxCellsPerChannelTick || tickCellCount >= maxCellsPerTick) {
+    return;
+  }
+  ++channelCellCount[channel];
+  ++tickCellCount;
+  TriggerLevel level(triggerDepth);
+  ReplayChannel& c = channels[channel];
   EffectState& state = c.effects[source];
   octave &= 7;
 
@@ -302,12 +301,27 @@ void triggerCell(int channel, int octave, int note, int instrument, int effect, 
   applyEffect(channel, effect, param, source, operatorColumn);
 }
 
-void jamKey(uint8_t character) {
-  const int channel = std::clamp(currentChannel, 0, replayChannelCount - 1);
+void Replayer::keyOff(int channel) {
+  if (triggerDepth >= maxTriggerDepth) return;
+  if (channel < 0 || channel >= replayChannelCount) return;
+  TriggerLevel level(triggerDepth);
+  ReplayChannel& c = channels[channel];
+  c.keyOffPending = 1;
+  // A key off has no octave of its own.
+  if (isMidiInstrument(c)) {
+    playMidiNote(channel, 0, noteOff, 0, 0);
+  } else {
+    noteOn(channel, 0, noteOff);
+  }
+  bumpMeter(channel);
+}
+
+void Replayer::jamKey(uint8_t character) {
+  const int channel = std::clamp(selection.currentChannel, 0, replayChannelCount - 1);
   const bool released = (character & 0x80) != 0;
   const auto k = static_cast<uint8_t>(character & 0x7F);
   if (k == 8) {
-    jamKeyOff(channel);
+    keyOff(channel);
     return;
   }
   if (k < 0x30) return;
@@ -316,18 +330,20 @@ void jamKey(uint8_t character) {
   if (released) {
     if (lastJamKey == k) {
       lastJamKey = 0;
-      jamKeyOff(channel);
+      keyOff(channel);
     }
     return;
   }
   if (lastJamKey == k) return;
   lastJamKey = k;
-  triggerCell(channel, (key->octaveOffset - 1 + currentOctave) & 7, key->note, currentInstrument,
-              0, 0, patternSource, 0);
+  triggerCell(channel, (key->octaveOffset - 1 + currentOctave) & 7, key->note,
+              selection.currentInstrument, 0, 0, patternSource, 0);
 }
 
-void updateChannelMeters() {
-  if (trackDisplayMaximised || sidePanelHold > 0 || speedCounter == 0) return;
+void Replayer::updateChannelMeters() {
+  if (interfaceTimers.sidePanelCovered || interfaceTimers.sidePanelHold > 0 || speedCounter == 0) {
+    return;
+  }
   for (int n = 0; n < replayChannelCount; ++n) {
     shellMarks.meterLevel[n] = channelMeter[n];
     shellMarks.meterFlash[n] = channelFlash[n];
@@ -337,38 +353,42 @@ void updateChannelMeters() {
   shellMarks.metersChanged = true;
 }
 
-void releaseInstrumentRiff(const Instrument& instrument) {
-  for (ReplayChannel& c : replayChannels) {
+void Replayer::releaseInstrumentRiff(const Instrument& instrument) {
+  for (ReplayChannel& c : channels) {
     if (c.instrument == &instrument) c.instrumentRiffCounter = 0;
   }
 }
 
-void resetForNewTune() {
+void Replayer::resetForNewTune() {
   channelEnableMask = 0x1FF;
   currentOctave = 3;
   speedCounter = 0;
   playFlags = playFlagEditMode;
 }
 
-}  // namespace Replayer
-
 namespace {
-void releaseRiffHook(const Instrument& instrument) {
-  Replayer::releaseInstrumentRiff(instrument);
-}
+// The replayer's ear on the tune: a riff about to be freed stops wherever it runs.
+class RiffReleaseListener final : public TuneListener {
+ public:
+  void instrumentRiffReleased(const Instrument& instrument) override {
+    replayer.releaseInstrumentRiff(instrument);
+  }
+};
+RiffReleaseListener riffReleaseListener;
 }  // namespace
 
-void startUpReplayer(FmChip* chip) {
-  replayerChip = chip;
-  tuneHooks.releaseInstrumentRiff = releaseRiffHook;
-  tuneHooks.setTickRate = setTickRate;
+void Replayer::startUp(FmChip* target) {
+  chip = target;
+  tuneListener = &riffReleaseListener;
   std::memset(registerShadow, 0xFF, sizeof registerShadow);
   triggerDepth = 0;
+  std::fill(std::begin(channelCellCount), std::end(channelCellCount), uint16_t{0});
+  tickCellCount = 0;
   lastJamKey = 0;
   std::fill(std::begin(channelMeter), std::end(channelMeter), uint8_t{0});
   std::fill(std::begin(channelFlash), std::end(channelFlash), uint8_t{0});
-  Replayer::resetChannels();
-  Replayer::stopAllSound();
+  resetChannels();
+  stopAllSound();
   setRegister(0x01, 0x20);
   setRegister(0x08, 0x00);
   setRegister(0xBD, 0x00);

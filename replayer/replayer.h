@@ -1,15 +1,27 @@
-// The replayer: plays the tune tick by tick into chip registers and MIDI messages. Its state is a
-// set of globals shared with the editors and the player clock; the play position is the editors'
-// selection state (currentPattern, currentLine, orderPosition).
+// The replayer: plays the tune tick by tick into chip registers and MIDI messages. Its state is
+// one record, the Replayer, with one instance that the audio thread ticks; the play position is
+// the editors' selection (currentPattern, currentLine, orderPosition).
 #pragma once
 
 #include <cstdint>
+
+#include "replayer/shellMarks.h"
+#include "tune/riffViews.h"
 
 struct FmChip;
 struct Instrument;
 
 constexpr int replayChannelCount = 9;
 constexpr int maxTriggerDepth = 8;
+// The cells one tick may play, on one channel and in all. Riffs that start riffs fan out: every
+// instrument riff line plays nine cells, each of which may restart a riff, so within
+// maxTriggerDepth one tick could reach 9^8 cells and stall the audio thread that ticks. Cells past
+// either bound are dropped, like cells past the nesting depth. A busy channel as people write it
+// (a pattern cell, a track riff and an instrument riff restarted by both, all nine riff columns
+// in use) plays under 40 cells a tick; the channel bound keeps one runaway channel from starving
+// the others, the tick bound keeps the tick within a small share of an audio block.
+constexpr int maxCellsPerChannelTick = 64;
+constexpr int maxCellsPerTick = 384;
 
 // Effect sources: each channel runs the effects of each source side by side.
 constexpr int patternSource = 0;
@@ -77,21 +89,6 @@ constexpr uint16_t playFlagFileCommand = 0x04;     // suppresses the play-positi
 constexpr uint16_t playFlagFullScreenView = 0x08;  // suppresses the pattern view redraw
 constexpr uint16_t playFlagValueEntry = 0x80;
 
-extern ReplayChannel replayChannels[replayChannelCount];
-// Ticks left until the next line; non-zero means a song plays.
-extern uint16_t speedCounter;
-// Edit mode, loop pattern, the redraw suppressions and value entry. The slow timer mode is held by
-// tune.slowTimer alone (it is part of the tune and its files), so bit 4 is never used.
-extern uint16_t playFlags;
-extern uint16_t channelEnableMask;  // bit n: channel n plays
-extern uint16_t masterVolume;       // 0-64
-extern uint8_t channelVolume[replayChannelCount];  // 0-64
-extern uint8_t registerShadow[512];  // last value written to each chip register
-extern int32_t triggerDepth;
-extern uint8_t lastJamKey;  // character of the sounding computer-keyboard note, 0 if none
-extern uint8_t channelMeter[replayChannelCount];  // 0-13
-extern uint8_t channelFlash[replayChannelCount];  // colour attribute of the channel digit
-extern uint16_t currentOctave;                    // 0-7, base octave of keyboard notes
 // F-number of each note value; index 0 is no note, 1-12 are C# .. C.
 extern const uint16_t noteFrequencies[13];
 
@@ -106,88 +103,119 @@ struct NoteKey {
 // The note key of a character, or null when it is not one.
 const NoteKey* findNoteKey(uint8_t character);
 
-// Where the register writes go. replayerChip may be null (nothing is sampled then); registerTap,
-// when set, sees every write after the chip (register logs in tests, per-channel rendering).
-extern FmChip* replayerChip;
+// Sees every register write after the chip (register logs in tests, per-channel rendering).
 using RegisterTap = void (*)(void* context, uint16_t reg, uint8_t value);
-extern RegisterTap registerTap;
-extern void* registerTapContext;
 
-// Counts how often the order walk went back to an earlier or the same position while the song
-// kept playing (a wrap at the end or a jump marker back): offline rendering ends on it.
-extern uint32_t orderLoopCount;
-// Lines stepped since the last start: a pass of the order list ends when the line after its last
-// one is stepped.
-extern uint32_t lineStepCount;
+// Told when all sound stops: the output stage finishes a WAV recording then.
+class ReplayerListener {
+ public:
+  virtual void allSoundStopped() = 0;
 
-// What the replayer changed that the front end shows. The audio thread only records; the main
-// thread takes the marks (under the audio state lock) and draws.
-struct ShellMarks {
-  bool redrawPatternView = false;  // a line step while the full-screen view is closed
-  bool redrawPlayPosition = false;  // a line step: status fields and order list
-  bool metersChanged = false;       // meterLevel/meterFlash hold what the meter panel shows
-  uint8_t meterLevel[replayChannelCount] = {};
-  uint8_t meterFlash[replayChannelCount] = {};
-  bool restoreLogo = false;         // put the logo panel back into the side panel
-  bool clearStatusMessage = false;  // the status message timer ran out
-  bool wavWriteFailed = false;      // a finished WAV recording could not be written whole
+ protected:
+  ~ReplayerListener() = default;
 };
-extern ShellMarks shellMarks;
-// A copy of the marks, which are then cleared.
-ShellMarks takeShellMarks();
 
-// The interface state the replayer and the player clock consult (owned by the shell's screen).
-extern bool trackDisplayMaximised;
-extern uint16_t sidePanelHold;       // interface timer steps until the side panel may change
-extern uint16_t statusMessageTimer;  // interface timer steps until the status message goes
+struct Replayer {
+  ReplayChannel channels[replayChannelCount];
+  // Ticks left until the next line; non-zero means a song plays.
+  uint16_t speedCounter = 0;
+  // Edit mode, loop pattern, the redraw suppressions and value entry. The slow timer mode is held
+  // by tune.slowTimer alone (it is part of the tune and its files), so bit 4 is never used.
+  uint16_t playFlags = playFlagEditMode;
+  uint16_t channelEnableMask = 0x1FF;  // bit n: channel n plays
+  uint16_t masterVolume = 64;          // 0-64
+  uint8_t channelVolume[replayChannelCount] = {};  // 0-64
+  uint8_t registerShadow[512] = {};  // last value written to each chip register
+  int32_t triggerDepth = 0;
+  // Cells played per channel and in all in the running tick, or in the running top-level call of
+  // the note player or MIDI input outside a tick; bounded by maxCellsPerChannelTick and
+  // maxCellsPerTick.
+  uint16_t channelCellCount[replayChannelCount] = {};
+  uint16_t tickCellCount = 0;
+  bool ticking = false;  // true while tick() runs: its cells share one budget
+  uint8_t lastJamKey = 0;  // character of the sounding computer-keyboard note, 0 if none
+  uint8_t channelMeter[replayChannelCount] = {};  // 0-13
+  uint8_t channelFlash[replayChannelCount] = {};  // colour attribute of the channel digit
+  uint16_t currentOctave = 3;                     // 0-7, base octave of keyboard notes
 
-// Every chip write: keeps registerShadow and reaches the chip. Registers from 512 up are ignored.
-void setRegister(uint16_t reg, uint8_t value);
+  // Where the register writes go. chip may be null (nothing is sampled then).
+  FmChip* chip = nullptr;
+  RegisterTap registerTap = nullptr;
+  void* registerTapContext = nullptr;
+  ReplayerListener* listener = nullptr;
 
-namespace Replayer {
-void tick();
-void stepLine();
-void advanceOrder();
-void startSong();
-void startPattern();
-void startFromLine();
-void stopAllSound();
-void triggerCell(int channel, int octave, int note, int instrument, int effect, int param,
-                 int source, int operatorColumn);
-void jamKey(uint8_t character);
-void updateChannelMeters();
+  // How often the order walk went back to an earlier or the same position while the song kept
+  // playing (a wrap at the end or a jump marker back): offline rendering ends on it.
+  uint32_t orderLoopCount = 0;
+  // Lines stepped since the last start: a pass of the order list ends when the line after its
+  // last one is stepped.
+  uint32_t lineStepCount = 0;
 
-// Effects and riffs.
-void tickEffects();
-void tickInstrumentRiff(int channel);
-void tickTrackRiff(int channel);
-void slidePitch(EffectState& state, int channel, int8_t amount, bool toneSlide);
-void applyEffect(int channel, int effect, int param, int source, int operatorColumn);
-void startTrackRiff(int channel, int octave, int note, int effect, int param);
-// True when the riff took the note as its transposition.
-bool startInstrumentRiff(int channel, int octave, int note);
-void setOperatorMultiplier(int channel, int op, int value);
-void setOperatorVolume(int channel, int op, int value);
-void setFeedback(int channel, int pair, int value);
+  // Start-up: the shadow filled with 0xFF, stopAllSound, the chip's start-up registers (OPL3
+  // mode, no four-operator channels) and masterVolume 64; the tune's riff releases reach it.
+  void startUp(FmChip* target);
 
-// The chip side of instruments and notes.
-void programInstrument(int channel);
-void noteOn(int channel, int octave, int note);
-void setChannelVolume(int channel, int volume);
-void applyMasterVolume();
+  // Every chip write: keeps registerShadow and reaches the chip. Registers from 512 up are ignored.
+  void setRegister(uint16_t reg, uint8_t value);
 
-// Every channel record zeroed with its index set.
-void resetChannels();
-// Stops any instrument riff that plays from instrument's riff (before the riff is freed).
-void releaseInstrumentRiff(const Instrument& instrument);
-// The replayer's part of a new tune: all channels enabled, octave 3, not playing, edit mode on,
-// loop pattern off. The shell's resetForNewTune hook calls it.
-void resetForNewTune();
-}  // namespace Replayer
+  void tick();
+  void stepLine();
+  void advanceOrder();
+  // The three play commands; each stops instead when a song plays. Starting leaves a riff view:
+  // the focus the front end then gives.
+  RiffViewFocus startSong();
+  RiffViewFocus startPattern();
+  RiffViewFocus startFromLine();
+  void stopAllSound();
+  void triggerCell(int channel, int octave, int note, int instrument, int effect, int param,
+                   int source, int operatorColumn);
+  void jamKey(uint8_t character);
+  // A channel's key off outside the pattern (computer keyboard, MIDI input): counted as a trigger
+  // level like triggerCell, with the meter bump of a note.
+  void keyOff(int channel);
+  // Called by the player clock; nothing while no song plays or another panel has the side panel.
+  void updateChannelMeters();
 
-// Start-up: the shadow filled with 0xFF, stopAllSound, the chip's start-up registers (OPL3 mode,
-// no four-operator channels), masterVolume 64, and the tune hooks the replayer answers.
-void startUpReplayer(FmChip* chip);
+  // Effects and riffs.
+  void tickEffects();
+  void tickInstrumentRiff(int channel);
+  void tickTrackRiff(int channel);
+  void slidePitch(EffectState& state, int channel, int8_t amount, bool toneSlide);
+  void applyEffect(int channel, int effect, int param, int source, int operatorColumn);
+  void startTrackRiff(int channel, int octave, int note, int effect, int param);
+  // True when the riff took the note as its transposition.
+  bool startInstrumentRiff(int channel, int octave, int note);
+  void setOperatorMultiplier(int channel, int op, int value);
+  void setOperatorVolume(int channel, int op, int value);
+  void setFeedback(int channel, int pair, int value);
+
+  // The chip side of instruments and notes.
+  void programInstrument(int channel);
+  void noteOn(int channel, int octave, int note);
+  void setChannelVolume(int channel, int volume);
+  void applyMasterVolume();
+  // A note (1-12) or key off (15) of the channel's MIDI instrument (replayer/midiOutput.h).
+  void playMidiNote(int channel, int octave, int note, int effect, int param);
+
+  // Every channel record zeroed with its index set.
+  void resetChannels();
+  // Stops any instrument riff that plays from instrument's riff (before the riff is freed).
+  void releaseInstrumentRiff(const Instrument& instrument);
+  // The replayer's part of a new tune: all channels enabled, octave 3, not playing, edit mode on,
+  // loop pattern off.
+  void resetForNewTune();
+
+  bool playing() const { return speedCounter != 0; }
+
+ private:
+  void resetForPlay();
+  void setUpToneSlide(int channel, EffectState& state, int param);
+  void setSpeed(int channel, int param, int source);
+  void bumpMeter(int channel);
+};
+
+// The replayer the audio thread ticks.
+extern Replayer replayer;
 
 // The chip channels a replayer channel owns (register offsets added to 0xA0, 0xB0, 0xC0) and its
 // four operator slots (offsets added to 0x20, 0x40, 0x60, 0x80, 0xE0).

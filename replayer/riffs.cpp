@@ -54,10 +54,8 @@ int advanceRiff(const Grid& grid, int column, uint8_t& line, uint8_t& counter, u
 }
 }  // namespace
 
-namespace Replayer {
-
-void startTrackRiff(int channel, int octave, int note, int effect, int param) {
-  ReplayChannel& c = replayChannels[channel];
+void Replayer::startTrackRiff(int channel, int octave, int note, int effect, int param) {
+  ReplayChannel& c = channels[channel];
   clearRunningEffects(c.effects[trackRiffSource]);
   const int units = param % 10;
   const int tens = param / 10;
@@ -80,8 +78,8 @@ void startTrackRiff(int channel, int octave, int note, int effect, int param) {
   tickTrackRiff(channel);
 }
 
-bool startInstrumentRiff(int channel, int octave, int note) {
-  ReplayChannel& c = replayChannels[channel];
+bool Replayer::startInstrumentRiff(int channel, int octave, int note) {
+  ReplayChannel& c = channels[channel];
   const Instrument* instrument = c.instrument;
   if (!instrument || !instrument->riff || instrument->riffSpeed == 0) {
     c.instrumentRiffCounter = 0;
@@ -97,8 +95,8 @@ bool startInstrumentRiff(int channel, int octave, int note) {
   return taken;
 }
 
-void tickTrackRiff(int channel) {
-  ReplayChannel& c = replayChannels[channel];
+void Replayer::tickTrackRiff(int channel) {
+  ReplayChannel& c = channels[channel];
   if (c.trackRiffCounter == 0) {
     clearRunningEffects(c.effects[trackRiffSource]);
     return;
@@ -120,8 +118,8 @@ void tickTrackRiff(int channel) {
   triggerCell(channel, octave, note, item.instrument, item.effect, item.param, trackRiffSource, 0);
 }
 
-void tickInstrumentRiff(int channel) {
-  ReplayChannel& c = replayChannels[channel];
+void Replayer::tickInstrumentRiff(int channel) {
+  ReplayChannel& c = channels[channel];
   if (c.instrumentRiffCounter == 0) {
     clearRunningEffects(c.effects[instrumentRiffSource]);
     return;
@@ -150,5 +148,3 @@ void tickInstrumentRiff(int channel) {
                 instrumentRiffSource, operatorColumn);
   }
 }
-
-}  // namespace Replayer

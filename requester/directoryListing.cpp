@@ -15,8 +15,7 @@
 char filePathBuffer[filePathCapacity] = {};
 size_t pathEnd = 0;
 char requesterHomeDirectory[filePathCapacity] = {};
-uint16_t listCount = 0;
-uint16_t selection = 0;
+FileListing fileListing;
 
 namespace {
 constexpr std::string_view parentName = "<PARENT>";
@@ -65,7 +64,7 @@ void appendEntry(ListEntryType type, std::string_view name, std::string_view ext
   *out++ = static_cast<uint8_t>(extension.size());
   std::copy(extension.begin(), extension.end(), out);
   end += 3 + name.size() + extension.size();
-  ++listCount;
+  ++fileListing.listCount;
 }
 }  // namespace
 
@@ -88,7 +87,8 @@ bool isWantedExtension(int kind, std::string_view extension) {
 }
 
 ListEntry listEntry(int index) {
-  if (index < 0 || index >= listCount || static_cast<size_t>(index) >= entryOffsets.size())
+  if (index < 0 || index >= fileListing.listCount ||
+      static_cast<size_t>(index) >= entryOffsets.size())
     return {};
   const uint8_t* at = scratchBuffer.data() + entryOffsets[static_cast<size_t>(index)];
   ListEntry entry;
@@ -115,8 +115,8 @@ void initRequesterDirectory() {
 
 void readDirectory() {
   if (scratchBuffer.size() < scratchBufferSize) scratchBuffer.resize(scratchBufferSize);
-  listCount = 0;
-  selection = 0;
+  fileListing.listCount = 0;
+  fileListing.selection = 0;
   entryOffsets.clear();
   size_t end = 0;
   // The root is the empty directory (or a drive letter and colon): it has no parent.

@@ -14,8 +14,6 @@
 #include "app/shellCommands.h"
 #include "app/textScreen.h"
 
-bool listFocused = true;
-int fieldCursor = 0;
 
 namespace {
 constexpr int listTopRow = 26;
@@ -123,10 +121,10 @@ void enterDirectory(const ListEntry& entry) {
 }
 
 void selectNextWantedFile(int kind) {
-  for (int i = selection + 1; i < listCount; ++i) {
+  for (int i = fileListing.selection + 1; i < fileListing.listCount; ++i) {
     const ListEntry entry = listEntry(i);
     if (entry.type == fileEntry && isWantedExtension(kind, entry.extension)) {
-      selection = static_cast<uint16_t>(i);
+      fileListing.selection = static_cast<uint16_t>(i);
       return;
     }
   }
@@ -134,35 +132,38 @@ void selectNextWantedFile(int kind) {
 
 void selectByFirstCharacter(uint8_t typed) {
   typed = foldLower(typed);
-  for (int i = 0; i < listCount; ++i) {
+  for (int i = 0; i < fileListing.listCount; ++i) {
     const ListEntry entry = listEntry(i);
     if (entry.type != fileEntry || entry.name.empty()) continue;
     if (foldLower(static_cast<uint8_t>(entry.name[0])) >= typed) {
-      selection = static_cast<uint16_t>(i);
+      fileListing.selection = static_cast<uint16_t>(i);
       return;
     }
   }
-  selection = 0;
+  fileListing.selection = 0;
 }
 
 // A key while the listing has the focus; true when it chose a file.
 bool listKey(int kind, const NameField& field, KeyCode key) {
-  const int last = std::max(0, listCount - 1);
+  const int last = std::max(0, fileListing.listCount - 1);
   const uint8_t character = keyCharacter(key);
   if (key == upKey || key == wheelUpKey) {
-    if (selection > 0) --selection;
+    if (fileListing.selection > 0) --fileListing.selection;
   } else if (key == downKey || key == wheelDownKey) {
-    if (selection < last) ++selection;
+    if (fileListing.selection < last) ++fileListing.selection;
   } else if (key == pageUpKey) {
-    selection = static_cast<uint16_t>(selection < pageStep ? 0 : selection - pageStep);
+    fileListing.selection = static_cast<uint16_t>(
+        fileListing.selection < pageStep ? 0 : fileListing.selection - pageStep);
   } else if (key == pageDownKey) {
-    selection = static_cast<uint16_t>(selection + pageStep < listCount ? selection + pageStep : last);
+    fileListing.selection = static_cast<uint16_t>(
+        fileListing.selection + pageStep < fileListing.listCount ? fileListing.selection + pageStep
+                                                                 : last);
   } else if (key == homeKey) {
     std::memcpy(filePathBuffer, requesterHomeDirectory, filePathCapacity);
     pathEnd = std::strlen(filePathBuffer);
     readDirectory();
   } else if (character == enterCharacter) {
-    const ListEntry entry = listEntry(selection);
+    const ListEntry entry = listEntry(fileListing.selection);
     if (entry.type == parentEntry) {
       enterParent();
     } else if (entry.type == directoryEntry) {
@@ -186,27 +187,28 @@ bool listKey(int kind, const NameField& field, KeyCode key) {
 bool fieldKey(const NameField& field, KeyCode key) {
   const uint8_t character = keyCharacter(key);
   if (key == leftKey) {
-    if (fieldCursor > 0) --fieldCursor;
+    if (fileListing.fieldCursor > 0) --fileListing.fieldCursor;
   } else if (key == rightKey) {
-    if (fieldCursor < field.width) ++fieldCursor;
+    if (fileListing.fieldCursor < field.width) ++fileListing.fieldCursor;
   } else if (key == deleteKey || character == backspaceCharacter) {
     if (character == backspaceCharacter) {
-      if (fieldCursor == 0) return false;
-      --fieldCursor;
+      if (fileListing.fieldCursor == 0) return false;
+      --fileListing.fieldCursor;
     }
-    if (fieldCursor >= field.width) return false;
-    for (int i = fieldCursor; i + 1 < field.width; ++i) {
+    if (fileListing.fieldCursor >= field.width) return false;
+    for (int i = fileListing.fieldCursor; i + 1 < field.width; ++i) {
       setFieldCharacter(field, i, fieldCharacter(field, i + 1));
     }
     setFieldCharacter(field, field.width - 1, ' ');
   } else if (character == enterCharacter) {
     return acceptField(field);
   } else if (character >= 0x20 && character <= 0x7E) {
-    if (fieldCursor >= field.width || fieldCharacter(field, field.width - 1) != ' ') return false;
-    for (int i = field.width - 1; i > fieldCursor; --i) {
+    if (fileListing.fieldCursor >= field.width || fieldCharacter(field, field.width - 1) != ' ')
+      return false;
+    for (int i = field.width - 1; i > fileListing.fieldCursor; --i) {
       setFieldCharacter(field, i, fieldCharacter(field, i - 1));
     }
-    setFieldCharacter(field, fieldCursor++, character);
+    setFieldCharacter(field, fileListing.fieldCursor++, character);
   }
   return false;
 }
@@ -220,8 +222,9 @@ void drawFileList(int kind) {
   for (int r = 0; r < listRows; ++r) {
     const int row = listTopRow + r;
     const bool middle = row == listMiddleRow;
-    const uint8_t background = middle && listFocused ? focusedBackground : listBackground;
-    const int index = selection - listRows / 2 + r;
+    const uint8_t background =
+        middle && fileListing.listFocused ? focusedBackground : listBackground;
+    const int index = fileListing.selection - listRows / 2 + r;
     const ListEntry entry = listEntry(index);
     if (entry.type == listEnd) {
       fillCells(listColumn, row, listNameWidth + 1 + listExtensionWidth, makeCell(' ', background));
@@ -233,7 +236,7 @@ void drawFileList(int kind) {
     printField(listColumn + listNameWidth + 1, row, listExtensionWidth,
                entry.extension.substr(0, listExtensionWidth), attribute);
   }
-  const uint8_t frameBackground = listFocused ? focusedBackground : listBackground;
+  const uint8_t frameBackground = fileListing.listFocused ? focusedBackground : listBackground;
   textScreen.at(leftFrameColumn, listMiddleRow) = makeCell(0xDD, frameBackground | 0x0F);
   textScreen.at(rightFrameColumn, listMiddleRow) = makeCell(0xDE, frameBackground | 0x08);
 }
@@ -241,26 +244,26 @@ void drawFileList(int kind) {
 bool chooseFile(int kind) {
   const NameField field = nameField(kind);
   drawFrame();
-  listFocused = true;
-  fieldCursor = 0;
+  fileListing.listFocused = true;
+  fileListing.fieldCursor = 0;
   readDirectory();
   bool chosen = false;
   for (;;) {
     drawFileList(kind);
-    if (listFocused) {
+    if (fileListing.listFocused) {
       cursorX = 0;
       cursorY = hiddenCursorRow;
     } else {
-      cursorX = static_cast<uint8_t>(field.column + fieldCursor);
+      cursorX = static_cast<uint8_t>(field.column + fileListing.fieldCursor);
       cursorY = static_cast<uint8_t>(field.row);
     }
     const KeyCode key = waitForKey();
     if (keyCharacter(key) == escCharacter) break;
     if (keyScan(key) == tabScan && (keyCharacter(key) == 0x09 || keyCharacter(key) == 0)) {
-      listFocused = !listFocused;
+      fileListing.listFocused = !fileListing.listFocused;
       continue;
     }
-    if (listFocused ? listKey(kind, field, key) : fieldKey(field, key)) {
+    if (fileListing.listFocused ? listKey(kind, field, key) : fieldKey(field, key)) {
       chosen = true;
       break;
     }
@@ -268,6 +271,15 @@ bool chooseFile(int kind) {
   cursorX = 0;
   cursorY = hiddenCursorRow;
   return chosen;
+}
+
+bool takeChosenPath(std::string_view path) {
+  if (path.size() >= filePathCapacity) return false;
+  std::memcpy(filePathBuffer, path.data(), path.size());
+  filePathBuffer[path.size()] = '\0';
+  const size_t separator = path.find_last_of('/');
+  pathEnd = separator == std::string_view::npos ? 0 : separator;
+  return true;
 }
 
 bool confirmOverwrite(const char* path) {

@@ -24,10 +24,13 @@ extern char requesterHomeDirectory[filePathCapacity];
 enum ListEntryType : uint8_t { listEnd = 0, parentEntry = 1, directoryEntry = 3, fileEntry = 4 };
 inline constexpr size_t listingByteLimit = 64000;
 inline constexpr size_t longestListedName = 63;
-extern uint16_t listCount;
-extern uint16_t selection;
-extern bool listFocused;  // keys go to the listing (true) or to the name field (false)
-extern int fieldCursor;   // 0 to the field width: the edit position in the name field
+struct FileListing {
+  uint16_t listCount = 0;
+  uint16_t selection = 0;   // index of the selected entry
+  bool listFocused = true;  // keys go to the listing (true) or to the name field (false)
+  int fieldCursor = 0;      // 0 to the field width: the edit position in the name field
+};
+extern FileListing fileListing;
 
 struct ListEntry {
   ListEntryType type = listEnd;
@@ -60,6 +63,10 @@ bool chooseFile(int kind);
 inline constexpr std::string_view overwriteQuestion = "File already exists.  OVERWRITE [y/n]?";
 // True when path names no readable file, or when the user answers yes.
 bool confirmOverwrite(const char* path);
+
+// A full path chosen elsewhere (a dialog, the command line) goes into filePathBuffer, and the
+// requester then browses its directory. False, with nothing changed, when it does not fit.
+bool takeChosenPath(std::string_view path);
 
 // The text after the last separator of a path.
 std::string_view pathFileName(std::string_view path);

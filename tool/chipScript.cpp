@@ -98,6 +98,12 @@ bool parseChipScript(std::string_view text, ChipScript& script, std::string& err
       }
       uint64_t rate;
       if (!number(words[1], maxChipScriptRate, "rate", rate)) return false;
+      if (rate != 0 && rate < minChipScriptRate) {
+        error = lineMessage(lineNumber, "rate '" + std::string(words[1]) + "' is below " +
+                                            std::to_string(minChipScriptRate) +
+                                            " (0 is the native rate)");
+        return false;
+      }
       script.rate = static_cast<int32_t>(rate);
     } else if (command == "w" || command == "W") {
       if (!expect(3, "w REG VAL")) return false;
@@ -133,7 +139,7 @@ void renderChipScript(const ChipScript& script, int32_t rate, const FrameSink& s
     uint64_t left = command.count;
     while (left > 0) {
       const size_t frames = left < blockFrames ? static_cast<size_t>(left) : blockFrames;
-      for (size_t i = 0; i < frames; ++i) chip->sample(block[2 * i], block[2 * i + 1]);
+      chip->generate(block, frames);
       sink(block, frames);
       left -= frames;
     }

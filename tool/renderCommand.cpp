@@ -28,6 +28,7 @@
 #include "chip/fmChip.h"
 #include "replayer/midiOutput.h"
 #include "replayer/replayer.h"
+#include "tool/toolIo.h"
 #include "tune/tuneFile.h"
 
 namespace {
@@ -67,6 +68,12 @@ struct WavOutput {
   }
 };
 
+// "** ERROR: Could not write file! ** (out.wav: No space left on device)".
+std::string writeError(const AtomicFileWriter& writer, const std::string& path) {
+  const std::string& reason = writer.failureReason();
+  return messageWithReason(fileWriteErrorMessage, reason.empty() ? path : path + ": " + reason);
+}
+
 // The extra chips of --per-channel: each gets its channel's registers and the chip-wide ones.
 struct ChannelChips {
   std::unique_ptr<FmChip> chips[replayChannelCount];
@@ -97,8 +104,8 @@ double progressFraction(const RenderOptions& options, uint64_t frames) {
   if (options.seconds) return static_cast<double>(frames) / (*options.seconds * outputRate);
   const int length = std::max<int>(tune.orderList.length, 1);
   const double pass =
-      (orderPosition + (currentLine & (gridLines - 1)) / double{gridLines}) / length;
-  return (orderLoopCount + std::min(pass, 1.0)) / options.loops;
+      (selection.orderPosition + (selection.currentLine & (gridLines - 1)) / double{gridLines}) / length;
+  return (replayer.orderLoopCount + std::min(pass, 1.0)) / options.loops;
 }
 
 void drawProgress(std::ostream& err, double fraction, uint64_t frames) {
@@ -153,7 +160,7 @@ int runVgmRender(const RenderOptions& options, Tune& loaded, std::ostream& out, 
   }
   AtomicFileWriter writer;
   if (!writer.open(options.outPath)) {
-    err << fileWriteErrorMessage << " (" << options.outPath << ")\n";
+    err << writeError(writer, options.outPath) << "\n";
     return 1;
   }
   VgmTags tags = vgmTagsForTune(options.tunePath, &loaded.description[0][0], descriptionLines,
@@ -169,7 +176,7 @@ int runVgmRender(const RenderOptions& options, Tune& loaded, std::ostream& out, 
     progress = [&](uint64_t frames) { drawProgress(err, progressFraction(options, frames), frames); };
   }
   const VgmRender render = renderVgm(loaded, tags, options.loops, capFrames, progress);
-  replayerChip = nullptr;
+  replayer.chip = nullptr;
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (options.progress) {
@@ -185,7 +192,7 @@ int runVgmRender(const RenderOptions& options, Tune& loaded, std::ostream& out, 
     err << " left out: a VGM holds only what the OPL3 plays\n";
   }
   if (!writer.write(render.image.data(), render.image.size()) || !writer.commit()) {
-    err << fileWriteErrorMessage << " (" << options.outPath << ")\n";
+    err << writeError(writer, options.outPath) << "\n";
     return 1;
   }
   out << options.outPath << ": " << lengthText(render.samples) << " (" << render.samples
@@ -233,7 +240,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
   auto loaded = std::make_unique<Tune>();
   const FileResult result = loadTuneFile(options.tunePath, *loaded);
   if (!result.ok) {
-    err << result.message << "\n";
+    err << toolFileError(result, options.tunePath) << "\n";
     return 1;
   }
   if (renderFormat(options) == RenderFormat::vgm) {
@@ -252,7 +259,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
     }
     outputs.push_back(std::make_unique<WavOutput>());
     if (!outputs.back()->open(path)) {
-      err << fileWriteErrorMessage << " (" << path << ")\n";
+      err << writeError(outputs.back()->writer, path) << "\n";
       return 1;
     }
   }
@@ -261,16 +268,16 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
   AudioStateLock lock;
   auto chip = std::make_unique<FmChip>(outputRate);
   auto split = std::make_unique<ChannelChips>();
-  registerTap = nullptr;
-  registerTapContext = nullptr;
+  replayer.registerTap = nullptr;
+  replayer.registerTapContext = nullptr;
   if (options.perChannel) {
     for (auto& channelChip : split->chips) channelChip = std::make_unique<FmChip>(outputRate);
     for (int reg = 0; reg < 512; ++reg) {
       split->owner[reg] = static_cast<int8_t>(registerOwner(static_cast<uint16_t>(reg)));
     }
     for (auto& filter : split->filters) computeBassBoost(filter);
-    registerTap = tapChannelChips;
-    registerTapContext = split.get();
+    replayer.registerTap = tapChannelChips;
+    replayer.registerTapContext = split.get();
   }
   startSongOffline(chip.get(), *loaded, options.bassBoost);
 
@@ -282,42 +289,52 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
   SongFrames song(options.loops, capFrames,
                   capFrames < sizeLimitFrames ? RenderEnd::secondsCap : RenderEnd::sizeLimit);
   RenderSummary summary;
+  // A frame and the frames after it that tick nothing play as one block.
+  constexpr int blockFrames = 1024;
+  int16_t block[2 * blockFrames];
   while (song.next()) {
-    int16_t left = 0, right = 0;
-    produceFrame(chip.get(), left, right);
-    summary.peak = std::max({summary.peak, std::abs(int{left}), std::abs(int{right})});
-    outputs[0]->put(left, right);
+    const uint64_t before = song.frames() - 1;
+    const int count = 1 + static_cast<int>(song.takeQuietFrames(blockFrames - 1));
+    produceFrames(chip.get(), block, count);
+    for (int i = 0; i < count; ++i) {
+      const int16_t left = block[2 * i];
+      const int16_t right = block[2 * i + 1];
+      summary.peak = std::max({summary.peak, std::abs(int{left}), std::abs(int{right})});
+      outputs[0]->put(left, right);
+    }
     if (options.perChannel) {
       for (int n = 0; n < replayChannelCount; ++n) {
-        split->chips[n]->sample(left, right);
-        finishFrame(split->filters[n], bassBoostOn, left, right);
-        outputs[1 + n]->put(left, right);
+        split->chips[n]->generate(block, static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+          finishFrame(split->filters[n], outputStage.bassBoostOn, block[2 * i], block[2 * i + 1]);
+          outputs[1 + n]->put(block[2 * i], block[2 * i + 1]);
+        }
       }
     }
-    if (song.frames() % framesPerFlush == 0) {
+    if (song.frames() / framesPerFlush != before / framesPerFlush) {
       for (auto& output : outputs) output->flush();
       if (options.progress) drawProgress(err, progressFraction(options, song.frames()), song.frames());
     }
   }
   summary.end = song.end();
   const uint64_t frames = song.frames();
-  registerTap = nullptr;
-  registerTapContext = nullptr;
-  Replayer::stopAllSound();
-  replayerChip = nullptr;  // the chip ends with this render
+  replayer.registerTap = nullptr;
+  replayer.registerTapContext = nullptr;
+  replayer.stopAllSound();
+  replayer.chip = nullptr;  // the chip ends with this render
   summary.frames = frames;
 
   // Every file is complete before any replaces its target, so a failure leaves none of this run's
   // files behind (the temporary files go with their writers).
   for (size_t i = 0; i < outputs.size(); ++i) {
     if (!outputs[i]->complete(frames)) {
-      err << (options.progress ? "\n" : "") << fileWriteErrorMessage << " (" << paths[i] << ")\n";
+      err << (options.progress ? "\n" : "") << writeError(outputs[i]->writer, paths[i]) << "\n";
       return 1;
     }
   }
   for (size_t i = 0; i < outputs.size(); ++i) {
     if (!outputs[i]->writer.commit()) {
-      err << (options.progress ? "\n" : "") << fileWriteErrorMessage << " (" << paths[i] << ")\n";
+      err << (options.progress ? "\n" : "") << writeError(outputs[i]->writer, paths[i]) << "\n";
       return 1;
     }
   }

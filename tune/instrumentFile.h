@@ -69,7 +69,3 @@ std::vector<uint8_t> writeInstrumentImage(const Instrument& source);
 FileResult loadInstrumentFile(const std::string& path, Instrument& target);
 // Written beside the target and renamed over it when complete.
 FileResult saveInstrumentFile(const std::string& path, const Instrument& source);
-
-// The instrument commands once a file was chosen: the current instrument of the live tune.
-FileResult loadCurrentInstrument(const std::string& path);
-FileResult saveCurrentInstrument(const std::string& path);

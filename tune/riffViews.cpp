@@ -6,66 +6,58 @@
 #include "tune/tune.h"
 
 namespace {
-constexpr int patternEditorWindow = 0;
-constexpr int instrumentEditorWindow = 1;
-
-void switchEditor(int window) {
-  if (tuneHooks.switchEditor) tuneHooks.switchEditor(window);
-}
-
 void swapWithOther() {
-  std::swap(currentPattern, otherPattern);
-  std::swap(currentLine, otherLine);
-  std::swap(currentChannel, otherChannel);
-  std::swap(currentColumn, otherColumn);
+  Selection& s = selection;
+  std::swap(s.currentPattern, s.otherPattern);
+  std::swap(s.currentLine, s.otherLine);
+  std::swap(s.currentChannel, s.otherChannel);
+  std::swap(s.currentColumn, s.otherColumn);
 }
 
-void enterInstrumentRiff() {
-  Instrument& instrument = tune.instrument(currentInstrument);
-  if (!ensureInstrumentRiff(instrument)) return;
-  switchEditor(patternEditorWindow);
-  savedPattern = currentPattern;
-  savedLine = currentLine;
-  savedChannel = currentChannel;
-  savedColumn = currentColumn;
-  currentPattern = instrumentRiffSlot;
+RiffViewFocus enterInstrumentRiff() {
+  Selection& s = selection;
+  Instrument& instrument = tune.instrument(s.currentInstrument);
+  if (!ensureInstrumentRiff(instrument)) return RiffViewFocus::unchanged;
+  s.savedPattern = s.currentPattern;
+  s.savedLine = s.currentLine;
+  s.savedChannel = s.currentChannel;
+  s.savedColumn = s.currentColumn;
+  s.currentPattern = instrumentRiffSlot;
   tune.blocks[instrumentRiffSlot] = instrument.riff.get();
-  currentLine = currentChannel = currentColumn = 0;
+  s.currentLine = s.currentChannel = s.currentColumn = 0;
+  return RiffViewFocus::patternEditor;
 }
 
-void leaveInstrumentRiff() {
-  currentPattern = savedPattern;
-  currentLine = savedLine;
-  currentChannel = savedChannel;
-  currentColumn = savedColumn;
+RiffViewFocus leaveInstrumentRiff() {
+  Selection& s = selection;
+  s.currentPattern = s.savedPattern;
+  s.currentLine = s.savedLine;
+  s.currentChannel = s.savedChannel;
+  s.currentColumn = s.savedColumn;
   tune.blocks[instrumentRiffSlot] = nullptr;
-  switchEditor(instrumentEditorWindow);
   // An instrument never keeps an empty riff after editing.
-  Instrument& instrument = tune.instrument(currentInstrument);
+  Instrument& instrument = tune.instrument(s.currentInstrument);
   if (instrument.riff && !instrument.riff->hasItems()) dropInstrumentRiff(instrument);
+  return RiffViewFocus::instrumentEditor;
 }
 }  // namespace
 
-void toggleInstrumentRiffEdit() {
-  if (currentPattern == instrumentRiffSlot) {
-    leaveInstrumentRiff();
-  } else {
-    enterInstrumentRiff();
-  }
+RiffViewFocus toggleInstrumentRiffEdit() {
+  if (selection.currentPattern == instrumentRiffSlot) return leaveInstrumentRiff();
+  return enterInstrumentRiff();
 }
 
-void toggleRiffDisplay() {
-  if (currentPattern == instrumentRiffSlot) {
-    leaveInstrumentRiff();
-  } else {
-    swapWithOther();
-  }
+RiffViewFocus toggleRiffDisplay() {
+  if (selection.currentPattern == instrumentRiffSlot) return leaveInstrumentRiff();
+  swapWithOther();
+  return RiffViewFocus::unchanged;
 }
 
-void leaveRiffView() {
-  if (currentPattern >= firstTrackRiffBlock &&
-      currentPattern < firstTrackRiffBlock + trackRiffCount) {
+RiffViewFocus leaveRiffView() {
+  const int shown = selection.currentPattern;
+  if (shown >= firstTrackRiffBlock && shown < firstTrackRiffBlock + trackRiffCount) {
     swapWithOther();
   }
-  if (currentPattern == instrumentRiffSlot) leaveInstrumentRiff();
+  if (selection.currentPattern == instrumentRiffSlot) return leaveInstrumentRiff();
+  return RiffViewFocus::unchanged;
 }

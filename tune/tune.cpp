@@ -4,17 +4,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 Tune tune;
-std::string rememberedTunePath;
-TuneHooks tuneHooks;
-
-int currentPattern = 0;
-int currentLine = 0, currentChannel = 0, currentColumn = 0;
-int otherPattern = firstTrackRiffBlock, otherLine = 0, otherChannel = 0, otherColumn = 0;
-int savedPattern = 0, savedLine = 0, savedChannel = 0, savedColumn = 0;
-int currentInstrument = 1;
-int orderPosition = 0;
+Selection selection;
+TuneListener* tuneListener = nullptr;
 
 const bool carrierTable[7][4] = {
     {true, false, false, false},  // 0
@@ -70,7 +64,7 @@ bool isCleared(const Instrument& instrument) {
 void dropInstrumentRiff(Instrument& instrument) {
   if (!instrument.riff) return;
   // A keyboard-played note may still run this riff on the audio thread; stop it before freeing.
-  if (tuneHooks.releaseInstrumentRiff) tuneHooks.releaseInstrumentRiff(instrument);
+  if (tuneListener) tuneListener->instrumentRiffReleased(instrument);
   if (tune.blocks[instrumentRiffSlot] == instrument.riff.get())
     tune.blocks[instrumentRiffSlot] = nullptr;
   instrument.riff.reset();
@@ -79,9 +73,7 @@ void dropInstrumentRiff(Instrument& instrument) {
 bool ensureInstrumentRiff(Instrument& instrument) {
   if (instrument.riff) return true;
   instrument.riff.reset(new (std::nothrow) Riff());
-  if (instrument.riff) return true;
-  if (tuneHooks.showPrompt) tuneHooks.showPrompt(riffMemoryMessage);
-  return false;
+  return instrument.riff != nullptr;
 }
 
 void clearInstrument(Instrument& instrument) {
@@ -197,51 +189,37 @@ void resetTuneContent(Tune& target, bool keepInstruments) {
   target.slowTimer = false;
 }
 
-namespace {
-void resetSelection() {
-  currentPattern = 0;
-  currentLine = currentChannel = currentColumn = 0;
-  otherPattern = firstTrackRiffBlock;
-  otherLine = otherChannel = otherColumn = 0;
-  savedPattern = savedLine = savedChannel = savedColumn = 0;
-  currentInstrument = 1;
-  orderPosition = 0;
-}
-}  // namespace
-
 void newTune(bool keepInstruments) {
-  // Instrument riff editing ends whatever the focus: block 255 goes before any riff is freed.
-  if (tuneHooks.switchEditor) tuneHooks.switchEditor(0);
+  // Instrument riff editing ends: block 255 goes before any riff is freed.
   tune.blocks[instrumentRiffSlot] = nullptr;
   resetTuneContent(tune, keepInstruments);
-  resetSelection();
-  rememberedTunePath.clear();
-  if (tuneHooks.resetForNewTune) tuneHooks.resetForNewTune();
-  setBpm(defaultBpm);
+  selection = Selection{};
+}
+
+void swapTuneContent(Tune& a, Tune& b) {
+  if (&a == &b) return;
+  // A riff that leaves an instrument of the live tune may be running on a replay channel.
+  for (Tune* t : {&a, &b}) {
+    for (Instrument& instrument : t->instruments) {
+      if (instrument.riff && tuneListener) tuneListener->instrumentRiffReleased(instrument);
+    }
+  }
+  std::swap(a.patterns, b.patterns);
+  std::swap(a.trackRiffs, b.trackRiffs);
+  std::swap(a.instruments, b.instruments);
+  std::swap(a.instrumentBuffer, b.instrumentBuffer);
+  std::swap(a.orderList, b.orderList);
+  std::swap(a.description, b.description);
+  std::swap(a.speed, b.speed);
+  std::swap(a.bpm, b.bpm);
+  std::swap(a.slowTimer, b.slowTimer);
 }
 
 void replaceTune(Tune& loaded) {
   if (&loaded == &tune) return;
   newTune(false);
-  tune.patterns = loaded.patterns;
-  tune.trackRiffs = loaded.trackRiffs;
-  for (int i = 0; i < instrumentCount; ++i)
-    replaceInstrument(tune.instruments[i], loaded.instruments[i]);
-  replaceInstrument(tune.instrumentBuffer, loaded.instrumentBuffer);
-  tune.orderList = loaded.orderList;
-  tune.description = loaded.description;
-  tune.speed = loaded.speed;
-  tune.slowTimer = loaded.slowTimer;
-  setBpm(loaded.bpm);
-}
-
-void clearTuneCommand(bool keepInstruments) {
-  if (tuneHooks.stopAllSound) tuneHooks.stopAllSound();
-  const std::string_view question =
-      keepInstruments ? clearKeepInstrumentsQuestion : clearAllQuestion;
-  if (!tuneHooks.askYesNo || !tuneHooks.askYesNo(question)) return;
-  if (tuneHooks.switchEditor) tuneHooks.switchEditor(0);
-  newTune(keepInstruments);
+  swapTuneContent(tune, loaded);
+  setBpm(tune.bpm);
 }
 
 int bpmTickRate(int bpm) {
@@ -255,6 +233,4 @@ std::string bpmHertzText(int bpm) {
 
 void setBpm(int bpm) {
   tune.bpm = static_cast<uint16_t>(std::clamp(bpm, minBpm, maxBpm));
-  if (tuneHooks.setTickRate) tuneHooks.setTickRate(bpmTickRate(tune.bpm));
-  if (tuneHooks.showStatusMessage) tuneHooks.showStatusMessage(bpmHertzText(tune.bpm));
 }

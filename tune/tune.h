@@ -151,48 +151,41 @@ struct Tune {
 
 // The live tune.
 extern Tune tune;
-// Where the live tune was last loaded from or saved to, for quick save; empty after newTune.
-extern std::string rememberedTunePath;
 
-// Selection state: the edit cursor is also the play position.
-extern int currentPattern;  // block number shown and edited: 0-99, 200-209 or 255
-extern int currentLine, currentChannel, currentColumn;
-extern int otherPattern, otherLine, otherChannel, otherColumn;  // partner of the riff toggle
-// Where instrument riff editing returns to.
-extern int savedPattern, savedLine, savedChannel, savedColumn;
-extern int currentInstrument;  // 1-127
-extern int orderPosition;
-
-// What the tune model needs from subsystems above it. Each hook may stay null (zavtool, tests);
-// the replayer, the player clock and the shell install theirs at start-up.
-struct TuneHooks {
-  // Before an instrument's riff is freed: every replay channel playing it must stop using it.
-  void (*releaseInstrumentRiff)(const Instrument& instrument) = nullptr;
-  // The player clock's tick rate in whole hertz.
-  void (*setTickRate)(int hertz) = nullptr;
-  void (*showStatusMessage)(std::string_view text) = nullptr;
-  // Shows an error in the prompt box and waits for a key.
-  void (*showPrompt)(std::string_view text) = nullptr;
-  // Gives the focus to an editor window (0 pattern, 1 instrument, 2 order).
-  void (*switchEditor)(int window) = nullptr;
-  // The resets a new tune makes outside the tune: pattern editor focus, octave 3, no marked range,
-  // all channels enabled, not playing, edit mode on and loop off, block text cursor, instrument
-  // editor item 0, name editing off, operator copy buffer empty, description cursor 0, MIDI input
-  // channel state.
-  void (*resetForNewTune)() = nullptr;
-  // Asks a question in the prompt box: true for y or Y, false for n, N or Esc.
-  bool (*askYesNo)(std::string_view question) = nullptr;
-  // Stops playback and every sounding note.
-  void (*stopAllSound)() = nullptr;
+// What the editors have selected; the edit cursor is also the play position: the replayer plays
+// currentLine of currentPattern and walks orderPosition.
+struct Selection {
+  int currentPattern = 0;  // block number shown and edited: 0-99, 200-209 or 255
+  int currentLine = 0, currentChannel = 0, currentColumn = 0;
+  // The partner that the riff toggle swaps with, and its cursor.
+  int otherPattern = firstTrackRiffBlock, otherLine = 0, otherChannel = 0, otherColumn = 0;
+  // Where instrument riff editing returns to.
+  int savedPattern = 0, savedLine = 0, savedChannel = 0, savedColumn = 0;
+  int currentInstrument = 1;  // 1-127
+  int orderPosition = 0;
 };
-extern TuneHooks tuneHooks;
+extern Selection selection;
+
+// Told about changes that others holding pointers into the tune must follow: the replayer runs
+// instrument riffs from the instruments' own grids.
+class TuneListener {
+ public:
+  // Before an instrument's riff is freed: nothing may run from it any more.
+  virtual void instrumentRiffReleased(const Instrument& instrument) = 0;
+
+ protected:
+  ~TuneListener() = default;
+};
+// Set by the replayer at start-up; null where nothing plays.
+extern TuneListener* tuneListener;
 
 inline constexpr std::string_view riffMemoryMessage =
     "** ERROR: Not enough memory to add riff to instrument **";
 
 // Every field 0 except volume 64, riffSpeed 6, midiOctave 4 and the name ".INS"; releases the riff.
 void clearInstrument(Instrument& instrument);
-// Allocates a zeroed riff if there is none. False (with the prompt) when memory runs out.
+// Allocates a zeroed riff if there is none. False when memory runs out (the caller reports
+// riffMemoryMessage).
 bool ensureInstrumentRiff(Instrument& instrument);
 // Stops every replay channel using the riff, then frees it.
 void dropInstrumentRiff(Instrument& instrument);
@@ -206,26 +199,24 @@ bool copyInstrument(const Instrument& source, Instrument& target);
 void setStartSound(Instrument& instrument);
 
 // The replayer reads the live tune on the audio thread at every tick: callers on the main thread
-// hold AudioStateLock (audio/audioOutput.h, docs/threads.md) around newTune, replaceTune, the riff
-// functions and every edit, and never while a question waits for a key.
+// hold AudioStateLock (base/audioStateLock.h, docs/threads.md) around newTune, replaceTune, the
+// riff functions and every edit, and never while a question waits for a key.
 
 // The tune's own content back to a new tune: grids, order list, description, speed, BPM, timer
-// mode, and the instruments unless kept. No selection state, no hooks.
+// mode, and the instruments unless kept. No selection state.
 void resetTuneContent(Tune& target, bool keepInstruments);
-// The live tune becomes new: content, selection state and every reset of newTune's hooks.
+// The live tune and the selection become new. What a new tune resets beyond the tune (the
+// replayer, the editors) is for the callers: the replayer's resetForNewTune, the front end's
+// own resets.
 void newTune(bool keepInstruments);
-// A tune read into its own object replaces the live one (as after newTune, then its content).
+// A tune read into its own object replaces the live one (as after newTune, then its content; the
+// BPM is clamped to 46-300). loaded keeps the live tune's old content.
 void replaceTune(Tune& loaded);
+// Swaps the content of two tunes (grids, instruments with their riffs, copy buffer, order list,
+// description, speed, BPM, timer mode); each keeps its own block table, block 255 is left alone.
+void swapTuneContent(Tune& a, Tune& b);
 
-inline constexpr std::string_view clearAllQuestion =
-    "Do you REALLY want to clear all that hard work [y/n]?";
-inline constexpr std::string_view clearKeepInstrumentsQuestion =
-    "Clear tune but leave instruments intact [y/n]?";
-// CTRL-A (everything) and CTRL-T (keep the instruments): stops playback, asks, and on yes gives
-// the pattern editor the focus and starts a new tune.
-void clearTuneCommand(bool keepInstruments);
-
-// Clamps to 46-300, stores, sets the tick rate (bpm * 2 / 5 Hz) and shows "%d.%d Hertz".
+// Clamps to 46-300 and stores. The player clock follows the tune's BPM at its next period.
 void setBpm(int bpm);
 int bpmTickRate(int bpm);
 std::string bpmHertzText(int bpm);  // 125 gives "50.0 Hertz"

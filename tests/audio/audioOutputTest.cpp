@@ -23,16 +23,16 @@ using AudioOutputTest = ReplayerTest;
 // Frame indices at which the replayer stepped a line, with speed 1 (one line per tick).
 std::vector<long> tickFrames(long frameCount) {
   tune.speed = 1;
-  Replayer::startSong();
+  replayer.startSong();
   std::vector<long> frames;
   std::vector<int16_t> block(2 * 64);
-  uint32_t seen = lineStepCount;
+  uint32_t seen = replayer.lineStepCount;
   for (long f = 0; f < frameCount; ++f) {
     audioCallback(block.data(), 1);
-    if (lineStepCount != seen) frames.push_back(f);
-    seen = lineStepCount;
+    if (replayer.lineStepCount != seen) frames.push_back(f);
+    seen = replayer.lineStepCount;
   }
-  Replayer::stopAllSound();
+  replayer.stopAllSound();
   tune.speed = 6;
   return frames;
 }
@@ -45,7 +45,7 @@ TEST_F(AudioOutputTest, NormalModeTicksEveryPeriodFromTheFirstFrame) {
   for (const Case& c : {Case{125, 960}, Case{126, 960}, Case{300, 400}, Case{46, 2666}}) {
     SCOPED_TRACE(c.bpm);
     setBpm(c.bpm);
-    resetPlayerClock();
+    playerClock.reset();
     const std::vector<long> frames = tickFrames(c.period * 10);
     ASSERT_EQ(frames.size(), 10u);
     for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], static_cast<long>(i) * c.period);
@@ -55,7 +55,7 @@ TEST_F(AudioOutputTest, NormalModeTicksEveryPeriodFromTheFirstFrame) {
 TEST_F(AudioOutputTest, SlowTimerTicksEveryTwoOrThreePeriods) {
   setBpm(125);
   tune.slowTimer = true;
-  resetPlayerClock();
+  playerClock.reset();
   const std::vector<long> frames = tickFrames(48000 * 10);
   tune.slowTimer = false;
   // 50 * 23863 / 65536 = 18.2 ticks a second.
@@ -68,36 +68,36 @@ TEST_F(AudioOutputTest, SlowTimerTicksEveryTwoOrThreePeriods) {
 }
 
 TEST_F(AudioOutputTest, NothingTicksOrCountsWhileTheClockIsDisabled) {
-  clockEnabled = false;
-  statusMessageTimer = 5;
+  playerClock.clockEnabled = false;
+  interfaceTimers.statusMessageTimer = 5;
   const std::vector<long> frames = tickFrames(960 * 4);
   EXPECT_TRUE(frames.empty());
-  EXPECT_EQ(statusMessageTimer, 5);
-  statusMessageTimer = 0;
+  EXPECT_EQ(interfaceTimers.statusMessageTimer, 5);
+  interfaceTimers.statusMessageTimer = 0;
 }
 
 TEST_F(AudioOutputTest, InterfaceTimersCountAtTheTickRateAndMarkWhatToRedraw) {
   setBpm(125);
-  resetPlayerClock();
-  statusMessageTimer = 3;
-  sidePanelHold = 2;
+  playerClock.reset();
+  interfaceTimers.statusMessageTimer = 3;
+  interfaceTimers.sidePanelHold = 2;
   std::vector<int16_t> block(2 * 960);
   audioCallback(block.data(), 960);  // one clock call
-  EXPECT_EQ(statusMessageTimer, 2);
-  EXPECT_EQ(sidePanelHold, 1);
+  EXPECT_EQ(interfaceTimers.statusMessageTimer, 2);
+  EXPECT_EQ(interfaceTimers.sidePanelHold, 1);
   shellMarks = {};
   audioCallback(block.data(), 960);
   EXPECT_TRUE(shellMarks.restoreLogo);
-  EXPECT_EQ(sidePanelHold, 0);
+  EXPECT_EQ(interfaceTimers.sidePanelHold, 0);
   audioCallback(block.data(), 960);
   EXPECT_TRUE(takeShellMarks().clearStatusMessage);
   // A file command holds the side panel.
-  sidePanelHold = 4;
-  playFlags |= playFlagFileCommand;
+  interfaceTimers.sidePanelHold = 4;
+  replayer.playFlags |= playFlagFileCommand;
   audioCallback(block.data(), 960);
-  EXPECT_EQ(sidePanelHold, 4);
-  playFlags &= ~playFlagFileCommand;
-  sidePanelHold = 0;
+  EXPECT_EQ(interfaceTimers.sidePanelHold, 4);
+  replayer.playFlags &= ~playFlagFileCommand;
+  interfaceTimers.sidePanelHold = 0;
 }
 
 TEST_F(AudioOutputTest, BassBoostCoefficientsMatchTheFigures) {
@@ -142,28 +142,24 @@ TEST_F(AudioOutputTest, FrameFinishingScalesTruncatesAndClipsWithoutWrapping) {
 
 TEST_F(AudioOutputTest, MasterVolumeKeysStepByTwoWithinTheRange) {
   EXPECT_FALSE(masterVolumeUp());
-  EXPECT_EQ(masterVolume, 64);
+  EXPECT_EQ(replayer.masterVolume, 64);
   EXPECT_TRUE(masterVolumeDown());
-  EXPECT_EQ(masterVolume, 62);
-  masterVolume = 0;
+  EXPECT_EQ(replayer.masterVolume, 62);
+  replayer.masterVolume = 0;
   EXPECT_FALSE(masterVolumeDown());
-  EXPECT_EQ(masterVolume, 0);
-  masterVolume = 64;
+  EXPECT_EQ(replayer.masterVolume, 0);
+  replayer.masterVolume = 64;
 }
 
-TEST_F(AudioOutputTest, TogglesShowTheirMessages) {
-  static std::string shown;
-  tuneHooks.showStatusMessage = [](std::string_view text) { shown = text; };
-  toggleTimerMode();
+TEST_F(AudioOutputTest, TogglesReportTheNewState) {
+  EXPECT_TRUE(toggleTimerMode());
   EXPECT_TRUE(tune.slowTimer);
-  EXPECT_EQ(shown, "Slow timer mode");
-  toggleTimerMode();
-  EXPECT_EQ(shown, "Normal timer mode");
-  toggleBassBoost();
-  EXPECT_TRUE(bassBoostOn);
-  EXPECT_EQ(shown, "Bass-boost ON");
-  toggleBassBoost();
-  EXPECT_EQ(shown, "Bass-boost OFF");
+  EXPECT_FALSE(toggleTimerMode());
+  EXPECT_FALSE(tune.slowTimer);
+  EXPECT_TRUE(toggleBassBoost());
+  EXPECT_TRUE(outputStage.bassBoostOn);
+  EXPECT_FALSE(toggleBassBoost());
+  EXPECT_FALSE(outputStage.bassBoostOn);
 }
 
 // WAV recording ------------------------------------------------------------------------------
@@ -177,8 +173,7 @@ class WavRecordingTest : public ReplayerTest {
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(directory);
     path = (directory / "take.wav").string();
-    tuneHooks.showStatusMessage = [](std::string_view text) { shown = text; };
-    shown.clear();
+    shellMarks = ShellMarks{};
   }
   void TearDown() override {
     cancelWavRecording();
@@ -194,39 +189,38 @@ class WavRecordingTest : public ReplayerTest {
   }
   std::filesystem::path directory;
   std::string path;
-  static inline std::string shown;
 };
 
 TEST_F(WavRecordingTest, ArmedAndStoppedWithoutPlayingGivesAnEmptyValidFile) {
   ASSERT_TRUE(startWavRecording(path));
   std::vector<int16_t> block(2 * 1024);
   audioCallback(block.data(), 1024);  // not playing: nothing appended
-  Replayer::stopAllSound();
+  replayer.stopAllSound();
   const auto bytes = fileBytes();
   ASSERT_EQ(bytes.size(), 44u);
   EXPECT_EQ(u32(bytes, 4), 36u);
   EXPECT_EQ(u32(bytes, 40), 0u);
   EXPECT_EQ(u32(bytes, 24), 48000u);
-  EXPECT_EQ(shown, ".WAV output done");
+  EXPECT_TRUE(takeShellMarks().wavWritten) << "the front end says \".WAV output done\"";
   EXPECT_FALSE(wavRecordingArmed());
 }
 
 TEST_F(WavRecordingTest, OneSecondOfPlaybackAddsExactlyTheFramesSentToTheDevice) {
   FmChip chip(48000);
-  replayerChip = &chip;
+  replayer.chip = &chip;
   setTwoOperatorVoice(tune.instrument(1));
   tune.blocks[0]->at(0, 0) = item(4, 1, 1);
   setBpm(46);  // the tempo does not matter
   ASSERT_TRUE(startWavRecording(path));
-  Replayer::startSong();
+  replayer.startSong();
   std::vector<int16_t> sent;
   std::vector<int16_t> block(2 * 1000);
   for (int i = 0; i < 48; ++i) {
     audioCallback(block.data(), 1000);
     sent.insert(sent.end(), block.begin(), block.end());
   }
-  Replayer::stopAllSound();
-  replayerChip = nullptr;
+  replayer.stopAllSound();
+  replayer.chip = nullptr;
   const auto bytes = fileBytes();
   ASSERT_EQ(bytes.size(), 44u + 192000u);
   EXPECT_EQ(u32(bytes, 40), 192000u);
@@ -242,28 +236,28 @@ TEST_F(WavRecordingTest, ASongThatStopsByItselfKeepsTheRecordingArmed) {
   tune.blocks[0]->at(0, 0) = effectOnly(15, 0);
   ASSERT_TRUE(startWavRecording(path));
   std::vector<int16_t> block(2 * 960);
-  Replayer::startSong();
+  replayer.startSong();
   for (int i = 0; i < 10; ++i) audioCallback(block.data(), 960);  // stops on its sixth tick
   EXPECT_TRUE(wavRecordingArmed());
-  EXPECT_EQ(recordedBytes, 5u * 960 * 4);
+  EXPECT_EQ(wavRecording.recordedBytes, 5u * 960 * 4);
   tune.speed = 1;
   tune.blocks[0]->at(0, 0) = {};
-  Replayer::startSong();
+  replayer.startSong();
   audioCallback(block.data(), 960);
-  Replayer::stopAllSound();
+  replayer.stopAllSound();
   EXPECT_EQ(u32(fileBytes(), 40), 6u * 960 * 4);
   tune.speed = 6;
 }
 
 TEST_F(WavRecordingTest, CancelKeepsTheFileWithItsProvisionalHeader) {
   ASSERT_TRUE(startWavRecording(path));
-  Replayer::startSong();
+  replayer.startSong();
   std::vector<int16_t> block(2 * 100);
   audioCallback(block.data(), 100);
   cancelWavRecording();
-  EXPECT_NE(speedCounter, 0);  // the song plays on
-  Replayer::stopAllSound();
-  EXPECT_EQ(shown, "");  // nothing was left to finish
+  EXPECT_NE(replayer.speedCounter, 0);  // the song plays on
+  replayer.stopAllSound();
+  EXPECT_FALSE(takeShellMarks().wavWritten);  // nothing was left to finish
   const auto bytes = fileBytes();
   ASSERT_EQ(bytes.size(), 44u + 400u);
   EXPECT_EQ(u32(bytes, 4), 0u);
@@ -274,12 +268,13 @@ TEST_F(WavRecordingTest, UncreatableFileChangesNothingAndSizesNeverWrap) {
   EXPECT_FALSE(startWavRecording((directory / "missing" / "x.wav").string()));
   EXPECT_FALSE(wavRecordingArmed());
   ASSERT_TRUE(startWavRecording(path));
-  recordedBytes = wavMaxDataBytes - 4;
+  wavRecording.recordedBytes = wavMaxDataBytes - 4;
   appendRecordedFrame(1, 1);
-  EXPECT_EQ(recordedBytes, wavMaxDataBytes);
+  EXPECT_EQ(wavRecording.recordedBytes, wavMaxDataBytes);
   appendRecordedFrame(1, 1);
-  EXPECT_EQ(recordedBytes, wavMaxDataBytes);
-  EXPECT_GE(recordedBytes + 36u, recordedBytes);  // the RIFF size still fits
+  EXPECT_EQ(wavRecording.recordedBytes, wavMaxDataBytes);
+  EXPECT_GE(wavRecording.recordedBytes + 36u,
+            wavRecording.recordedBytes);  // the RIFF size still fits
   cancelWavRecording();
 }
 
@@ -287,7 +282,7 @@ TEST_F(WavRecordingTest, ExistingFileIsReplacedOnlyWhenTheRecordingEnds) {
   { std::ofstream(path) << "old"; }
   ASSERT_TRUE(startWavRecording(path));
   EXPECT_EQ(fileBytes().size(), 3u);
-  Replayer::stopAllSound();
+  replayer.stopAllSound();
   EXPECT_EQ(fileBytes().size(), 44u);
 }
 }  // namespace

@@ -32,8 +32,8 @@ def fixture_tune(speed):
 
 
 class FileSession(Session):
-    def __init__(self, zav, check, software=False, env=None):
-        super().__init__(zav, check, software, env)
+    def __init__(self, zav, check, software=False, env=None, args=()):
+        super().__init__(zav, check, software, env, args=args)
         self.dir = self.work  # zav's working directory
 
     def path(self, name):

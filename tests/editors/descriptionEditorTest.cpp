@@ -4,9 +4,11 @@
 
 #include <string>
 
-#include "app/hooks.h"
+#include "app/fileCommands.h"
 #include "app/keyTable.h"
 #include "app/mainLoop.h"
+#include "app/playback.h"
+#include "app/sidePanels.h"
 #include "app/textScreen.h"
 #include "editors/descriptionEditor.h"
 #include "replayer/replayer.h"
@@ -44,13 +46,13 @@ class DescriptionEditor : public ::testing::Test {
     focusedEditor = patternEditor;
     trackDisplayMaximised = false;
     cursorUnderline = false;
-    playFlags = playFlagEditMode;
+    replayer.playFlags = playFlagEditMode;
     textScreen = TextScreen{};
   }
   void TearDown() override {
     for (auto& row : tune.description) row.fill(' ');
     resetDescriptionCursor();
-    playFlags = playFlagEditMode;
+    replayer.playFlags = playFlagEditMode;
     trackDisplayMaximised = false;
     cursorUnderline = false;
     EXPECT_TRUE(keyscript::scriptedKeys.empty()) << "keys left unread";
@@ -74,7 +76,7 @@ TEST_F(DescriptionEditor, OpensOnANewTuneEmptyAtTheTopLeft) {
     EXPECT_EQ(cursorX, 0);
     EXPECT_EQ(cursorY, 26);
     EXPECT_TRUE(cursorUnderline);
-    EXPECT_NE(playFlags & playFlagFullScreenView, 0) << "the replayer keeps off the text";
+    EXPECT_NE(replayer.playFlags & playFlagFullScreenView, 0) << "the replayer keeps off the text";
   };
   ASSERT_TRUE(dispatchKey(ctrlD));
   EXPECT_EQ(statusSeen,
@@ -190,12 +192,12 @@ TEST_F(DescriptionEditor, InsertDeleteAndBackspaceStayWithinTheRow) {
 }
 
 TEST_F(DescriptionEditor, LeavingTurnsEditModeOnAndKeepsTheCursor) {
-  playFlags = 0;
+  replayer.playFlags = 0;
   keyscript::start({letter('H'), letter('i'), enterKey, rightKey, escKey});
   editDescription(0);
   EXPECT_EQ(line(0).substr(0, 2), "Hi");
   expectCursor(1, 1, "where the keys left it");
-  EXPECT_EQ(playFlags, playFlagEditMode) << "edit mode on, the full-screen view closed";
+  EXPECT_EQ(replayer.playFlags, playFlagEditMode) << "edit mode on, the full-screen view closed";
   EXPECT_FALSE(cursorUnderline);
 
   int columnSeen = -1, rowSeen = -1;
@@ -220,9 +222,9 @@ TEST_F(DescriptionEditor, LargeTrackViewGivesWayAndComesBack) {
 }
 
 TEST_F(DescriptionEditor, NewTuneStartsTheCursorAtTheTopLeft) {
-  installShellTuneHooks();
+  connectFrontEnd();
   at(40, 12);
-  newTune(false);
+  startNewTune(false);
   expectCursor(0, 0, "after a new tune");
 }
 

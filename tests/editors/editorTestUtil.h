@@ -6,11 +6,11 @@
 #include <sys/resource.h>
 
 #include <csignal>
-
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/fileCommands.h"
 #include "app/input.h"
 #include "app/keyTable.h"
 #include "app/mainLoop.h"
@@ -78,21 +78,21 @@ class EditorFixture : public ::testing::Test {
     start();
     inputSource = InputSource{nextKey, waitRecordingPrompts};
     promptsSeen.clear();
-    installShellTuneHooks();
+    connectFrontEnd();
     decodeScreenTemplate(mainScreenCopy.cells, mainScreenTemplate(), mainScreenRows);
     textScreen = mainScreenCopy;
     buildSidePanels();
     trackDisplayMaximised = false;
-    sidePanelHold = 0;
-    startUpReplayer(nullptr);
-    newTune(false);
+    interfaceTimers.sidePanelHold = 0;
+    replayer.startUp(nullptr);
+    startNewTune(false);
     focusedEditor = instrumentEditor;
     shiftHeld = false;
   }
   void TearDown() override {
     EXPECT_TRUE(scriptedKeys.empty()) << "keys left unread";
     focusedEditor = patternEditor;
-    newTune(false);
+    startNewTune(false);
     // Later tests that read no keys of their own meet the program's start state.
     inputSource = InputSource{[] { return closeRequestKey; }, [] { return closeRequestKey; }};
   }

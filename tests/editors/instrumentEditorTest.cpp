@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/hooks.h"
+#include "app/fileCommands.h"
+#include "app/playback.h"
 #include "editors/editorLinks.h"
 #include "editors/instrumentEditor.h"
 #include "editors/instrumentItems.h"
@@ -16,7 +17,7 @@ namespace {
 
 using namespace editortest;
 
-Instrument& current() { return tune.instrument(currentInstrument); }
+Instrument& current() { return tune.instrument(selection.currentInstrument); }
 
 void setAlgorithm(int algorithm) { current().algorithm = static_cast<uint8_t>(algorithm); }
 
@@ -117,7 +118,7 @@ TEST_F(InstrumentEditor, TypedValuesAreCheckedDigitByDigit) {
     enterInstrumentValue(0);
     const int value = c.algorithm == 7 ? current().midiProgram : current().operators[0].volume;
     EXPECT_EQ(value, c.expected) << c.what;
-    EXPECT_EQ(playFlags & playFlagValueEntry, 0) << c.what;
+    EXPECT_EQ(replayer.playFlags & playFlagValueEntry, 0) << c.what;
   }
 }
 
@@ -194,12 +195,12 @@ TEST_F(InstrumentEditor, DrawsLabelsValuesAndOperatorNumbers) {
 
 TEST_F(InstrumentEditor, FourOperatorWarningBlinksOnChannelsSevenToNine) {
   setAlgorithm(3);
-  currentChannel = 2;
+  selection.currentChannel = 2;
   drawInstrumentEditor();
   EXPECT_EQ(screenRow(4, 21, 13), "Chan 1-6 only");
   EXPECT_EQ(attributeAt(21, 4), 0x0F);
   EXPECT_EQ(cellCharacter(textScreen.at(20, 4)), 0xB4);
-  currentChannel = 7;
+  selection.currentChannel = 7;
   drawInstrumentEditor();
   EXPECT_EQ(attributeAt(21, 4), 0x8F);
   setAlgorithm(4);
@@ -257,7 +258,7 @@ TEST_F(InstrumentEditor, NameEditing) {
   EXPECT_EQ(nameCursor, 4);
   EXPECT_TRUE(nameEditingKey(0x1A5B)) << "[ is typed, not a command";
   EXPECT_EQ(instrument.nameText(), ".INS[");
-  EXPECT_EQ(currentInstrument, 1);
+  EXPECT_EQ(selection.currentInstrument, 1);
   instrumentHome(0);
   EXPECT_TRUE(nameEditingKey(charKey('A')));
   EXPECT_EQ(instrument.nameText(), "A.INS[");
@@ -298,23 +299,23 @@ TEST_F(InstrumentEditor, NameEditing) {
 TEST_F(InstrumentEditor, SelectingAnInstrumentEndsNameEditingAndMovesTheRiffView) {
   nameEditing = true;
   nextInstrument(0);
-  EXPECT_EQ(currentInstrument, 2);
+  EXPECT_EQ(selection.currentInstrument, 2);
   EXPECT_FALSE(nameEditing);
   previousInstrument(0);
   previousInstrument(0);
-  EXPECT_EQ(currentInstrument, 1);
-  currentInstrument = 127;
+  EXPECT_EQ(selection.currentInstrument, 1);
+  selection.currentInstrument = 127;
   nextInstrument(0);
-  EXPECT_EQ(currentInstrument, 127);
+  EXPECT_EQ(selection.currentInstrument, 127);
 
-  currentInstrument = 4;
+  selection.currentInstrument = 4;
   tune.instrument(5).riff.reset(new Riff());
   tune.instrument(5).riff->at(0, 0).effect = 7;
   toggleInstrumentRiffDisplay(0);
-  ASSERT_EQ(currentPattern, instrumentRiffSlot);
+  ASSERT_EQ(selection.currentPattern, instrumentRiffSlot);
   nextInstrument(0);
-  EXPECT_EQ(currentInstrument, 5);
-  EXPECT_EQ(currentPattern, instrumentRiffSlot);
+  EXPECT_EQ(selection.currentInstrument, 5);
+  EXPECT_EQ(selection.currentPattern, instrumentRiffSlot);
   EXPECT_EQ(tune.blocks[instrumentRiffSlot], tune.instrument(5).riff.get());
   EXPECT_FALSE(tune.instrument(4).riff) << "the empty riff left behind is dropped";
 }
@@ -324,7 +325,7 @@ TEST_F(InstrumentEditor, CopiedInstrumentsKeepSeparateRiffs) {
   ASSERT_TRUE(ensureInstrumentRiff(source));
   source.riff->at(3, 0).effect = 9;
   copyInstrument(0);
-  currentInstrument = 2;
+  selection.currentInstrument = 2;
   pasteInstrument(0);
   Instrument& target = tune.instrument(2);
   ASSERT_TRUE(target.riff);
@@ -338,10 +339,10 @@ TEST_F(InstrumentEditor, CopiedInstrumentsKeepSeparateRiffs) {
   EXPECT_EQ(tune.instrumentBuffer.riff->at(3, 0).effect, 9);
 
   // A copy without a riff releases the buffer's old one; pasting it takes the target's riff away.
-  currentInstrument = 3;
+  selection.currentInstrument = 3;
   copyInstrument(0);
   EXPECT_FALSE(tune.instrumentBuffer.riff);
-  currentInstrument = 2;
+  selection.currentInstrument = 2;
   pasteInstrument(0);
   EXPECT_FALSE(target.riff);
 }
@@ -374,9 +375,9 @@ TEST_F(InstrumentEditor, WipeAsksAndStopsTheRunningRiff) {
   instrument.riff->at(0, 0).effect = 12;
   instrument.riff->at(0, 0).param = 30;
   instrument.riffSpeed = 1;
-  currentChannel = 0;
+  selection.currentChannel = 0;
   jamKey('q');
-  ASSERT_NE(replayChannels[0].instrumentRiffCounter, 0) << "the riff runs";
+  ASSERT_NE(replayer.channels[0].instrumentRiffCounter, 0) << "the riff runs";
 
   keys({charKey('n')});
   deleteInstrument(0);
@@ -386,7 +387,7 @@ TEST_F(InstrumentEditor, WipeAsksAndStopsTheRunningRiff) {
   keys({charKey('x'), charKey('y')});
   deleteInstrument(0);
   EXPECT_FALSE(instrument.riff);
-  EXPECT_EQ(replayChannels[0].instrumentRiffCounter, 0);
+  EXPECT_EQ(replayer.channels[0].instrumentRiffCounter, 0);
   EXPECT_EQ(instrument.nameLength, 0);
   EXPECT_EQ(instrument.volume, 0);
   EXPECT_EQ(instrument.riffSpeed, 0);
@@ -394,7 +395,7 @@ TEST_F(InstrumentEditor, WipeAsksAndStopsTheRunningRiff) {
   EXPECT_TRUE(instrument.operators[0] == OperatorSettings{});
   {
     AudioStateLock lock;
-    for (int i = 0; i < 10; ++i) Replayer::tick();  // nothing reads the freed riff
+    for (int i = 0; i < 10; ++i) replayer.tick();  // nothing reads the freed riff
   }
   nameEditing = true;
   deleteInstrument(0);  // asks nothing while the name is edited
@@ -436,7 +437,7 @@ TEST_F(InstrumentEditor, KeyTableReachesTheEditor) {
   EXPECT_EQ(instrumentItem, 1);
   focusedEditor = orderEditor;
   EXPECT_TRUE(dispatchKey(0x1B5D));
-  EXPECT_EQ(currentInstrument, 2) << "] in every window";
+  EXPECT_EQ(selection.currentInstrument, 2) << "] in every window";
   focusedEditor = instrumentEditor;
   current().operators[1].waveType = 0;
   instrumentItem = 23;
@@ -451,23 +452,23 @@ TEST_F(InstrumentEditor, TheMainLoopOffersKeysToTheNameFirst) {
   dispatchMainKey(0x1A5B);  // [
   dispatchMainKey(0x4F31);  // keypad 1 types its digit instead of switching channel 1
   EXPECT_EQ(current().nameText(), ".INS[1");
-  EXPECT_EQ(currentInstrument, 1);
-  EXPECT_EQ(channelEnableMask, 0x1FF);
+  EXPECT_EQ(selection.currentInstrument, 1);
+  EXPECT_EQ(replayer.channelEnableMask, 0x1FF);
   dispatchMainKey(0x009B);  // the release of [ goes on to the note player
   dispatchMainKey(enterKey);
   EXPECT_FALSE(nameEditing);
   dispatchMainKey(0x1A5B);
   EXPECT_EQ(current().nameText(), ".INS[1") << "now [ selects";
-  EXPECT_EQ(currentInstrument, 1);
+  EXPECT_EQ(selection.currentInstrument, 1);
   dispatchMainKey(0x1B5D);
-  EXPECT_EQ(currentInstrument, 2);
+  EXPECT_EQ(selection.currentInstrument, 2);
 }
 
 TEST_F(InstrumentEditor, NewTuneResetsTheEditor) {
   instrumentItem = 30;
   nameEditing = true;
   operatorClipBuffer.attack = 4;
-  newTune(false);
+  startNewTune(false);
   EXPECT_EQ(instrumentItem, 0);
   EXPECT_FALSE(nameEditing);
   EXPECT_TRUE(operatorClipBuffer == OperatorSettings{});

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "app/keyTable.h"
+#include "app/sidePanels.h"
 #include "app/textScreen.h"
 #include "editors/editorLinks.h"
+#include "editors/instrumentEditor.h"
 #include "editors/orderListEditor.h"
 #include "replayer/replayer.h"
 #include "tests/keyScript.h"
@@ -34,21 +36,18 @@ class OrderListEditor : public ::testing::Test {
  protected:
   void SetUp() override {
     tune.orderList = OrderList{};
-    orderPosition = 0;
-    currentPattern = 0;
-    currentLine = 17;
-    speedCounter = 0;
+    selection.orderPosition = 0;
+    selection.currentPattern = 0;
+    selection.currentLine = 17;
+    replayer.speedCounter = 0;
     focusedEditor = orderEditor;
     trackDisplayMaximised = false;
-    savedSwitchEditor = tuneHooks.switchEditor;
-    tuneHooks.switchEditor = nullptr;
     textScreen = TextScreen{};
   }
   void TearDown() override {
-    speedCounter = 0;
+    replayer.speedCounter = 0;
     focusedEditor = patternEditor;
-    currentPattern = 0;
-    tuneHooks.switchEditor = savedSwitchEditor;
+    selection.currentPattern = 0;
   }
 
   static void setList(std::initializer_list<int> entries, int position) {
@@ -56,7 +55,7 @@ class OrderListEditor : public ::testing::Test {
     tune.orderList.length = static_cast<uint8_t>(entries.size());
     int i = 0;
     for (int entry : entries) tune.orderList.entries[static_cast<size_t>(i++)] = static_cast<uint8_t>(entry);
-    orderPosition = position;
+    selection.orderPosition = position;
   }
   static void setFullList() {
     tune.orderList.length = 100;
@@ -64,7 +63,6 @@ class OrderListEditor : public ::testing::Test {
   }
   static void press(KeyCode key) { ASSERT_TRUE(dispatchKey(key)); }
 
-  void (*savedSwitchEditor)(int) = nullptr;
 };
 
 TEST_F(OrderListEditor, DeleteKeepsTheListsRules) {
@@ -89,17 +87,17 @@ TEST_F(OrderListEditor, DeleteKeepsTheListsRules) {
     tune.orderList = OrderList{};
     tune.orderList.length = static_cast<uint8_t>(c.before.size());
     for (size_t i = 0; i < c.before.size(); ++i) tune.orderList.entries[i] = static_cast<uint8_t>(c.before[i]);
-    orderPosition = c.position;
-    speedCounter = c.playing ? 3 : 0;
+    selection.orderPosition = c.position;
+    replayer.speedCounter = c.playing ? 3 : 0;
     press(deleteKey);
     EXPECT_EQ(listEntries(), c.after) << c.what;
-    EXPECT_EQ(orderPosition, c.positionAfter) << c.what;
+    EXPECT_EQ(selection.orderPosition, c.positionAfter) << c.what;
   }
 }
 
 TEST_F(OrderListEditor, DeleteFromAFullListLosesOnlyTheDeletedEntry) {
   setFullList();
-  orderPosition = 5;
+  selection.orderPosition = 5;
   press(deleteKey);
   ASSERT_EQ(tune.orderList.length, 99);
   EXPECT_EQ(tune.orderList.entries[4], 4);
@@ -112,15 +110,15 @@ TEST_F(OrderListEditor, InsertAddsPatternZeroUpToAHundredEntries) {
   setList({1, 2, 3}, 1);
   press(insertKey);
   EXPECT_EQ(listEntries(), (std::vector<int>{1, 0, 2, 3}));
-  EXPECT_EQ(orderPosition, 1);
+  EXPECT_EQ(selection.orderPosition, 1);
 
-  speedCounter = 2;
+  replayer.speedCounter = 2;
   press(insertKey);
   EXPECT_EQ(listEntries(), (std::vector<int>{1, 0, 2, 3})) << "not while a song plays";
-  speedCounter = 0;
+  replayer.speedCounter = 0;
 
   setFullList();
-  orderPosition = 0;
+  selection.orderPosition = 0;
   press(insertKey);
   EXPECT_EQ(tune.orderList.length, 100) << "no 101st entry";
   EXPECT_EQ(tune.orderList.entries[0], 0);
@@ -129,59 +127,59 @@ TEST_F(OrderListEditor, InsertAddsPatternZeroUpToAHundredEntries) {
 
 TEST_F(OrderListEditor, AppendRowTakesAnInsertAtTheEnd) {
   setList({4, 5}, 1);
-  currentPattern = 5;
+  selection.currentPattern = 5;
   press(downKey);
-  EXPECT_EQ(orderPosition, 2) << "down from the last entry reaches the append row";
+  EXPECT_EQ(selection.orderPosition, 2) << "down from the last entry reaches the append row";
   press(downKey);
-  EXPECT_EQ(orderPosition, 2) << "and goes no further";
+  EXPECT_EQ(selection.orderPosition, 2) << "and goes no further";
   press(insertKey);
   EXPECT_EQ(listEntries(), (std::vector<int>{4, 5, 0}));
   press(upKey);
-  EXPECT_EQ(orderPosition, 1);
-  EXPECT_EQ(currentPattern, 5);
-  EXPECT_EQ(currentLine, 0) << "the entry's pattern is shown from line 0";
+  EXPECT_EQ(selection.orderPosition, 1);
+  EXPECT_EQ(selection.currentPattern, 5);
+  EXPECT_EQ(selection.currentLine, 0) << "the entry's pattern is shown from line 0";
 }
 
 TEST_F(OrderListEditor, CursorMovesSelectPatternsButNotJumpMarkers) {
   setList({3, jump | 0, 8}, 0);
   press(downKey);
-  EXPECT_EQ(orderPosition, 1);
-  EXPECT_EQ(currentPattern, 0) << "a jump marker selects nothing";
-  EXPECT_EQ(currentLine, 17);
+  EXPECT_EQ(selection.orderPosition, 1);
+  EXPECT_EQ(selection.currentPattern, 0) << "a jump marker selects nothing";
+  EXPECT_EQ(selection.currentLine, 17);
   press(downKey);
-  EXPECT_EQ(currentPattern, 8);
-  EXPECT_EQ(currentLine, 0);
-  currentLine = 9;
+  EXPECT_EQ(selection.currentPattern, 8);
+  EXPECT_EQ(selection.currentLine, 0);
+  selection.currentLine = 9;
   press(upKey);
   press(upKey);
-  EXPECT_EQ(orderPosition, 0);
-  EXPECT_EQ(currentPattern, 3);
-  EXPECT_EQ(currentLine, 0);
+  EXPECT_EQ(selection.orderPosition, 0);
+  EXPECT_EQ(selection.currentPattern, 3);
+  EXPECT_EQ(selection.currentLine, 0);
   press(upKey);
-  EXPECT_EQ(orderPosition, 0);
+  EXPECT_EQ(selection.orderPosition, 0);
 
-  currentPattern = 8;
-  currentLine = 9;
+  selection.currentPattern = 8;
+  selection.currentLine = 9;
   press(endKey);
-  EXPECT_EQ(orderPosition, 2) << "End goes to the last entry, not the append row";
+  EXPECT_EQ(selection.orderPosition, 2) << "End goes to the last entry, not the append row";
   press(homeKey);
-  EXPECT_EQ(orderPosition, 0);
-  EXPECT_EQ(currentPattern, 8) << "Home and End leave the pattern shown";
-  EXPECT_EQ(currentLine, 9);
+  EXPECT_EQ(selection.orderPosition, 0);
+  EXPECT_EQ(selection.currentPattern, 8) << "Home and End leave the pattern shown";
+  EXPECT_EQ(selection.currentLine, 9);
 }
 
 TEST_F(OrderListEditor, WithARiffShownOnlyTheOrderCursorMoves) {
   setList({3, 4, 5}, 1);
   for (int shown : {firstTrackRiffBlock + 2, instrumentRiffSlot}) {
-    currentPattern = shown;
-    currentLine = 9;
+    selection.currentPattern = shown;
+    selection.currentLine = 9;
     press(downKey);
     press(upKey);
     press(upKey);
-    EXPECT_EQ(orderPosition, 0);
-    EXPECT_EQ(currentPattern, shown);
-    EXPECT_EQ(currentLine, 9);
-    orderPosition = 1;
+    EXPECT_EQ(selection.orderPosition, 0);
+    EXPECT_EQ(selection.currentPattern, shown);
+    EXPECT_EQ(selection.currentLine, 9);
+    selection.orderPosition = 1;
   }
 }
 
@@ -205,10 +203,10 @@ TEST_F(OrderListEditor, ValuesStayWithinTheirLimits) {
   };
   for (const Case& c : cases) {
     setList({c.entry}, 0);
-    currentPattern = 42;
+    selection.currentPattern = 42;
     press(c.key);
     EXPECT_EQ(tune.orderList.entries[0], c.after) << c.what;
-    EXPECT_EQ(currentPattern, 42) << c.what << ": values do not change the pattern shown";
+    EXPECT_EQ(selection.currentPattern, 42) << c.what << ": values do not change the pattern shown";
   }
   setList({4}, 1);
   tune.orderList.entries[1] = 6;
@@ -228,16 +226,16 @@ TEST_F(OrderListEditor, BackslashTogglesAJumpMarkerToEntryZero) {
   press(backslashKey);
   EXPECT_EQ(tune.orderList.entries[3], 0) << "the target is not kept";
 
-  orderPosition = 0;
+  selection.orderPosition = 0;
   press(backslashKey);
   EXPECT_EQ(tune.orderList.entries[0], 1) << "entry 0 is never a jump marker";
-  orderPosition = 4;
+  selection.orderPosition = 4;
   press(backslashKey);
   EXPECT_EQ(tune.orderList.entries[4], 0) << "nothing on the append row";
   EXPECT_EQ(tune.orderList.length, 4);
 
   focusedEditor = patternEditor;
-  orderPosition = 2;
+  selection.orderPosition = 2;
   press(backslashKey);
   EXPECT_EQ(tune.orderList.entries[2], 3) << "the key belongs to the order window only";
 }
@@ -258,7 +256,7 @@ TEST_F(OrderListEditor, DrawsFifteenRowsAroundTheCursor) {
   EXPECT_EQ(cellAttribute(textScreen.at(59, 13)), 0x08);
 
   focusedEditor = patternEditor;
-  orderPosition = 3;
+  selection.orderPosition = 3;
   drawOrderList();
   EXPECT_EQ(row(12), "  \xB3  ");
   EXPECT_EQ(cellAttribute(textScreen.at(56, 12)), 0x07) << "the cursor row, not focused";
@@ -279,46 +277,43 @@ TEST_F(OrderListEditor, ClickSelectsTheEntryOnItsRow) {
 
   EXPECT_TRUE(orderListMouseClick(57, 14));
   EXPECT_EQ(focusedEditor, orderEditor);
-  EXPECT_EQ(orderPosition, 3) << "two rows below the cursor's row";
-  EXPECT_EQ(currentPattern, 13);
-  EXPECT_EQ(currentLine, 0);
+  EXPECT_EQ(selection.orderPosition, 3) << "two rows below the cursor's row";
+  EXPECT_EQ(selection.currentPattern, 13);
+  EXPECT_EQ(selection.currentLine, 0);
 
-  currentLine = 5;
+  selection.currentLine = 5;
   EXPECT_TRUE(orderListMouseClick(60, 11));
-  EXPECT_EQ(orderPosition, 2);
-  EXPECT_EQ(currentPattern, 13) << "a jump marker shows no pattern";
-  EXPECT_EQ(currentLine, 5);
+  EXPECT_EQ(selection.orderPosition, 2);
+  EXPECT_EQ(selection.currentPattern, 13) << "a jump marker shows no pattern";
+  EXPECT_EQ(selection.currentLine, 5);
 
   EXPECT_TRUE(orderListMouseClick(56, 5));
-  EXPECT_EQ(orderPosition, 2) << "a row before entry 0 selects nothing";
+  EXPECT_EQ(selection.orderPosition, 2) << "a row before entry 0 selects nothing";
 }
 
 TEST_F(OrderListEditor, ClickFocusesThroughTheEditorSwitch) {
-  static int switchedTo = -1;
-  tuneHooks.switchEditor = [](int window) {
-    switchedTo = window;
-    focusedEditor = static_cast<EditorWindow>(window);
-  };
   focusedEditor = instrumentEditor;
+  nameEditing = true;
   EXPECT_TRUE(orderListMouseWheel(58, 8, 1));
-  EXPECT_EQ(switchedTo, orderEditor);
+  EXPECT_EQ(focusedEditor, orderEditor);
+  EXPECT_FALSE(nameEditing) << "the switch ends name editing";
 }
 
 TEST_F(OrderListEditor, WheelMovesTheCursorAndDragChangesTheValue) {
   setList({10, 11, 12}, 1);
   EXPECT_FALSE(orderListMouseWheel(61, 12, 1));
   EXPECT_TRUE(orderListMouseWheel(58, 8, 1)) << "towards the user";
-  EXPECT_EQ(orderPosition, 2);
-  EXPECT_EQ(currentPattern, 12);
+  EXPECT_EQ(selection.orderPosition, 2);
+  EXPECT_EQ(selection.currentPattern, 12);
   EXPECT_TRUE(orderListMouseWheel(58, 8, -1));
-  EXPECT_EQ(orderPosition, 1);
-  EXPECT_EQ(currentPattern, 11);
+  EXPECT_EQ(selection.orderPosition, 1);
+  EXPECT_EQ(selection.currentPattern, 11);
 
-  currentLine = 30;
+  selection.currentLine = 30;
   EXPECT_TRUE(orderListMouseDrag(58, 12, 5));
   EXPECT_EQ(tune.orderList.entries[1], 16);
-  EXPECT_EQ(currentPattern, 16);
-  EXPECT_EQ(currentLine, 0);
+  EXPECT_EQ(selection.currentPattern, 16);
+  EXPECT_EQ(selection.currentLine, 0);
   EXPECT_TRUE(orderListMouseDrag(58, 12, 500));
   EXPECT_EQ(tune.orderList.entries[1], 99) << "clamped to 99";
   EXPECT_FALSE(orderListMouseDrag(58, 12, 1)) << "nothing left to change";
@@ -327,10 +322,10 @@ TEST_F(OrderListEditor, WheelMovesTheCursorAndDragChangesTheValue) {
   EXPECT_FALSE(orderListMouseDrag(40, 12, 1));
 
   tune.orderList.entries[1] = jump | 2;
-  currentPattern = 7;
+  selection.currentPattern = 7;
   EXPECT_TRUE(orderListMouseDrag(58, 12, 3));
   EXPECT_EQ(tune.orderList.entries[1], jump | 5) << "a jump marker's target moves";
-  EXPECT_EQ(currentPattern, 7);
+  EXPECT_EQ(selection.currentPattern, 7);
 }
 
 }  // namespace

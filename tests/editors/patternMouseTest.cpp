@@ -1,9 +1,10 @@
 // The mouse on the pattern editor's targets, and the view following a playing song.
 #include <gtest/gtest.h>
 
-#include "app/hooks.h"
+#include "app/playback.h"
 #include "app/shellCommands.h"
 #include "app/sidePanels.h"
+#include "editors/patternMouse.h"
 #include "tests/editors/patternTestUtil.h"
 
 namespace {
@@ -14,15 +15,15 @@ class PatternMouse : public PatternEditorFixture {};
 
 TEST_F(PatternMouse, HeadersToggleChannels) {
   EXPECT_TRUE(mouseClick(20, 24));
-  EXPECT_EQ(channelEnableMask, 0x1FB);
+  EXPECT_EQ(replayer.channelEnableMask, 0x1FB);
   EXPECT_FALSE(mouseClick(19, 24)) << "between the headers";
   EXPECT_TRUE(mouseClick(76, 24));
-  EXPECT_EQ(channelEnableMask, 0x0FB);
+  EXPECT_EQ(replayer.channelEnableMask, 0x0FB);
 }
 
 TEST_F(PatternMouse, ClickInTheTrackAreaPlacesTheCursor) {
   focusedEditor = orderEditor;
-  currentLine = 20;
+  selection.currentLine = 20;
   const struct {
     int column, row, line, channel, itemColumn;
   } cases[] = {
@@ -34,34 +35,34 @@ TEST_F(PatternMouse, ClickInTheTrackAreaPlacesTheCursor) {
   for (const auto& c : cases) {
     EXPECT_TRUE(mouseClick(c.column, c.row));
     EXPECT_EQ(focusedEditor, patternEditor);
-    EXPECT_EQ(currentLine, c.line) << c.column << "," << c.row;
-    EXPECT_EQ(currentChannel, c.channel) << c.column;
-    EXPECT_EQ(currentColumn, c.itemColumn) << c.column;
+    EXPECT_EQ(selection.currentLine, c.line) << c.column << "," << c.row;
+    EXPECT_EQ(selection.currentChannel, c.channel) << c.column;
+    EXPECT_EQ(selection.currentColumn, c.itemColumn) << c.column;
   }
-  currentLine = 2;
+  selection.currentLine = 2;
   mouseClick(5, 26);
-  EXPECT_EQ(currentLine, 0) << "a row above line 0 takes line 0";
+  EXPECT_EQ(selection.currentLine, 0) << "a row above line 0 takes line 0";
   EXPECT_FALSE(mouseClick(5, 49));
 }
 
 TEST_F(PatternMouse, FieldsTakeDragsAndTheWheel) {
   EXPECT_TRUE(mouseDrag(5, 22, 3));
-  EXPECT_EQ(currentLine, 3);
+  EXPECT_EQ(selection.currentLine, 3);
   EXPECT_TRUE(mouseDrag(5, 22, -10));
-  EXPECT_EQ(currentLine, 0);
+  EXPECT_EQ(selection.currentLine, 0);
   EXPECT_TRUE(mouseWheel(8, 22, -1));
-  EXPECT_EQ(currentLine, 1) << "the wheel away from the user counts up";
+  EXPECT_EQ(selection.currentLine, 1) << "the wheel away from the user counts up";
   EXPECT_TRUE(mouseDrag(20, 22, 150));
-  EXPECT_EQ(currentPattern, 99);
-  currentPattern = 203;
+  EXPECT_EQ(selection.currentPattern, 99);
+  selection.currentPattern = 203;
   mouseDrag(20, 22, 20);
-  EXPECT_EQ(currentPattern, 209);
+  EXPECT_EQ(selection.currentPattern, 209);
   EXPECT_TRUE(mouseWheel(15, 22, 1));
-  EXPECT_EQ(currentPattern, 208);
+  EXPECT_EQ(selection.currentPattern, 208);
   EXPECT_TRUE(mouseDrag(30, 22, 9));
-  EXPECT_EQ(currentOctave, 7);
+  EXPECT_EQ(replayer.currentOctave, 7);
   EXPECT_TRUE(mouseWheel(30, 22, 1));
-  EXPECT_EQ(currentOctave, 6);
+  EXPECT_EQ(replayer.currentOctave, 6);
   EXPECT_TRUE(mouseDrag(45, 22, -40));
   EXPECT_EQ(tune.speed, 1);
   EXPECT_TRUE(mouseWheel(45, 22, -1));
@@ -78,29 +79,29 @@ TEST_F(PatternMouse, TimerFieldClickTogglesTheTimerMode) {
 }
 
 TEST_F(PatternMouse, WheelOnTheTrackAreaMovesTheLine) {
-  currentLine = 5;
+  selection.currentLine = 5;
   EXPECT_TRUE(mouseWheel(40, 30, 1));
-  EXPECT_EQ(currentLine, 6);
+  EXPECT_EQ(selection.currentLine, 6);
   EXPECT_TRUE(mouseWheel(40, 30, -1));
   EXPECT_TRUE(mouseWheel(40, 30, -1));
-  EXPECT_EQ(currentLine, 4);
+  EXPECT_EQ(selection.currentLine, 4);
   EXPECT_FALSE(mouseWheel(40, 30, 0));
 }
 
 TEST_F(PatternMouse, LargeViewTakesTargetsWhereItDrawsThem) {
   press({f11Key});
-  currentLine = 30;
+  selection.currentLine = 30;
   EXPECT_TRUE(mouseClick(3, 5));
-  EXPECT_EQ(channelEnableMask, 0x1FE) << "the headers are on row 5";
+  EXPECT_EQ(replayer.channelEnableMask, 0x1FE) << "the headers are on row 5";
   EXPECT_TRUE(mouseDrag(5, 3, 2));
-  EXPECT_EQ(currentLine, 32) << "the fields are on row 3";
+  EXPECT_EQ(selection.currentLine, 32) << "the fields are on row 3";
   EXPECT_TRUE(mouseClick(3, 24));
-  EXPECT_EQ(channelEnableMask, 0x1FE) << "row 24 is a track line now";
-  EXPECT_EQ(currentLine, 28);
+  EXPECT_EQ(replayer.channelEnableMask, 0x1FE) << "row 24 is a track line now";
+  EXPECT_EQ(selection.currentLine, 28);
   EXPECT_TRUE(mouseClick(58, 10));
-  EXPECT_EQ(currentLine, 10) << "the order box is not shown: a track line";
+  EXPECT_EQ(selection.currentLine, 10) << "the order box is not shown: a track line";
   EXPECT_TRUE(mouseWheel(8, 22, -1));
-  EXPECT_EQ(currentLine, 9) << "row 22 is a track line too";
+  EXPECT_EQ(selection.currentLine, 9) << "row 22 is a track line too";
 }
 
 TEST_F(PatternMouse, ViewFollowsThePlayingSong) {
@@ -111,7 +112,7 @@ TEST_F(PatternMouse, ViewFollowsThePlayingSong) {
   ASSERT_TRUE(songPlaying());
   {
     AudioStateLock lock;
-    for (int tick = 0; tick < tune.speed * 2; ++tick) Replayer::tick();
+    for (int tick = 0; tick < tune.speed * 2; ++tick) replayer.tick();
   }
   drawReplayerMarks();
   EXPECT_EQ(text(22, 8, 2), "02");
@@ -119,9 +120,9 @@ TEST_F(PatternMouse, ViewFollowsThePlayingSong) {
   EXPECT_EQ(text(36, 0, 3), "C#3");
   {
     AudioStateLock lock;
-    playFlags |= playFlagFullScreenView;
-    for (int tick = 0; tick < tune.speed; ++tick) Replayer::tick();
-    playFlags &= static_cast<uint16_t>(~playFlagFullScreenView);
+    replayer.playFlags |= playFlagFullScreenView;
+    for (int tick = 0; tick < tune.speed; ++tick) replayer.tick();
+    replayer.playFlags &= static_cast<uint16_t>(~playFlagFullScreenView);
   }
   drawReplayerMarks();
   EXPECT_EQ(text(22, 8, 2), "03") << "the status fields still follow";

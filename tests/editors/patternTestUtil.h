@@ -8,11 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "app/hooks.h"
+#include "app/fileCommands.h"
 #include "app/input.h"
 #include "app/keyTable.h"
 #include "app/mainLoop.h"
+#include "app/playback.h"
 #include "app/screenTemplates.h"
+#include "app/sidePanels.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
 #include "editors/patternCommands.h"
@@ -35,14 +37,14 @@ class PatternEditorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     start({}, {.failure = "a prompt read more keys than the test gave"});
-    installShellTuneHooks();
+    connectFrontEnd();
     decodeScreenTemplate(mainScreenCopy.cells, mainScreenTemplate(), mainScreenRows);
     textScreen = mainScreenCopy;
     trackDisplayMaximised = false;
     maximisedBeforeLeaving = false;
     focusedEditor = patternEditor;
     shiftHeld = false;
-    newTune(false);
+    startNewTune(false);
     clipRange = ClipRange{};
     patternClipBuffer.clear();
   }
@@ -51,7 +53,7 @@ class PatternEditorFixture : public ::testing::Test {
     shiftHeld = false;
     trackDisplayMaximised = false;
     focusedEditor = patternEditor;
-    newTune(false);
+    startNewTune(false);
     EXPECT_TRUE(scriptedKeys.empty()) << "keys left for a prompt";
   }
 
@@ -73,7 +75,7 @@ class PatternEditorFixture : public ::testing::Test {
   }
   static uint8_t attribute(int y, int x) { return cellAttribute(textScreen.at(x, y)); }
   static PatternItem& item(int line, int channel) {
-    return tune.blocks[currentPattern]->at(line, channel);
+    return tune.blocks[selection.currentPattern]->at(line, channel);
   }
   static void setItem(int block, int line, int channel, uint8_t noteOctave, uint8_t instrument,
                       uint8_t effect, uint8_t param) {

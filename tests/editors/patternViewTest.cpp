@@ -19,7 +19,7 @@ std::string border(uint8_t junction) {
 }
 
 TEST_F(PatternView, BordersFrameTheGridAroundTheCursorLine) {
-  currentLine = 0;
+  selection.currentLine = 0;
   draw();
   for (int y = 26; y <= 35; ++y) EXPECT_EQ(text(y, 0, 80), std::string(80, ' ')) << y;
   EXPECT_EQ(text(36, 0, 80), border(0xCB));
@@ -28,7 +28,7 @@ TEST_F(PatternView, BordersFrameTheGridAroundTheCursorLine) {
   EXPECT_EQ(text(48, 0, 8), "--- ----") << "line 11 on the last row";
   EXPECT_EQ(cursorY, 37);
 
-  currentLine = 63;
+  selection.currentLine = 63;
   draw();
   EXPECT_EQ(text(37, 0, 8), "--- ----");
   EXPECT_EQ(text(38, 0, 80), border(0xCA));
@@ -36,7 +36,7 @@ TEST_F(PatternView, BordersFrameTheGridAroundTheCursorLine) {
 }
 
 TEST_F(PatternView, SeparatorsMarkBeatsAndBars) {
-  currentLine = 16;  // lines 5-27 are shown, line L on row 21 + L
+  selection.currentLine = 16;  // lines 5-27 are shown, line L on row 21 + L
   draw();
   const struct {
     int line;
@@ -47,7 +47,7 @@ TEST_F(PatternView, SeparatorsMarkBeatsAndBars) {
       EXPECT_EQ(cellCharacter(textScreen.at(9 * n + 8, 21 + c.line)), c.separator) << c.line;
     }
   }
-  currentLine = 0;
+  selection.currentLine = 0;
   draw();
   EXPECT_EQ(cellCharacter(textScreen.at(8, 37)), 0xBA) << "line 0 is no bar line";
 }
@@ -65,7 +65,7 @@ TEST_F(PatternView, FieldsShowNotesInstrumentsAndEffects) {
       {{0x00, 0, 0, 42}, "--- ----"},  // a lone parameter is not shown
       {{0x00, 0, 10, 7}, "--- -A07"},   {{0x4B, 0x10, 31, 99}, "B-410V99"},
   };
-  currentLine = 0;
+  selection.currentLine = 0;
   for (const auto& c : cases) {
     tune.patterns[0].at(0, 4) = c.item;
     draw();
@@ -76,7 +76,7 @@ TEST_F(PatternView, FieldsShowNotesInstrumentsAndEffects) {
 TEST_F(PatternView, ColoursOfOrdinaryCursorAndMarkedLines) {
   setItem(0, 5, 1, 0x31, 0x12, 10, 5);
   setItem(0, 6, 1, 0x31, 0x12, 10, 5);
-  currentLine = 6;
+  selection.currentLine = 6;
   draw();
   // Line 5 on row 36 is ordinary; line 6 is the cursor line.
   EXPECT_EQ(attribute(36, 9), 0x0A);
@@ -88,7 +88,7 @@ TEST_F(PatternView, ColoursOfOrdinaryCursorAndMarkedLines) {
   EXPECT_EQ(attribute(37, 14), 0x1A);
   EXPECT_EQ(attribute(37, 0), 0x1F);
   rangeMark = RangeMark{5, 0};
-  currentChannel = 1;
+  selection.currentChannel = 1;
   draw();
   for (int y : {36, 37}) {
     EXPECT_EQ(attribute(y, 9), 0x3A);
@@ -97,7 +97,7 @@ TEST_F(PatternView, ColoursOfOrdinaryCursorAndMarkedLines) {
     EXPECT_EQ(attribute(y, 18), y == 37 ? 0x1F : 0x01) << "channel 2 is outside the range";
   }
   EXPECT_EQ(cursorX, 9);
-  currentColumn = 6;
+  selection.currentColumn = 6;
   draw();
   EXPECT_EQ(cursorX, 16);
 }
@@ -110,13 +110,13 @@ TEST_F(PatternView, FourOperatorInstrumentsWarnOnChannelsSevenToNine) {
   setItem(0, 0, 6, 0x31, 3, 0, 0);
   setItem(0, 0, 8, 0x31, 4, 0, 0);
   setItem(0, 0, 7, 0x31, 5, 0, 0);
-  currentLine = 1;
+  selection.currentLine = 1;
   draw();
   EXPECT_EQ(attribute(36, 9 * 5 + 4), 0x02) << "channel 6 has four-operator pairs";
   EXPECT_EQ(attribute(36, 9 * 6 + 4), 0x84);
   EXPECT_EQ(attribute(36, 9 * 8 + 4), 0x84);
   EXPECT_EQ(attribute(36, 9 * 7 + 4), 0x02) << "algorithm 4 plays anywhere";
-  currentLine = 0;
+  selection.currentLine = 0;
   draw();
   EXPECT_EQ(attribute(37, 9 * 6 + 4), 0x94) << "on the cursor line";
 }
@@ -128,7 +128,7 @@ TEST_F(PatternView, RiffPreviewLendsEmptyFieldsFromTheTrackRiff) {
   setItem(201, 2, 2, 0x43, 0, 0, 0);
   setItem(0, 4, 0, 0, 0, effectPlayRiff, 13);
   setItem(0, 5, 0, 0x31, 0, 0, 0);
-  currentLine = 4;
+  selection.currentLine = 4;
   draw();
   EXPECT_EQ(text(36, 0, 8), "--- ----") << "line 3 is before the riff";
   EXPECT_EQ(text(37, 0, 8), "C#4 7R13");
@@ -161,7 +161,7 @@ TEST_F(PatternView, RiffPreviewStopsAtAnFInTheRiffAndFollowsItsD) {
   setItem(200, 6, 0, 0x00, 0, effectSetSpeed, 3);
   setItem(200, 7, 0, 0x45, 0, 0, 0);
   setItem(0, 0, 3, 0, 0, effectTranspose, 1);
-  currentLine = 0;
+  selection.currentLine = 0;
   draw();
   EXPECT_EQ(text(37, 27, 8), "C#4 -T01");
   EXPECT_EQ(text(38, 27, 8), "--- ----") << "the line before the D is not shown";
@@ -175,7 +175,7 @@ TEST_F(PatternView, OutOfRangeValuesDrawWithoutReachingOutside) {
   setItem(0, 0, 6, 0x31, 0xC8, effectPlayRiff, 255);  // riff 225 does not exist
   setItem(0, 1, 6, 0x31, 0, 0, 0);
   setItem(0, 2, 6, 0x00, 0, 31, 250);
-  currentLine = 1;
+  selection.currentLine = 1;
   draw();
   EXPECT_EQ(text(36, 54, 8), "C#3C8R55");
   EXPECT_EQ(text(37, 54, 8), "C#3 ----") << "no preview from a riff that does not exist";
@@ -187,7 +187,7 @@ TEST_F(PatternView, RiffStartedAboveTheShownLinesIsPreRolled) {
     setItem(205, line, 8, static_cast<uint8_t>(0x30 | (line % 11 + 1)), 0, 0, 0);
   }
   setItem(0, 2, 8, 0, 0, effectPlayRiff, 59);
-  currentLine = 40;  // line 29 on the first row
+  selection.currentLine = 40;  // line 29 on the first row
   draw();
   // Riff line 0 plays on grid line 2, so grid line 29 shows riff line 27: note 27 % 11 + 1 = 6.
   EXPECT_EQ(text(26, 72, 3), "F#3");
@@ -197,7 +197,7 @@ TEST_F(PatternView, RiffStartedAboveTheShownLinesIsPreRolled) {
 TEST_F(PatternView, InstrumentRiffShowsOnlyEffectsBeyondTheFirstChannel) {
   tune.instrument(1).riff = std::make_unique<Riff>();
   tune.blocks[instrumentRiffSlot] = tune.instrument(1).riff.get();
-  currentPattern = instrumentRiffSlot;
+  selection.currentPattern = instrumentRiffSlot;
   tune.instrument(1).riff->at(0, 0) = PatternItem{0x31, 2, 0, 0};
   tune.instrument(1).riff->at(0, 1) = PatternItem{0x31, 2, 12, 40};
   draw();
@@ -205,15 +205,15 @@ TEST_F(PatternView, InstrumentRiffShowsOnlyEffectsBeyondTheFirstChannel) {
   EXPECT_EQ(attribute(37, 9), 0x00);
   EXPECT_EQ(text(22, 22, 2), "IR");
   tune.blocks[instrumentRiffSlot] = nullptr;
-  currentPattern = 0;
+  selection.currentPattern = 0;
 }
 
 TEST_F(PatternView, StatusFieldsAndShiftShowingTheBpm) {
-  currentLine = 7;
-  currentPattern = 42;
-  currentOctave = 5;
+  selection.currentLine = 7;
+  selection.currentPattern = 42;
+  replayer.currentOctave = 5;
   tune.speed = 9;
-  currentInstrument = 0x2C;
+  selection.currentInstrument = 0x2C;
   draw();
   EXPECT_EQ(text(22, 2, 47), "Line: 07\xCF \xD5Pattern: 42\xCF \xD5Octave: 05\xCF \xD5Speed: 09");
   EXPECT_EQ(text(3, 19, 2), "2C");
@@ -223,14 +223,14 @@ TEST_F(PatternView, StatusFieldsAndShiftShowingTheBpm) {
   EXPECT_EQ(attribute(22, 41), 0x07);
   EXPECT_EQ(attribute(22, 46), 0x0F);
   shiftHeld = false;
-  currentPattern = 207;
+  selection.currentPattern = 207;
   draw();
   EXPECT_EQ(text(22, 22, 2), "R7");
   EXPECT_EQ(text(22, 40, 9), "Speed: 09");
 }
 
 TEST_F(PatternView, ChannelHeadersShowMutedAndMidiChannels) {
-  channelEnableMask = 0x1FF & ~(1u << 2);
+  replayer.channelEnableMask = 0x1FF & ~(1u << 2);
   midiInputChannels = (1u << 4) | (1u << 2);
   draw();
   EXPECT_EQ(text(24, 2, 3), "-1-");
@@ -278,11 +278,11 @@ TEST_F(PatternView, SwitchingEditorsLeavesAndRestoresTheLargeView) {
 }
 
 TEST_F(PatternView, LeavingThePatternEditorEndsARiffView) {
-  currentPattern = 3;
+  selection.currentPattern = 3;
   press({ctrlR});
-  EXPECT_EQ(currentPattern, 200);
+  EXPECT_EQ(selection.currentPattern, 200);
   press({graveKey});
-  EXPECT_EQ(currentPattern, 3) << "the track riff view returns to its pattern";
+  EXPECT_EQ(selection.currentPattern, 3) << "the track riff view returns to its pattern";
 }
 
 }  // namespace

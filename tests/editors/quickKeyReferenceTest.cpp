@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hooks.h"
+#include "app/playback.h"
 #include "app/keyTable.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
@@ -120,8 +120,8 @@ class QuickKeyReferencePage : public ::testing::Test {
   void SetUp() override {
     helpTopLine = 1;
     trackDisplayMaximised = false;
-    playFlags = playFlagEditMode;
-    speedCounter = 0;
+    replayer.playFlags = playFlagEditMode;
+    replayer.speedCounter = 0;
     buildSidePanels();
     textScreen = TextScreen{};
   }
@@ -167,7 +167,7 @@ TEST_F(QuickKeyReferencePage, ShowsTheBarAndFortyOneLinesOverTheLargeView) {
     maximisedInside = trackDisplayMaximised;
     EXPECT_EQ(keyscript::screenRow(7, 0, 80), std::string(80, '\xDF'));
     EXPECT_EQ(cursorY, hiddenCursorRow);
-    EXPECT_NE(playFlags & playFlagFullScreenView, 0);
+    EXPECT_NE(replayer.playFlags & playFlagFullScreenView, 0);
   };
   ASSERT_TRUE(dispatchKey(f12Key));
   ASSERT_EQ(row8.size(), 4u);
@@ -177,7 +177,7 @@ TEST_F(QuickKeyReferencePage, ShowsTheBarAndFortyOneLinesOverTheLargeView) {
   EXPECT_EQ(keyscript::screenRow(48, 0, 80), text(225)) << "the last row at the end of the text";
   EXPECT_TRUE(maximisedInside);
   EXPECT_FALSE(trackDisplayMaximised) << "the layout comes back";
-  EXPECT_EQ(playFlags & playFlagFullScreenView, 0);
+  EXPECT_EQ(replayer.playFlags & playFlagFullScreenView, 0);
   EXPECT_EQ(helpTopLine, 187) << "kept for the next opening";
 
   focusedEditor = orderEditor;

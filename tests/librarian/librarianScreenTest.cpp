@@ -2,10 +2,12 @@
 // the preview and its restore, ENTER, storing, the category commands, the lists and the write back
 // that never damages the bank on disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "editors/patternCommands.h"
 #include "librarian/bank.h"
 #include "librarian/librarianScreen.h"
+#include "tests/librarian/bankTestUtil.h"
 #include "tests/editors/editorTestUtil.h"
 #include "tests/tune/foreignFixtures.h"
 #include "tests/tune/tuneTestUtil.h"
@@ -43,7 +46,7 @@ void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> readFile(const fs::path& path) {
   std::vector<uint8_t> bytes;
-  readFileBytes(path.string(), bytes, 1 << 20);
+  readRegularFile(path.string(), bytes, 1 << 20);
   return bytes;
 }
 
@@ -163,6 +166,45 @@ TEST_F(Librarian, CorruptedBankIsLeftUntouched) {
   EXPECT_EQ(readFile(librarianBankPath), damaged);
 }
 
+// Only a bank that is not there may be made anew: a bank that cannot be read is an error that
+// leaves it alone, and is never replaced by an empty one.
+TEST_F(Librarian, BankThatCannotBeReadIsNeverOfferedForCreation) {
+  const std::vector<uint8_t> tooLong = banktest::bankPastTheLimit();
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string message;
+  };
+  const std::string readError(bankReadErrorMessage);
+  const Case cases[] = {
+      {"folder", [&] { fs::create_directories(librarianBankPath); }, readError + " (is a folder)"},
+      {"named pipe", [&] { ASSERT_EQ(mkfifo(librarianBankPath.c_str(), 0644), 0); },
+       readError + " (not a regular file)"},
+      {"longer than a bank can be",
+       [&] {
+         std::ofstream(librarianBankPath, std::ios::binary)
+             .write(reinterpret_cast<const char*>(tooLong.data()),
+                    static_cast<std::streamsize>(tooLong.size()));
+       },
+       std::string(bankCorruptedMessage)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(librarianBankPath);
+    c.make();
+    // A "y" would create an empty bank if the question came; an edit and a yes would write it.
+    run({charKey('y'), charKey('n'), charKey('B'), enterKey, escKey, charKey('y'), escKey});
+    scriptedKeys.clear();  // the keys past the acknowledgement go nowhere
+    EXPECT_TRUE(sawPrompt(c.message));
+    EXPECT_FALSE(sawPrompt(bankCreateQuestion));
+    if (c.what == std::string("longer than a bank can be")) {
+      EXPECT_EQ(readFile(librarianBankPath), tooLong);
+    } else {
+      EXPECT_FALSE(fs::is_regular_file(librarianBankPath));
+    }
+  }
+}
+
 TEST_F(Librarian, BrowsingPlaysEntriesAndEveryWayOutRestoresTheTunesInstrument) {
   writeSampleBank();
   struct Way {
@@ -185,9 +227,9 @@ TEST_F(Librarian, BrowsingPlaysEntriesAndEveryWayOutRestoresTheTunesInstrument) 
   Instrument& second = tune.instrument(2);
   second.nameLength = 3;
   std::copy_n("Two", 3, second.name);
-  currentInstrument = 2;
+  selection.currentInstrument = 2;
   run({rightKey, downKey, 0x1A5B, escKey});
-  EXPECT_EQ(currentInstrument, 1);
+  EXPECT_EQ(selection.currentInstrument, 1);
   EXPECT_EQ(second.nameText(), "Two");
   EXPECT_FALSE(second.riff);
   EXPECT_EQ(tune.instrument(1).nameText(), "Mine");
@@ -203,7 +245,7 @@ TEST_F(Librarian, PreviewShowsTheEntryInTheInstrumentEditor) {
   inputSource.pollInput = []() -> KeyCode {
     KeyCode key = nextKey();
     if (key == 0) {
-      const Instrument& heard = tune.instrument(currentInstrument);
+      const Instrument& heard = tune.instrument(selection.currentInstrument);
       if (*stepOf == 0) {
         EXPECT_EQ(heard.nameText(), "Acid");
         EXPECT_EQ(heard.algorithm, 5);
@@ -228,13 +270,13 @@ TEST_F(Librarian, PreviewShowsTheEntryInTheInstrumentEditor) {
 TEST_F(Librarian, PreviewWhileTheRiffIsEditedKeepsTheRiffViewOnTheInstrumentsRiff) {
   writeSampleBank();
   toggleInstrumentRiffEdit();
-  ASSERT_EQ(currentPattern, instrumentRiffSlot);
+  ASSERT_EQ(selection.currentPattern, instrumentRiffSlot);
   // "Acid" has no riff, "Deep" has one: the view follows both, then the tune's own riff is back.
   keys({rightKey, 0, downKey, 0, escKey});
   inputSource.pollInput = []() -> KeyCode {
     KeyCode key = nextKey();
     if (key == 0) {
-      const Instrument& heard = tune.instrument(currentInstrument);
+      const Instrument& heard = tune.instrument(selection.currentInstrument);
       EXPECT_TRUE(heard.riff);
       EXPECT_EQ(tune.blocks[instrumentRiffSlot], heard.riff.get());
     }
@@ -416,10 +458,10 @@ TEST_F(Librarian, FailedWritesKeepTheOldBank) {
 
 TEST_F(Librarian, NoteKeysPlayTheInstrumentUnderPreview) {
   writeSampleBank();
-  currentChannel = 0;
+  selection.currentChannel = 0;
   // Uppercase letters are notes here, not commands: no name input opens for 'A'.
   run({rightKey, charKey('q'), 0x0080 | 'q', charKey('A'), escKey});
-  EXPECT_EQ(replayChannels[0].instrument, &tune.instrument(1));
+  EXPECT_EQ(replayer.channels[0].instrument, &tune.instrument(1));
   EXPECT_EQ(tune.instrument(1).nameText(), "Mine");
 }
 

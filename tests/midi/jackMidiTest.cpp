@@ -1,9 +1,9 @@
 // MIDI through a real MIDI system: the test runs its own JACK server (dummy driver, private
 // server name) and talks to the tracker's ports through RtMidi's JACK API, as a keyboard and a
 // synthesiser would.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -17,9 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/keyTable.h"
 #include "app/input.h"
+#include "app/keyTable.h"
 #include "app/mainLoop.h"
+#include "editors/patternCommands.h"
 #include "midi/midiInput.h"
 #include "midi/rtMidiPorts.h"
 #include "tests/keyScript.h"
@@ -145,7 +146,7 @@ class JackMidiTest : public ReplayerTest {
     // RtMidi's JACK side does not survive a server that stopped answering; fail instead.
     ASSERT_TRUE(jackServerAnswers()) << "the test's JACK server went away";
     ReplayerTest::SetUp();
-    installShellTuneHooks();
+    connectFrontEnd();
     keyscript::start({}, {.failure = nullptr});  // past the end: Esc, quietly
     preferredMidiApi = RtMidi::UNIX_JACK;
     useRtMidi();
@@ -156,7 +157,7 @@ class JackMidiTest : public ReplayerTest {
     if (!jackSkipReason.empty()) return;
     {
       AudioStateLock lock;
-      Replayer::stopAllSound();
+      replayer.stopAllSound();
     }
     closeRtMidi();
     synth.reset();
@@ -178,9 +179,9 @@ class JackMidiTest : public ReplayerTest {
     // The tracker opens a port at its first note, and JACK drops what is sent before the new
     // connection is in its graph; on a loaded machine that took longer than the first notes.
     // The port is opened here and given time to connect, as a port that was played before.
-    if (port >= 0 && !midiPortOpen[port]) {
-      EXPECT_TRUE(midiOutputDriver.openPort(port));
-      midiPortOpen[port] = true;
+    if (port >= 0 && !midiOutput.portOpen[port]) {
+      EXPECT_TRUE(midiOutput.driver.openPort(port));
+      midiOutput.portOpen[port] = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return instrument;
@@ -196,25 +197,25 @@ TEST_F(JackMidiTest, MidiInstrumentNotesProgramAndBankArriveInOrder) {
   instrument.midiBankHigh = 2;  // MSB 1
   {
     AudioStateLock lock;
-    Replayer::triggerCell(0, 4, 1, 1, effectSetVolume, 32, patternSource, 0);  // C#, velocity 64
-    Replayer::triggerCell(0, 4, noteOff, 0, 0, 0, patternSource, 0);
-    Replayer::triggerCell(1, 5, 12, 1, 0, 0, patternSource, 0);  // C, full velocity
+    replayer.triggerCell(0, 4, 1, 1, effectSetVolume, 32, patternSource, 0);  // C#, velocity 64
+    replayer.triggerCell(0, 4, noteOff, 0, 0, 0, patternSource, 0);
+    replayer.triggerCell(1, 5, 12, 1, 0, 0, patternSource, 0);  // C, full velocity
   }
   EXPECT_EQ(receive(*synth, 6),
             (std::vector<std::string>{"B2 20 03", "B2 00 01", "C2 05", "92 31 40", "82 31 00",
                                       "92 48 7F"}));
   {
     AudioStateLock lock;
-    Replayer::stopAllSound();
+    replayer.stopAllSound();
   }
   EXPECT_EQ(receive(*synth, 1), std::vector<std::string>{"82 48 00"});
 }
 
 TEST_F(JackMidiTest, KeyboardNotesArePlayedAndRecordedThroughTheDialogsPort) {
   synthInstrument(0);
-  currentInstrument = 1;
-  currentPattern = 0;
-  currentLine = 7;
+  selection.currentInstrument = 1;
+  selection.currentPattern = 0;
+  selection.currentLine = 7;
   focusedEditor = patternEditor;
   midiKeyOffsOn = true;
   midiVelocityOn = true;
@@ -252,7 +253,7 @@ TEST_F(JackMidiTest, KeyboardNotesArePlayedAndRecordedThroughTheDialogsPort) {
 
   // Channel 2 took the first note (the one after the last), channel 1 the second; the release of
   // the first wrote a key-off over it. The cursor stayed.
-  EXPECT_EQ(currentLine, 7);
+  EXPECT_EQ(selection.currentLine, 7);
   const PatternItem& first = cursorItem(1);
   const PatternItem& second = cursorItem(0);
   EXPECT_EQ(first.noteOctave, 0x4F);

@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "app/fileCommands.h"
 #include "app/input.h"
 #include "app/keyTable.h"
 #include "app/mainLoop.h"
 #include "app/textScreen.h"
+#include "editors/patternCommands.h"
 #include "midi/midiInput.h"
-#include "tests/replayer/replayerTestUtil.h"
 #include "tests/keyScript.h"
 #include "tests/midiBytes.h"
+#include "tests/replayer/replayerTestUtil.h"
 
 namespace {
 using namespace replayertest;
@@ -49,7 +51,7 @@ class MidiInputTest : public ReplayerTest {
  protected:
   void SetUp() override {
     ReplayerTest::SetUp();
-    installShellTuneHooks();
+    connectFrontEnd();
     start();
     sent.clear();
     fakeInputPorts = {"Keyboard A", "Keyboard B"};
@@ -61,9 +63,9 @@ class MidiInputTest : public ReplayerTest {
       reason = "gone";
       return !inputOpenFails;
     };
-    midiOutputDriver.portCount = [] { return 1; };
-    midiOutputDriver.openPort = [](int) { return true; };
-    midiOutputDriver.send = [](int, const uint8_t* bytes, size_t size) {
+    midiOutput.driver.portCount = [] { return 1; };
+    midiOutput.driver.openPort = [](int) { return true; };
+    midiOutput.driver.send = [](int, const uint8_t* bytes, size_t size) {
       sent.push_back(hexBytes(bytes, size));
     };
     // Instrument 1 plays on MIDI port 0, channel 0, octave offset 4: a tune note plays the MIDI
@@ -71,11 +73,11 @@ class MidiInputTest : public ReplayerTest {
     Instrument& instrument = tune.instrument(1);
     clearInstrument(instrument);
     instrument.algorithm = midiAlgorithm;
-    currentInstrument = 1;
-    currentPattern = 0;
-    currentLine = 10;
+    selection.currentInstrument = 1;
+    selection.currentPattern = 0;
+    selection.currentLine = 10;
     focusedEditor = patternEditor;
-    playFlags |= playFlagEditMode;
+    replayer.playFlags |= playFlagEditMode;
     midiInputChannels = 0;
     midiVelocityOn = false;
     midiKeyOffsOn = false;
@@ -87,8 +89,8 @@ class MidiInputTest : public ReplayerTest {
   void TearDown() override {
     EXPECT_TRUE(scriptedKeys.empty()) << "keys left unread";
     midiInputDriver = MidiInputDriver{};
-    resetMidiOutput();
-    midiOutputDriver = MidiOutputDriver{};
+    midiOutput.reset();
+    midiOutput.driver = MidiOutputDriver{};
     midiInputQueue.clear();
     ReplayerTest::TearDown();
   }
@@ -141,14 +143,14 @@ const MessageCase messageCases[] = {
 TEST_F(MidiInputTest, QueuedMessagesArePlayedAndRecordedAtTheCursorLine) {
   for (const MessageCase& c : messageCases) {
     SCOPED_TRACE(c.name);
-    newTune(false);
+    startNewTune(false);
     Instrument& instrument = tune.instrument(1);
     instrument.algorithm = midiAlgorithm;
-    currentInstrument = 1;
-    currentLine = 10;
+    selection.currentInstrument = 1;
+    selection.currentLine = 10;
     focusedEditor = c.focus;
-    Replayer::stopAllSound();
-    resetMidiOutput();
+    replayer.stopAllSound();
+    midiOutput.reset();
     std::fill(std::begin(midiHeldNotes), std::end(midiHeldNotes), uint8_t{255});
     sent.clear();
     midiInputChannels = c.channels;
@@ -159,13 +161,13 @@ TEST_F(MidiInputTest, QueuedMessagesArePlayedAndRecordedAtTheCursorLine) {
     focusedEditor = patternEditor;
     EXPECT_EQ(cursorLine(), c.line);
     EXPECT_EQ(joined(sent), c.heard);
-    EXPECT_EQ(currentLine, 10) << "the cursor stays on its line";
+    EXPECT_EQ(selection.currentLine, 10) << "the cursor stays on its line";
     EXPECT_TRUE(midiInputQueue.empty());
   }
 }
 
 TEST_F(MidiInputTest, EditModeOffPlaysWithoutWriting) {
-  playFlags &= static_cast<uint16_t>(~playFlagEditMode);
+  replayer.playFlags &= static_cast<uint16_t>(~playFlagEditMode);
   midiInputChannels = 0x01;
   midiInputQueue = {{0x90, 60, 100}};
   processMidiInput();
@@ -178,10 +180,10 @@ TEST_F(MidiInputTest, AKeyOffAtFullTriggerDepthIsNotPlayedButStillWritten) {
   midiKeyOffsOn = true;
   midiInputQueue = {{0x90, 60, 100}};
   processMidiInput();
-  triggerDepth = maxTriggerDepth;
+  replayer.triggerDepth = maxTriggerDepth;
   midiInputQueue = {{0x80, 60, 0}};
   processMidiInput();
-  triggerDepth = 0;
+  replayer.triggerDepth = 0;
   EXPECT_EQ(joined(sent), "90 3C 7F");
   EXPECT_EQ(cursorLine(), "0:4F,0,0,0");
   EXPECT_EQ(midiHeldNotes[0], 255);
@@ -192,7 +194,7 @@ TEST_F(MidiInputTest, NewTuneClearsTheChannelsSoNotesAreSilentUntilEnabledAgain)
   midiLastChannel = 5;
   midiVelocityOn = true;
   midiInputPortIndex = 1;
-  newTune(false);
+  startNewTune(false);
   EXPECT_EQ(midiInputChannels, 0);
   EXPECT_EQ(midiLastChannel, 0);
   EXPECT_TRUE(midiVelocityOn) << "the options and the port stay";

@@ -10,8 +10,8 @@ using ChipVoiceTest = ReplayerTest;
 
 TEST_F(ChipVoiceTest, TwoOperatorVoiceOnChannel0WritesEveryRegisterInOrder) {
   setTwoOperatorVoice(tune.instrument(1));
-  replayChannels[0].instrument = &tune.instrument(1);
-  Replayer::programInstrument(0);
+  replayer.channels[0].instrument = &tune.instrument(1);
+  replayer.programInstrument(0);
   // 0x104, both 0xC0 registers (A first), then per operator 0x20, 0x40, 0x60, 0x80, 0xE0;
   // operators 2 and 3 of a two-operator voice go out cleared (fully attenuated).
   EXPECT_EQ(takeWrites(),
@@ -20,7 +20,7 @@ TEST_F(ChipVoiceTest, TwoOperatorVoiceOnChannel0WritesEveryRegisterInOrder) {
             "028=53 048=97 068=C5 088=77 0E8=02 "
             "023=00 043=3F 063=00 083=F0 0E3=00 "
             "020=00 040=3F 060=00 080=F0 0E0=00");
-  EXPECT_EQ(channelVolume[0], 64);
+  EXPECT_EQ(replayer.channelVolume[0], 64);
 }
 
 TEST_F(ChipVoiceTest, ConnectionBitsAndFourOperatorModeFollowTheAlgorithm) {
@@ -39,20 +39,21 @@ TEST_F(ChipVoiceTest, ConnectionBitsAndFourOperatorModeFollowTheAlgorithm) {
       Instrument& instrument = tune.instrument(2);
       setTwoOperatorVoice(instrument);
       instrument.algorithm = static_cast<uint8_t>(c.algorithm);
-      setRegister(0x104, 0x3F);  // every other pair in four-operator mode: only our bit may move
-      replayChannels[channel].instrument = &instrument;
-      Replayer::programInstrument(channel);
+      replayer.setRegister(0x104,
+                           0x3F);  // every other pair in four-operator mode: only our bit may move
+      replayer.channels[channel].instrument = &instrument;
+      replayer.programInstrument(channel);
       if (channel < 6) {
         const int bit = 1 << channel;
-        EXPECT_EQ(registerShadow[0x104], (0x3F & ~bit) | (c.fourOperator ? bit : 0));
+        EXPECT_EQ(replayer.registerShadow[0x104], (0x3F & ~bit) | (c.fourOperator ? bit : 0));
       } else {
-        EXPECT_EQ(registerShadow[0x104], 0x3F);  // channels 6-8 never pair
+        EXPECT_EQ(replayer.registerShadow[0x104], 0x3F);  // channels 6-8 never pair
       }
-      EXPECT_EQ(registerShadow[0xC0 + chipChannelA[channel]] & 1, c.connectionA);
-      EXPECT_EQ(registerShadow[0xC0 + chipChannelB[channel]] & 1, c.connectionB);
+      EXPECT_EQ(replayer.registerShadow[0xC0 + chipChannelA[channel]] & 1, c.connectionA);
+      EXPECT_EQ(replayer.registerShadow[0xC0 + chipChannelB[channel]] & 1, c.connectionB);
       // Operator 2 is a carrier only in algorithms 4-6 and silent in two-operator voices.
       const int slot2 = operatorSlot[channel][2];
-      const int level2 = registerShadow[0x40 + slot2] & 0x3F;
+      const int level2 = replayer.registerShadow[0x40 + slot2] & 0x3F;
       EXPECT_EQ(level2, c.algorithm <= 1 ? 0x3F : 63 - 30);
     }
   }
@@ -63,49 +64,51 @@ TEST_F(ChipVoiceTest, OnlyCarriersAreScaledByInstrumentAndMasterVolume) {
   setTwoOperatorVoice(instrument);
   instrument.algorithm = 4;  // carriers 0 and 2
   instrument.volume = 33;
-  masterVolume = 62;
-  replayChannels[8].instrument = &instrument;
-  Replayer::programInstrument(8);
-  const auto level = [](int op) { return 63 - (registerShadow[0x40 + operatorSlot[8][op]] & 0x3F); };
+  replayer.masterVolume = 62;
+  replayer.channels[8].instrument = &instrument;
+  replayer.programInstrument(8);
+  const auto level = [](int op) {
+    return 63 - (replayer.registerShadow[0x40 + operatorSlot[8][op]] & 0x3F);
+  };
   EXPECT_EQ(level(0), 63 * 33 / 64 * 62 / 64);  // 31
   EXPECT_EQ(level(1), 40);                      // modulator: its own level
   EXPECT_EQ(level(2), 30 * 33 / 64 * 62 / 64);
   EXPECT_EQ(level(3), 20);
   // The channel volume path combines channel and master volume first: one step apart here.
-  Replayer::setChannelVolume(8, 33);
+  replayer.setChannelVolume(8, 33);
   EXPECT_EQ(level(0), 63 * (33 * 62 / 64) / 64);  // 30
-  EXPECT_EQ(registerShadow[0x40 + operatorSlot[8][0]] >> 6, 1);  // key scale level kept
+  EXPECT_EQ(replayer.registerShadow[0x40 + operatorSlot[8][0]] >> 6, 1);  // key scale level kept
   EXPECT_EQ(level(1), 40);
   // Master volume changes re-scale carriers at once, modulators never.
-  masterVolume = 0;
-  Replayer::applyMasterVolume();
+  replayer.masterVolume = 0;
+  replayer.applyMasterVolume();
   EXPECT_EQ(level(0), 0);
   EXPECT_EQ(level(2), 0);
   EXPECT_EQ(level(1), 40);
   // Channel volume is stored clamped to 64.
-  Replayer::setChannelVolume(8, 200);
-  EXPECT_EQ(channelVolume[8], 64);
+  replayer.setChannelVolume(8, 200);
+  EXPECT_EQ(replayer.channelVolume[8], 64);
 }
 
 TEST_F(ChipVoiceTest, KeyOnProtocolOfATwoOperatorVoice) {
   setTwoOperatorVoice(tune.instrument(1));
-  Replayer::triggerCell(0, 4, 12, 1, 0, 0, 0, 0);
+  replayer.triggerCell(0, 4, 12, 1, 0, 0, 0, 0);
   std::string log = takeWrites();
   // After the programming: key off of A then B from their shadows, the F-number of B only, then
   // A written 0 and B keyed on with block 4 and F-number 686.
   EXPECT_NE(log.find("0B0=00 0B3=00 0A3=AE 0B0=00 0B3=32"), std::string::npos);
   // A note without an instrument only changes the pitch: the key bit stays, no key edge.
-  Replayer::triggerCell(0, 4, 1, 0, 0, 0, 0, 0);
+  replayer.triggerCell(0, 4, 1, 0, 0, 0, 0, 0);
   EXPECT_EQ(takeWrites(), "0A3=6B 0B0=00 0B3=31");
   // Key off clears bit 5 from the shadows and writes nothing else.
-  Replayer::triggerCell(0, 4, noteOff, 0, 0, 0, 0, 0);
+  replayer.triggerCell(0, 4, noteOff, 0, 0, 0, 0, 0);
   EXPECT_EQ(takeWrites(), "0B0=00 0B3=11");
   // After a key off a note without an instrument stays silent.
-  Replayer::triggerCell(0, 2, 5, 0, 0, 0, 0, 0);
+  replayer.triggerCell(0, 2, 5, 0, 0, 0, 0, 0);
   EXPECT_EQ(takeWrites(), "0A3=CA 0B0=00 0B3=09");
   // A note with the instrument on a sounding channel: key off immediately followed by key on.
-  Replayer::triggerCell(0, 2, 5, 1, 0, 0, 0, 0);
-  Replayer::triggerCell(0, 2, 6, 1, 0, 0, 0, 0);
+  replayer.triggerCell(0, 2, 5, 1, 0, 0, 0, 0);
+  replayer.triggerCell(0, 2, 6, 1, 0, 0, 0, 0);
   log = takeWrites();
   EXPECT_NE(log.find("0B0=00 0B3=09 0A3=CA 0B0=00 0B3=29"), std::string::npos) << log;
   EXPECT_NE(log.find("0B0=00 0B3=09 0A3=E5 0B0=00 0B3=29"), std::string::npos) << log;
@@ -116,21 +119,21 @@ TEST_F(ChipVoiceTest, FourOperatorNoteKeysBothHalvesWithDetuneSplit) {
   setTwoOperatorVoice(instrument);
   instrument.algorithm = 2;
   instrument.detune = 15;
-  Replayer::triggerCell(3, 4, 12, 1, 0, 0, 0, 0);
-  EXPECT_EQ(replayChannels[3].detuneUp, 8);
-  EXPECT_EQ(replayChannels[3].detuneDown, 7);
+  replayer.triggerCell(3, 4, 12, 1, 0, 0, 0, 0);
+  EXPECT_EQ(replayer.channels[3].detuneUp, 8);
+  EXPECT_EQ(replayer.channels[3].detuneDown, 7);
   const std::string log = takeWrites();
   // Channel 3 owns chip channels 0x100 (A) and 0x103 (B): A 7 below 686, B 8 above.
   EXPECT_NE(log.find("1B0=00 1B3=00 1A0=A7 1A3=B6 1B0=32 1B3=32"), std::string::npos) << log;
-  EXPECT_EQ(registerShadow[0x104] & 0x08, 0x08);
+  EXPECT_EQ(replayer.registerShadow[0x104] & 0x08, 0x08);
 }
 
 TEST_F(ChipVoiceTest, ChannelWithoutInstrumentStillGetsPitchAndKeyBits) {
-  Replayer::programInstrument(5);
-  Replayer::setChannelVolume(5, 30);
+  replayer.programInstrument(5);
+  replayer.setChannelVolume(5, 30);
   EXPECT_EQ(takeWrites(), "");
-  replayChannels[5].retriggerPending = 1;
-  Replayer::noteOn(5, 3, 9);
+  replayer.channels[5].retriggerPending = 1;
+  replayer.noteOn(5, 3, 9);
   EXPECT_EQ(takeWrites(), "1A5=41 1B2=00 1B5=2E");
 }
 
@@ -139,12 +142,13 @@ TEST_F(ChipVoiceTest, VolumeZeroSilencesCarriersButNotModulators) {
   setTwoOperatorVoice(instrument);
   instrument.algorithm = 1;
   instrument.volume = 0;
-  Replayer::triggerCell(1, 4, 1, 1, 0, 0, 0, 0);
-  EXPECT_EQ(registerShadow[0x40 + operatorSlot[1][0]] & 0x3F, 0x3F);
-  EXPECT_EQ(registerShadow[0x40 + operatorSlot[1][1]] & 0x3F, 0x3F);  // a carrier in algorithm 1
+  replayer.triggerCell(1, 4, 1, 1, 0, 0, 0, 0);
+  EXPECT_EQ(replayer.registerShadow[0x40 + operatorSlot[1][0]] & 0x3F, 0x3F);
+  EXPECT_EQ(replayer.registerShadow[0x40 + operatorSlot[1][1]] & 0x3F,
+            0x3F);  // a carrier in algorithm 1
   instrument.algorithm = 0;
-  Replayer::triggerCell(1, 4, 1, 1, 0, 0, 0, 0);
-  EXPECT_EQ(registerShadow[0x40 + operatorSlot[1][1]] & 0x3F, 63 - 40);
+  replayer.triggerCell(1, 4, 1, 1, 0, 0, 0, 0);
+  EXPECT_EQ(replayer.registerShadow[0x40 + operatorSlot[1][1]] & 0x3F, 63 - 40);
 }
 
 TEST_F(ChipVoiceTest, EveryChipRegisterHasOneOwnerChannel) {

@@ -4,14 +4,15 @@
 
 #include "replayer/replayer.h"
 #include "tests/replayer/replayerTestUtil.h"
+#include "tests/replayer/riffFanOutTune.h"
 
 namespace {
 using namespace replayertest;
 using EffectsTest = ReplayerTest;
 
 void setPitch(int channel, int frequency, int octave) {
-  replayChannels[channel].frequency = static_cast<uint16_t>(frequency);
-  replayChannels[channel].octave = static_cast<uint8_t>(octave);
+  replayer.channels[channel].frequency = static_cast<uint16_t>(frequency);
+  replayer.channels[channel].octave = static_cast<uint8_t>(octave);
 }
 
 TEST_F(EffectsTest, SlidePitchCarriesAcrossOctavesAndClampsAtTheEnds) {
@@ -27,9 +28,9 @@ TEST_F(EffectsTest, SlidePitchCarriesAcrossOctavesAndClampsAtTheEnds) {
     SCOPED_TRACE(std::to_string(c.frequency) + "/" + std::to_string(c.octave) + " by " +
                  std::to_string(c.amount));
     setPitch(0, c.frequency, c.octave);
-    Replayer::slidePitch(replayChannels[0].effects[0], 0, static_cast<int8_t>(c.amount), false);
-    EXPECT_EQ(replayChannels[0].frequency, c.frequencyAfter);
-    EXPECT_EQ(replayChannels[0].octave, c.octaveAfter);
+    replayer.slidePitch(replayer.channels[0].effects[0], 0, static_cast<int8_t>(c.amount), false);
+    EXPECT_EQ(replayer.channels[0].frequency, c.frequencyAfter);
+    EXPECT_EQ(replayer.channels[0].octave, c.octaveAfter);
   }
 }
 
@@ -38,54 +39,54 @@ TEST_F(EffectsTest, SlideKeepsTheKeyBitsAndWritesBothHalvesWithDetune) {
   setTwoOperatorVoice(instrument);
   instrument.algorithm = 2;
   instrument.detune = 3;  // up 2, down 1
-  Replayer::triggerCell(1, 4, 12, 1, 1, 10, 0, 0);  // slide up 10 from 686 in octave 4
+  replayer.triggerCell(1, 4, 12, 1, 1, 10, 0, 0);  // slide up 10 from 686 in octave 4
   writes.clear();
-  Replayer::tickEffects();
+  replayer.tickEffects();
   // 686 + 10 carries to 352 in octave 5: B at 354, A at 351, key bits kept.
   EXPECT_EQ(takeWrites(), "0A4=62 0B4=35 0A1=5F 0B1=35");
 }
 
 TEST_F(EffectsTest, NeverPlayedChannelSlidingDownEndsClampedInOctave7) {
-  Replayer::triggerCell(4, 0, 0, 0, 2, 5, 0, 0);
-  for (int t = 0; t < 8; ++t) Replayer::tickEffects();
-  EXPECT_EQ(replayChannels[4].octave, 7);
-  EXPECT_EQ(replayChannels[4].frequency, 686);
-  Replayer::tickEffects();  // from there on it slides down normally
-  EXPECT_EQ(replayChannels[4].frequency, 681);
+  replayer.triggerCell(4, 0, 0, 0, 2, 5, 0, 0);
+  for (int t = 0; t < 8; ++t) replayer.tickEffects();
+  EXPECT_EQ(replayer.channels[4].octave, 7);
+  EXPECT_EQ(replayer.channels[4].frequency, 686);
+  replayer.tickEffects();  // from there on it slides down normally
+  EXPECT_EQ(replayer.channels[4].frequency, 681);
 }
 
 TEST_F(EffectsTest, ToneSlideStopsExactlyOnItsTarget) {
-  Replayer::triggerCell(0, 4, 1, 0, 0, 0, 0, 0);             // 363, octave 4
-  Replayer::triggerCell(0, 4, 12, 0, 3, 99, 0, 0);           // toward 686, octave 4
-  EXPECT_EQ(replayChannels[0].effects[0].toneStep, 99);
+  replayer.triggerCell(0, 4, 1, 0, 0, 0, 0, 0);             // 363, octave 4
+  replayer.triggerCell(0, 4, 12, 0, 3, 99, 0, 0);           // toward 686, octave 4
+  EXPECT_EQ(replayer.channels[0].effects[0].toneStep, 99);
   const int expected[] = {462, 561, 660, 686, 686};
   for (int f : expected) {
-    Replayer::tickEffects();
-    EXPECT_EQ(replayChannels[0].frequency, f);
-    EXPECT_EQ(replayChannels[0].octave, 4);
+    replayer.tickEffects();
+    EXPECT_EQ(replayer.channels[0].frequency, f);
+    EXPECT_EQ(replayer.channels[0].octave, 4);
   }
-  EXPECT_EQ(replayChannels[0].effects[0].toneStep, 99);  // stays set, keeps clamping
+  EXPECT_EQ(replayer.channels[0].effects[0].toneStep, 99);  // stays set, keeps clamping
   // Downwards across an octave: from 686 in octave 4 to 363 in octave 3 by 50.
-  Replayer::triggerCell(0, 3, 1, 0, 3, 50, 0, 0);
-  EXPECT_EQ(replayChannels[0].effects[0].toneStep, -50);
-  for (int t = 0; t < 20; ++t) Replayer::tickEffects();
-  EXPECT_EQ(replayChannels[0].frequency, 363);
-  EXPECT_EQ(replayChannels[0].octave, 3);
+  replayer.triggerCell(0, 3, 1, 0, 3, 50, 0, 0);
+  EXPECT_EQ(replayer.channels[0].effects[0].toneStep, -50);
+  for (int t = 0; t < 20; ++t) replayer.tickEffects();
+  EXPECT_EQ(replayer.channels[0].frequency, 363);
+  EXPECT_EQ(replayer.channels[0].octave, 3);
   // 3 without a parameter reuses the remembered speed; at the target it does not move.
-  Replayer::triggerCell(0, 3, 1, 0, 3, 0, 0, 0);
-  EXPECT_EQ(replayChannels[0].effects[0].toneSpeed, 50);
-  EXPECT_EQ(replayChannels[0].effects[0].toneStep, 0);
+  replayer.triggerCell(0, 3, 1, 0, 3, 0, 0, 0);
+  EXPECT_EQ(replayer.channels[0].effects[0].toneSpeed, 50);
+  EXPECT_EQ(replayer.channels[0].effects[0].toneStep, 0);
 }
 
 TEST_F(EffectsTest, VolToneWithoutEarlierTargetSlidesDownTo342InOctave0) {
-  Replayer::triggerCell(2, 2, 5, 0, 0, 0, 0, 0);
-  Replayer::triggerCell(2, 0, 0, 0, 5, 20, 0, 0);
-  EXPECT_EQ(replayChannels[2].effects[0].volumeSlide, 20);
-  EXPECT_EQ(replayChannels[2].effects[0].toneSpeed, 20);
-  EXPECT_EQ(replayChannels[2].effects[0].toneStep, -20);
-  for (int t = 0; t < 200; ++t) Replayer::tickEffects();
-  EXPECT_EQ(replayChannels[2].frequency, 342);
-  EXPECT_EQ(replayChannels[2].octave, 0);
+  replayer.triggerCell(2, 2, 5, 0, 0, 0, 0, 0);
+  replayer.triggerCell(2, 0, 0, 0, 5, 20, 0, 0);
+  EXPECT_EQ(replayer.channels[2].effects[0].volumeSlide, 20);
+  EXPECT_EQ(replayer.channels[2].effects[0].toneSpeed, 20);
+  EXPECT_EQ(replayer.channels[2].effects[0].toneStep, -20);
+  for (int t = 0; t < 200; ++t) replayer.tickEffects();
+  EXPECT_EQ(replayer.channels[2].frequency, 342);
+  EXPECT_EQ(replayer.channels[2].octave, 0);
 }
 
 TEST_F(EffectsTest, VolumeSlideBounds) {
@@ -100,40 +101,40 @@ TEST_F(EffectsTest, VolumeSlideBounds) {
   setTwoOperatorVoice(tune.instrument(1));
   for (const Case& c : cases) {
     SCOPED_TRACE("A" + std::to_string(c.param) + " from " + std::to_string(c.start));
-    Replayer::triggerCell(0, 4, 1, 1, 0, 0, 0, 0);
-    Replayer::setChannelVolume(0, c.start);
-    Replayer::triggerCell(0, 0, 0, 0, 10, c.param, 0, 0);
+    replayer.triggerCell(0, 4, 1, 1, 0, 0, 0, 0);
+    replayer.setChannelVolume(0, c.start);
+    replayer.triggerCell(0, 0, 0, 0, 10, c.param, 0, 0);
     for (int v : c.after) {
-      Replayer::tickEffects();
-      EXPECT_EQ(channelVolume[0], v);
+      replayer.tickEffects();
+      EXPECT_EQ(replayer.channelVolume[0], v);
     }
     // The carrier level follows the channel volume.
-    EXPECT_EQ(63 - (registerShadow[0x40 + operatorSlot[0][0]] & 0x3F),
-              63 * (channelVolume[0] * 64 / 64) / 64);
-    replayChannels[0].effects[0] = {};
+    EXPECT_EQ(63 - (replayer.registerShadow[0x40 + operatorSlot[0][0]] & 0x3F),
+              63 * (replayer.channelVolume[0] * 64 / 64) / 64);
+    replayer.channels[0].effects[0] = {};
   }
 }
 
 TEST_F(EffectsTest, SetVolumeAndOperatorEffects) {
   Instrument& instrument = tune.instrument(1);
   setTwoOperatorVoice(instrument);
-  Replayer::triggerCell(5, 4, 1, 1, 12, 32, 0, 0);
-  EXPECT_EQ(channelVolume[5], 32);
+  replayer.triggerCell(5, 4, 1, 1, 12, 32, 0, 0);
+  EXPECT_EQ(replayer.channelVolume[5], 32);
   // Operator effects act only from an instrument riff (source 2).
-  const uint8_t before = registerShadow[0x20 + operatorSlot[5][1]];
-  Replayer::triggerCell(5, 0, 0, 0, 22, 9, 0, 1);
-  EXPECT_EQ(registerShadow[0x20 + operatorSlot[5][1]], before);
-  Replayer::triggerCell(5, 0, 0, 0, 22, 9, 2, 1);
-  EXPECT_EQ(registerShadow[0x20 + operatorSlot[5][1]], (before & 0xF0) | 9);
-  Replayer::triggerCell(5, 0, 0, 0, 31, 60, 2, 0);  // V: total level 63 - 60, volumes ignored
-  EXPECT_EQ(registerShadow[0x40 + operatorSlot[5][0]], (1 << 6) | 3);
-  Replayer::triggerCell(5, 0, 0, 0, 30, 16, 2, 0);  // U16: pair 1 (chip channel A) feedback 6
-  EXPECT_EQ(registerShadow[0xC0 + chipChannelA[5]], 0x10 | (6 << 1));
-  Replayer::triggerCell(5, 0, 0, 0, 30, 8, 2, 0);  // U08: pair 0, value 8 wraps to 0
-  EXPECT_EQ(registerShadow[0xC0 + chipChannelB[5]], 0x30);
+  const uint8_t before = replayer.registerShadow[0x20 + operatorSlot[5][1]];
+  replayer.triggerCell(5, 0, 0, 0, 22, 9, 0, 1);
+  EXPECT_EQ(replayer.registerShadow[0x20 + operatorSlot[5][1]], before);
+  replayer.triggerCell(5, 0, 0, 0, 22, 9, 2, 1);
+  EXPECT_EQ(replayer.registerShadow[0x20 + operatorSlot[5][1]], (before & 0xF0) | 9);
+  replayer.triggerCell(5, 0, 0, 0, 31, 60, 2, 0);  // V: total level 63 - 60, volumes ignored
+  EXPECT_EQ(replayer.registerShadow[0x40 + operatorSlot[5][0]], (1 << 6) | 3);
+  replayer.triggerCell(5, 0, 0, 0, 30, 16, 2, 0);  // U16: pair 1 (chip channel A) feedback 6
+  EXPECT_EQ(replayer.registerShadow[0xC0 + chipChannelA[5]], 0x10 | (6 << 1));
+  replayer.triggerCell(5, 0, 0, 0, 30, 8, 2, 0);  // U08: pair 0, value 8 wraps to 0
+  EXPECT_EQ(replayer.registerShadow[0xC0 + chipChannelB[5]], 0x30);
   writes.clear();
-  Replayer::triggerCell(5, 0, 0, 0, 30, 25, 2, 0);  // pair 2: nothing
-  Replayer::setOperatorVolume(5, 4, 10);            // operator 4: nothing
+  replayer.triggerCell(5, 0, 0, 0, 30, 25, 2, 0);  // pair 2: nothing
+  replayer.setOperatorVolume(5, 4, 10);            // operator 4: nothing
   EXPECT_EQ(takeWrites(), "");
 }
 
@@ -146,14 +147,14 @@ TEST_F(EffectsTest, TrackRiffStartsInTheSameTickAndPlaysAtTheTuneSpeed) {
   trackRiff(0).at(0, 6) = item(4, 1);
   trackRiff(0).at(1, 6) = item(4, 2);
   trackRiff(0).at(2, 6) = item(4, 3);
-  Replayer::triggerCell(0, 0, 0, 0, 27, 7, 0, 0);  // R07: riff 0, column 7
-  EXPECT_EQ(replayChannels[0].trackRiffChannel, 6);
-  EXPECT_EQ(replayChannels[0].frequency, 363);
+  replayer.triggerCell(0, 0, 0, 0, 27, 7, 0, 0);  // R07: riff 0, column 7
+  EXPECT_EQ(replayer.channels[0].trackRiffChannel, 6);
+  EXPECT_EQ(replayer.channels[0].frequency, 363);
   EXPECT_EQ(tickLog(4),
             "tick 1: 0A3=81 0B0=00 0B3=11\n"
             "tick 3: 0A3=98 0B0=00 0B3=11\n");
-  Replayer::triggerCell(0, 0, 0, 0, 27, 70, 0, 0);  // R70: units 0 stops the riff
-  EXPECT_EQ(replayChannels[0].trackRiffCounter, 0);
+  replayer.triggerCell(0, 0, 0, 0, 27, 70, 0, 0);  // R70: units 0 stops the riff
+  EXPECT_EQ(replayer.channels[0].trackRiffCounter, 0);
   EXPECT_EQ(tickLog(10), "");
   tune.speed = 6;
 }
@@ -161,16 +162,16 @@ TEST_F(EffectsTest, TrackRiffStartsInTheSameTickAndPlaysAtTheTuneSpeed) {
 TEST_F(EffectsTest, TransposeAndPlayRiffWithNotes) {
   trackRiff(1).at(0, 0) = item(3, 12);
   // T with a note: the note only transposes (octave 4 note 12: one octave up).
-  Replayer::triggerCell(2, 4, 12, 0, 29, 11, 0, 0);
-  EXPECT_EQ(replayChannels[2].octave, 4);
-  EXPECT_EQ(replayChannels[2].frequency, 686);
-  EXPECT_EQ(replayChannels[2].trackRiffNote, 12);
+  replayer.triggerCell(2, 4, 12, 0, 29, 11, 0, 0);
+  EXPECT_EQ(replayer.channels[2].octave, 4);
+  EXPECT_EQ(replayer.channels[2].frequency, 686);
+  EXPECT_EQ(replayer.channels[2].trackRiffNote, 12);
   // T without a note: untransposed, nothing else plays.
-  Replayer::triggerCell(2, 0, 0, 0, 29, 11, 0, 0);
-  EXPECT_EQ(replayChannels[2].octave, 3);
+  replayer.triggerCell(2, 0, 0, 0, 29, 11, 0, 0);
+  EXPECT_EQ(replayer.channels[2].octave, 3);
   // R with a note: the riff's line 0 first, then the cell's own note.
   writes.clear();
-  Replayer::triggerCell(2, 5, 1, 0, 27, 11, 0, 0);
+  replayer.triggerCell(2, 5, 1, 0, 27, 11, 0, 0);
   EXPECT_EQ(takeWrites(), "0A5=AE 0B2=00 0B5=0E 0A5=6B 0B2=00 0B5=15");
 }
 
@@ -191,25 +192,25 @@ TEST_F(EffectsTest, TranspositionArithmetic) {
     SCOPED_TRACE(std::to_string(c.riffOctave) + "/" + std::to_string(c.riffNote) + " on " +
                  std::to_string(c.octave) + "/" + std::to_string(c.note));
     trackRiff(2).at(0, 3) = item(c.octave, c.note);
-    Replayer::triggerCell(7, c.riffOctave, c.riffNote, 0, 29, 24, 0, 0);
-    EXPECT_EQ(replayChannels[7].octave, c.octaveAfter);
-    EXPECT_EQ(replayChannels[7].frequency, noteFrequencies[c.noteAfter]);
+    replayer.triggerCell(7, c.riffOctave, c.riffNote, 0, 29, 24, 0, 0);
+    EXPECT_EQ(replayer.channels[7].octave, c.octaveAfter);
+    EXPECT_EQ(replayer.channels[7].frequency, noteFrequencies[c.noteAfter]);
   }
   // Key off passes untransposed.
   trackRiff(2).at(0, 3) = item(0, noteOff);
-  Replayer::triggerCell(7, 3, 2, 0, 29, 24, 0, 0);
-  EXPECT_EQ(replayChannels[7].keyOnState, 0);
+  replayer.triggerCell(7, 3, 2, 0, 29, 24, 0, 0);
+  EXPECT_EQ(replayer.channels[7].keyOnState, 0);
 }
 
 TEST_F(EffectsTest, RiffLoopsBackAtADOnTheNextLine) {
   tune.speed = 1;
   for (int line = 0; line <= 10; ++line) trackRiff(3).at(line, 0) = item(2, 1 + line);
   trackRiff(3).at(11, 0) = item(4, 12, 0, 13, 5);  // D05: never played itself
-  Replayer::triggerCell(1, 0, 0, 0, 27, 31, 0, 0);
-  std::vector<int> played{replayChannels[1].frequency};
+  replayer.triggerCell(1, 0, 0, 0, 27, 31, 0, 0);
+  std::vector<int> played{replayer.channels[1].frequency};
   for (int t = 0; t < 20; ++t) {
-    Replayer::tick();
-    played.push_back(replayChannels[1].frequency);
+    replayer.tick();
+    played.push_back(replayer.channels[1].frequency);
   }
   std::vector<int> expected;
   for (int line = 0; line <= 10; ++line) expected.push_back(noteFrequencies[1 + line]);
@@ -221,27 +222,27 @@ TEST_F(EffectsTest, RiffLoopsBackAtADOnTheNextLine) {
 TEST_F(EffectsTest, RiffEndsAfterLine63AndF00InARiffStopsOnlyTheRiff) {
   tune.speed = 1;
   trackRiff(4).at(63, 0) = item(3, 3);
-  Replayer::triggerCell(0, 0, 0, 0, 27, 41, 0, 0);
-  for (int t = 0; t < 63; ++t) Replayer::tick();
-  EXPECT_EQ(replayChannels[0].frequency, noteFrequencies[3]);
-  EXPECT_EQ(replayChannels[0].trackRiffCounter, 0);
+  replayer.triggerCell(0, 0, 0, 0, 27, 41, 0, 0);
+  for (int t = 0; t < 63; ++t) replayer.tick();
+  EXPECT_EQ(replayer.channels[0].frequency, noteFrequencies[3]);
+  EXPECT_EQ(replayer.channels[0].trackRiffCounter, 0);
 
   trackRiff(4).at(2, 0) = effectOnly(15, 0);
-  Replayer::startSong();
-  Replayer::triggerCell(0, 0, 0, 0, 27, 41, 0, 0);
-  Replayer::tick();
-  Replayer::tick();
-  EXPECT_EQ(replayChannels[0].trackRiffCounter, 0);
-  EXPECT_NE(speedCounter, 0);  // the song plays on
+  replayer.startSong();
+  replayer.triggerCell(0, 0, 0, 0, 27, 41, 0, 0);
+  replayer.tick();
+  replayer.tick();
+  EXPECT_EQ(replayer.channels[0].trackRiffCounter, 0);
+  EXPECT_NE(replayer.speedCounter, 0);  // the song plays on
   EXPECT_EQ(tune.speed, 1);
   // F inside a riff sets only that riff's speed.
   trackRiff(4).at(2, 0) = effectOnly(15, 3);
-  Replayer::triggerCell(0, 0, 0, 0, 27, 41, 0, 0);
-  Replayer::tick();
-  Replayer::tick();
-  EXPECT_EQ(replayChannels[0].trackRiffSpeed, 3);
+  replayer.triggerCell(0, 0, 0, 0, 27, 41, 0, 0);
+  replayer.tick();
+  replayer.tick();
+  EXPECT_EQ(replayer.channels[0].trackRiffSpeed, 3);
   EXPECT_EQ(tune.speed, 1);
-  Replayer::stopAllSound();
+  replayer.stopAllSound();
   tune.speed = 6;
 }
 
@@ -255,28 +256,28 @@ TEST_F(EffectsTest, InstrumentRiffTransposesPlaysAllColumnsAndRestartsOnANewInst
   instrument.riff->at(1, 0) = item(3, 12, 0, 18, 0);  // I: untransposed
   instrument.riff->at(2, 0) = item(3, 12, 4);      // names its own instrument: no restart
   // The cell's note (2 in octave 3) becomes the transposition: ten semitones down.
-  Replayer::triggerCell(8, 3, 2, 4, 0, 0, 0, 0);
-  EXPECT_EQ(replayChannels[8].frequency, noteFrequencies[2]);
-  EXPECT_EQ(replayChannels[8].octave, 3);
-  EXPECT_EQ(registerShadow[0x20 + operatorSlot[8][1]] & 0x0F, 7);
-  Replayer::tick();
-  Replayer::tick();
-  EXPECT_EQ(replayChannels[8].frequency, noteFrequencies[12]);  // line 1, effect I
-  Replayer::tick();
-  Replayer::tick();
-  EXPECT_EQ(replayChannels[8].instrumentRiffLine, 3);  // line 2 played, the riff ran on
-  EXPECT_EQ(replayChannels[8].frequency, noteFrequencies[2]);
+  replayer.triggerCell(8, 3, 2, 4, 0, 0, 0, 0);
+  EXPECT_EQ(replayer.channels[8].frequency, noteFrequencies[2]);
+  EXPECT_EQ(replayer.channels[8].octave, 3);
+  EXPECT_EQ(replayer.registerShadow[0x20 + operatorSlot[8][1]] & 0x0F, 7);
+  replayer.tick();
+  replayer.tick();
+  EXPECT_EQ(replayer.channels[8].frequency, noteFrequencies[12]);  // line 1, effect I
+  replayer.tick();
+  replayer.tick();
+  EXPECT_EQ(replayer.channels[8].instrumentRiffLine, 3);  // line 2 played, the riff ran on
+  EXPECT_EQ(replayer.channels[8].frequency, noteFrequencies[2]);
   // A cell naming an instrument without riff ends the riff.
-  Replayer::triggerCell(8, 3, 2, 1, 0, 0, 0, 0);
-  EXPECT_EQ(replayChannels[8].instrumentRiffCounter, 0);
+  replayer.triggerCell(8, 3, 2, 1, 0, 0, 0, 0);
+  EXPECT_EQ(replayer.channels[8].instrumentRiffCounter, 0);
 }
 
 TEST_F(EffectsTest, RiffsStartingRiffsAreBoundedAtEightLevels) {
   // Riff 5 column 0 restarts itself on line 0: every start plays line 0 again at once.
   trackRiff(5).at(0, 0) = item(4, 1, 0, 27, 51);
-  Replayer::triggerCell(0, 0, 0, 0, 27, 51, 0, 0);
-  EXPECT_EQ(triggerDepth, 0);
-  EXPECT_EQ(channelMeter[0], 13);
+  replayer.triggerCell(0, 0, 0, 0, 27, 51, 0, 0);
+  EXPECT_EQ(replayer.triggerDepth, 0);
+  EXPECT_EQ(replayer.channelMeter[0], 13);
   // An instrument riff naming another instrument with a riff that names the first: bounded too.
   Instrument& a = tune.instrument(10);
   Instrument& b = tune.instrument(11);
@@ -284,8 +285,70 @@ TEST_F(EffectsTest, RiffsStartingRiffsAreBoundedAtEightLevels) {
   ASSERT_TRUE(ensureInstrumentRiff(b));
   a.riff->at(0, 0) = item(4, 0, 11);
   b.riff->at(0, 0) = item(4, 0, 10);
-  Replayer::triggerCell(1, 0, 0, 10, 0, 0, 0, 0);
-  EXPECT_EQ(triggerDepth, 0);
-  for (int t = 0; t < 50; ++t) Replayer::tick();
+  replayer.triggerCell(1, 0, 0, 10, 0, 0, 0, 0);
+  EXPECT_EQ(replayer.triggerDepth, 0);
+  for (int t = 0; t < 50; ++t) replayer.tick();
+}
+
+// Stops a runaway tick by throwing out of the register write: a replayer without a work bound
+// would spend minutes in one tick of the fan-out tune.
+struct RunawayTick {};
+size_t writesThisTick = 0;
+void countWritesOrStop(void*, uint16_t, uint8_t) {
+  if (++writesThisTick > 200000) throw RunawayTick{};
+}
+
+TEST_F(EffectsTest, RiffsStartingRiffsCostABoundedWorkPerChannelAndTick) {
+  fanout::buildRiffFanOutTune();
+  replayer.registerTap = countWritesOrStop;
+  replayer.startSong();
+  int busiest = 0;
+  for (int t = 0; t < 40; ++t) {
+    SCOPED_TRACE("tick " + std::to_string(t));
+    writesThisTick = 0;
+    ASSERT_NO_THROW(replayer.tick());
+    for (int n = 0; n < replayChannelCount; ++n) {
+      EXPECT_LE(replayer.channelCellCount[n], maxCellsPerChannelTick);
+      busiest = std::max<int>(busiest, replayer.channelCellCount[n]);
+    }
+    EXPECT_LE(replayer.tickCellCount, maxCellsPerTick);
+    EXPECT_EQ(replayer.triggerDepth, 0);
+  }
+  EXPECT_EQ(busiest, maxCellsPerChannelTick);  // the shape does reach the bounds
+  EXPECT_EQ(replayer.tickCellCount, maxCellsPerTick);
+  // A key played between ticks has a budget of its own: it sounds even after a full tick.
+  selection.currentChannel = 0;
+  selection.currentInstrument = 10;  // no riff: the key's own note sounds
+  replayer.channelMeter[0] = 0;
+  replayer.jamKey('q');
+  EXPECT_GT(replayer.channelMeter[0], 0);
+  EXPECT_LE(replayer.channelCellCount[0], maxCellsPerChannelTick);
+  replayer.stopAllSound();
+}
+
+TEST_F(EffectsTest, RiffHeavyTunesStayWellBelowTheCellBound) {
+  // Every column of an instrument riff busy, a column that switches to a second instrument with a
+  // riff of its own, a track riff naming the first instrument, all started from the same line:
+  // the most a written tune asks of one channel in one tick.
+  for (int n : {1, 2}) {
+    Instrument& instrument = tune.instrument(n);
+    setTwoOperatorVoice(instrument);
+    instrument.riffSpeed = 1;
+    ASSERT_TRUE(ensureInstrumentRiff(instrument));
+    for (int k = 0; k < gridChannels; ++k) instrument.riff->at(0, k) = item(4, 1 + k, 0, 31, 40);
+  }
+  tune.instrument(1).riff->at(0, 4) = item(4, 5, 2);
+  trackRiff(0).at(0, 0) = item(4, 1, 1, 22, 3);
+  tune.patterns[0].at(0, 0) = item(4, 12, 1, 27, 1);
+  replayer.startSong();
+  int busiest = 0;
+  for (int t = 0; t < 12; ++t) {
+    replayer.tick();
+    busiest = std::max<int>(busiest, replayer.channelCellCount[0]);
+  }
+  EXPECT_GE(busiest, 30);
+  EXPECT_LT(busiest * 3 / 2, maxCellsPerChannelTick);
+  EXPECT_LT(busiest * replayChannelCount, maxCellsPerTick);
+  replayer.stopAllSound();
 }
 }  // namespace

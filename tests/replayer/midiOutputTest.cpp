@@ -21,21 +21,21 @@ class MidiOutputTest : public ReplayerTest {
   void SetUp() override {
     ReplayerTest::SetUp();
     fake = FakePorts{};
-    midiOutputDriver.portCount = [] { return fake.count; };
-    midiOutputDriver.openPort = [](int port) {
+    midiOutput.driver.portCount = [] { return fake.count; };
+    midiOutput.driver.openPort = [](int port) {
       fake.events.push_back("open " + std::to_string(port));
       return !fake.failOpen;
     };
-    midiOutputDriver.closePort = [](int port) {
+    midiOutput.driver.closePort = [](int port) {
       fake.events.push_back("close " + std::to_string(port));
     };
-    midiOutputDriver.send = [](int port, const uint8_t* bytes, size_t size) {
+    midiOutput.driver.send = [](int port, const uint8_t* bytes, size_t size) {
       fake.events.push_back(std::to_string(port) + ": " + hexBytes(bytes, size));
     };
   }
   void TearDown() override {
-    resetMidiOutput();
-    midiOutputDriver = MidiOutputDriver{};
+    midiOutput.reset();
+    midiOutput.driver = MidiOutputDriver{};
     ReplayerTest::TearDown();
   }
   static Instrument& midiInstrument(int number, int port, int channel) {
@@ -59,18 +59,18 @@ TEST_F(MidiOutputTest, FirstNoteOpensThePortAndSendsBankLowBeforeHighThenProgram
   instrument.midiBankLow = 5;
   instrument.midiBankHigh = 2;
   instrument.midiProgram = 1;
-  Replayer::triggerCell(0, 4, 1, 1, 0, 0, 0, 0);
+  replayer.triggerCell(0, 4, 1, 1, 0, 0, 0, 0);
   EXPECT_EQ(takeEvents(), "open 1 | 1: B3 20 04 | 1: B3 00 01 | 1: C3 00 | 1: 93 31 7F");
   EXPECT_EQ(takeWrites().find("0B"), std::string::npos);  // no key writes reach the chip
   // Same bank and program again: only the note change.
-  Replayer::triggerCell(0, 4, 12, 1, 0, 0, 0, 0);
+  replayer.triggerCell(0, 4, 12, 1, 0, 0, 0, 0);
   EXPECT_EQ(takeEvents(), "1: 83 31 00 | 1: 93 3C 7F");
   // Key off, then a stop: nothing left to end; the memories survive the stop.
-  Replayer::triggerCell(0, 0, noteOff, 0, 0, 0, 0, 0);
+  replayer.triggerCell(0, 0, noteOff, 0, 0, 0, 0, 0);
   EXPECT_EQ(takeEvents(), "1: 83 3C 00");
-  Replayer::stopAllSound();
+  replayer.stopAllSound();
   EXPECT_EQ(takeEvents(), "");
-  Replayer::triggerCell(0, 4, 1, 1, 0, 0, 0, 0);
+  replayer.triggerCell(0, 4, 1, 1, 0, 0, 0, 0);
   EXPECT_EQ(takeEvents(), "1: 93 31 7F");
 }
 
@@ -81,29 +81,29 @@ TEST_F(MidiOutputTest, KeysFollowTheMidiOctaveAndClamp) {
   for (const Case& c : {Case{4, 4, 1, 49}, Case{4, 4, 12, 60}, Case{0, 0, 1, 1},
                         Case{0, 0, 12, 12}, Case{7, 7, 12, 96}, Case{2, 3, 5, 17}}) {
     midiInstrument(2, 0, 0).midiOctave = static_cast<uint8_t>(c.midiOctave);
-    Replayer::triggerCell(4, c.octave, c.note, 2, 0, 0, 0, 0);
-    EXPECT_EQ(replayChannels[4].midiNote, c.key);
-    Replayer::stopAllSound();
+    replayer.triggerCell(4, c.octave, c.note, 2, 0, 0, 0, 0);
+    EXPECT_EQ(replayer.channels[4].midiNote, c.key);
+    replayer.stopAllSound();
   }
 }
 
 TEST_F(MidiOutputTest, SharedNotesAcrossChannels) {
   midiInstrument(1, 0, 9);
-  Replayer::triggerCell(0, 4, 1, 1, 0, 0, 0, 0);
-  Replayer::triggerCell(1, 4, 1, 1, 0, 0, 0, 0);
+  replayer.triggerCell(0, 4, 1, 1, 0, 0, 0, 0);
+  replayer.triggerCell(1, 4, 1, 1, 0, 0, 0, 0);
   // The second channel ends the held key first and leaves its bit set.
   EXPECT_EQ(takeEvents(), "open 0 | 0: 99 31 7F | 0: 89 31 00 | 0: 99 31 7F");
-  Replayer::triggerCell(0, 0, noteOff, 0, 0, 0, 0, 0);
+  replayer.triggerCell(0, 0, noteOff, 0, 0, 0, 0, 0);
   EXPECT_EQ(takeEvents(), "0: 89 31 00");
-  Replayer::triggerCell(1, 0, noteOff, 0, 0, 0, 0, 0);  // the bit is clear now: nothing
+  replayer.triggerCell(1, 0, noteOff, 0, 0, 0, 0, 0);  // the bit is clear now: nothing
   EXPECT_EQ(takeEvents(), "");
   // A stop ends every held note on every open port.
-  Replayer::triggerCell(2, 4, 3, 1, 0, 0, 0, 0);
-  Replayer::triggerCell(3, 5, 3, 1, 0, 0, 0, 0);
+  replayer.triggerCell(2, 4, 3, 1, 0, 0, 0, 0);
+  replayer.triggerCell(3, 5, 3, 1, 0, 0, 0, 0);
   takeEvents();
-  Replayer::stopAllSound();
+  replayer.stopAllSound();
   EXPECT_EQ(takeEvents(), "0: 89 33 00 | 0: 89 3F 00");
-  for (const ReplayChannel& c : replayChannels) EXPECT_EQ(c.midiNote, 255);
+  for (const ReplayChannel& c : replayer.channels) EXPECT_EQ(c.midiNote, 255);
 }
 
 TEST_F(MidiOutputTest, Velocity) {
@@ -114,23 +114,23 @@ TEST_F(MidiOutputTest, Velocity) {
                         Case{12, 64, 64, 64, 127}, Case{12, 63, 32, 64, 63},
                         Case{0, 0, 64, 32, 63}, Case{12, 0, 64, 64, 0}}) {
     midiInstrument(1, 0, 0).volume = static_cast<uint8_t>(c.volume);
-    masterVolume = static_cast<uint16_t>(c.master);
-    Replayer::triggerCell(0, 4, 1, 1, c.effect, c.param, 0, 0);
+    replayer.masterVolume = static_cast<uint16_t>(c.master);
+    replayer.triggerCell(0, 4, 1, 1, c.effect, c.param, 0, 0);
     ASSERT_FALSE(fake.events.empty());
     EXPECT_EQ(fake.events.back().substr(fake.events.back().size() - 2),
               hexBytes(std::vector<uint8_t>{static_cast<uint8_t>(c.velocity)}.data(), 1));
-    Replayer::stopAllSound();
+    replayer.stopAllSound();
     fake.events.clear();
   }
-  masterVolume = 64;
+  replayer.masterVolume = 64;
 }
 
 TEST_F(MidiOutputTest, MidiInstrumentActsOnlyOnDAndFAndNeverSetsVolume) {
   midiInstrument(1, 0, 0);
-  Replayer::triggerCell(0, 4, 1, 1, 12, 20, 0, 0);
-  EXPECT_EQ(channelVolume[0], 0);
-  Replayer::startSong();
-  Replayer::triggerCell(0, 4, 1, 1, 15, 3, 0, 0);
+  replayer.triggerCell(0, 4, 1, 1, 12, 20, 0, 0);
+  EXPECT_EQ(replayer.channelVolume[0], 0);
+  replayer.startSong();
+  replayer.triggerCell(0, 4, 1, 1, 15, 3, 0, 0);
   EXPECT_EQ(tune.speed, 3);
   tune.speed = 6;
 }
@@ -138,20 +138,20 @@ TEST_F(MidiOutputTest, MidiInstrumentActsOnlyOnDAndFAndNeverSetsVolume) {
 TEST_F(MidiOutputTest, PortsComeAndGo) {
   midiInstrument(1, 1, 0);
   fake.failOpen = true;
-  Replayer::triggerCell(0, 4, 1, 1, 0, 0, 0, 0);
+  replayer.triggerCell(0, 4, 1, 1, 0, 0, 0, 0);
   EXPECT_EQ(takeEvents(), "open 1");  // creation failed: the note is dropped
   fake.failOpen = false;
-  Replayer::triggerCell(0, 4, 1, 1, 0, 0, 0, 0);
+  replayer.triggerCell(0, 4, 1, 1, 0, 0, 0, 0);
   EXPECT_EQ(takeEvents(), "open 1 | 1: 90 31 7F");
   fake.count = 1;  // the device went away
-  Replayer::triggerCell(0, 4, 2, 1, 0, 0, 0, 0);
+  replayer.triggerCell(0, 4, 2, 1, 0, 0, 0, 0);
   EXPECT_EQ(takeEvents(), "close 1");
   fake.count = 2;
-  Replayer::triggerCell(0, 4, 2, 1, 0, 0, 0, 0);
+  replayer.triggerCell(0, 4, 2, 1, 0, 0, 0, 0);
   EXPECT_EQ(takeEvents(), "open 1 | 1: 80 31 00 | 1: 90 32 7F");
   // The keyboard's key off reaches a MIDI instrument too.
-  currentChannel = 0;
-  Replayer::jamKey(8);
+  selection.currentChannel = 0;
+  replayer.jamKey(8);
   EXPECT_EQ(takeEvents(), "1: 80 32 00");
 }
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -45,28 +46,31 @@ inline std::string takeWrites() {
   return text;
 }
 
-inline void newTuneHook() { Replayer::resetForNewTune(); }
+// A new tune as the program makes one: the tune's and the replayer's parts.
+inline void resetTune() {
+  newTune(false);
+  replayer.resetForNewTune();
+}
 
 class ReplayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tuneHooks = TuneHooks{};
-    tuneHooks.resetForNewTune = newTuneHook;
-    midiOutputDriver = MidiOutputDriver{};
-    resetMidiOutput();
+    midiOutput.driver = MidiOutputDriver{};
+    midiOutput.reset();
     startUpAudio();
-    startUpReplayer(nullptr);
-    newTune(false);
-    registerTap = recordWrite;
-    registerTapContext = nullptr;
-    clockEnabled = true;
+    replayer.startUp(nullptr);
+    // As at program start: no channel volume left over from an earlier test.
+    std::fill(std::begin(replayer.channelVolume), std::end(replayer.channelVolume), uint8_t{0});
+    resetTune();
+    replayer.registerTap = recordWrite;
+    replayer.registerTapContext = nullptr;
+    playerClock.clockEnabled = true;
     writes.clear();
   }
   void TearDown() override {
-    registerTap = nullptr;
-    clockEnabled = false;
-    tuneHooks = TuneHooks{};
-    newTune(false);
+    replayer.registerTap = nullptr;
+    playerClock.clockEnabled = false;
+    resetTune();
   }
 };
 
@@ -100,7 +104,7 @@ inline std::string tickLog(int ticks) {
   std::string log;
   writes.clear();
   for (int t = 0; t < ticks; ++t) {
-    Replayer::tick();
+    replayer.tick();
     if (!writes.empty()) log += "tick " + std::to_string(t) + ": " + takeWrites() + "\n";
   }
   return log;

@@ -25,7 +25,7 @@ std::vector<Seen> seen;
 
 // Records where the requester stands each time it reads a key.
 KeyCode recordingKey() {
-  seen.push_back({selection, pathEnd});
+  seen.push_back({fileListing.selection, pathEnd});
   return nextKey();
 }
 
@@ -38,7 +38,7 @@ std::string entryText(int index) {
 
 std::vector<std::string> listing() {
   std::vector<std::string> names;
-  for (int i = 0; i < listCount; ++i) names.push_back(entryText(i));
+  for (int i = 0; i < fileListing.listCount; ++i) names.push_back(entryText(i));
   return names;
 }
 
@@ -98,7 +98,7 @@ TEST_F(Requester, ListsParentDirectoriesThenFilesInCaseFoldedOrder) {
   EXPECT_EQ(listEntry(5).name, "A");
   EXPECT_EQ(listEntry(5).extension, "ZAV");
   EXPECT_EQ(listEntry(10).name, "y.") << "a name ending in its dot keeps it, so it names the file";
-  EXPECT_EQ(selection, 0);
+  EXPECT_EQ(fileListing.selection, 0);
   EXPECT_EQ(std::string(filePathBuffer), dir.path() + "/");
   EXPECT_EQ(pathEnd, dir.path().size());
 }
@@ -106,7 +106,7 @@ TEST_F(Requester, ListsParentDirectoriesThenFilesInCaseFoldedOrder) {
 TEST_F(Requester, RootHasNoParentAndUnreadableDirectoriesListOnlyTheParent) {
   setDirectory("");
   readDirectory();
-  ASSERT_GT(listCount, 0);
+  ASSERT_GT(fileListing.listCount, 0);
   EXPECT_EQ(listEntry(0).type, directoryEntry) << "the root lists its directories first";
   EXPECT_EQ(std::string(filePathBuffer), "/");
   setDirectory(dir / "missing");
@@ -123,14 +123,14 @@ TEST_F(Requester, ListingStopsAtItsByteLimit) {
   setDirectory(dir / "many");
   readDirectory();
   // The parent takes 11 bytes, each file 63: files are taken while the listing is below 64000.
-  EXPECT_EQ(listCount, 1 + 1016);
+  EXPECT_EQ(fileListing.listCount, 1 + 1016);
   EXPECT_EQ(scratchBuffer.size(), scratchBufferSize);
 }
 
 TEST_F(Requester, DrawsTheSelectionOnTheMiddleRowInItsColours) {
   readDirectory();
-  selection = 5;  // A.ZAV
-  listFocused = true;
+  fileListing.selection = 5;  // A.ZAV
+  fileListing.listFocused = true;
   drawFileList(tuneFileKind);
   EXPECT_EQ(screenRow(37, 26, 28), "A" + std::string(24, ' ') + "ZAV");
   EXPECT_EQ(cellAttribute(textScreen.at(26, 37)), 0x3F) << "wanted file, focused selection";
@@ -143,7 +143,7 @@ TEST_F(Requester, DrawsTheSelectionOnTheMiddleRowInItsColours) {
   EXPECT_EQ(screenRow(43, 26, 28), std::string(28, ' ')) << "after the listing";
   EXPECT_EQ(textScreen.at(25, 37), makeCell(0xDD, 0x3F));
   EXPECT_EQ(textScreen.at(54, 37), makeCell(0xDE, 0x38));
-  listFocused = false;
+  fileListing.listFocused = false;
   drawFileList(instrumentFileKind);
   EXPECT_EQ(cellAttribute(textScreen.at(26, 37)), 0x78) << "ZAV is no instrument, not focused";
   EXPECT_EQ(textScreen.at(25, 37), makeCell(0xDD, 0x7F));

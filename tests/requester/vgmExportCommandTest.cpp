@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/hooks.h"
+#include "app/fileCommands.h"
+#include "app/playback.h"
 #include "app/keyTable.h"
 #include "app/mainLoop.h"
 #include "app/playCommands.h"

@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "audio/audioOutput.h"
-#include "replayer/replayer.h"
-#include "app/hooks.h"
 #include "app/keyTable.h"
 #include "app/mainLoop.h"
+#include "app/playback.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
+#include "audio/audioOutput.h"
+#include "replayer/replayer.h"
 #include "tests/keyScript.h"
 
 namespace {
@@ -88,23 +88,23 @@ class Dispatch : public ::testing::Test {
     textScreen = TextScreen{};
     buildSidePanels();
     trackDisplayMaximised = false;
-    masterVolume = 64;
+    replayer.masterVolume = 64;
     focusedEditor = patternEditor;
-    installShellTuneHooks();  // the core's commands report through them
+    connectFrontEnd();
   }
   void TearDown() override { focusedEditor = patternEditor; }
 };
 
 TEST_F(Dispatch, MasterVolumeKeysStepByTwoWithinTheirRange) {
   EXPECT_TRUE(dispatchKey(0x343E));
-  EXPECT_EQ(masterVolume, 64) << "> at 64";
-  EXPECT_EQ(sidePanelHold, 100) << "the panel shows all the same";
+  EXPECT_EQ(replayer.masterVolume, 64) << "> at 64";
+  EXPECT_EQ(interfaceTimers.sidePanelHold, 100) << "the panel shows all the same";
   EXPECT_TRUE(dispatchKey(0x333C));
-  EXPECT_EQ(masterVolume, 62);
-  masterVolume = 0;
+  EXPECT_EQ(replayer.masterVolume, 62);
+  replayer.masterVolume = 0;
   focusedEditor = orderEditor;
   EXPECT_TRUE(dispatchKey(0x333C));
-  EXPECT_EQ(masterVolume, 0) << "< at 0";
+  EXPECT_EQ(replayer.masterVolume, 0) << "< at 0";
 }
 
 TEST_F(Dispatch, EmptyHandlersSwallowTheKey) {

@@ -4,16 +4,19 @@
 
 #include <string>
 
-#include "audio/audioOutput.h"
-#include "replayer/replayer.h"
 #include "app/displayState.h"
-#include "app/hooks.h"
+#include "app/fileCommands.h"
 #include "app/input.h"
 #include "app/keyTable.h"
 #include "app/mainLoop.h"
+#include "app/playback.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
+#include "audio/audioOutput.h"
+#include "editors/patternCommands.h"
+#include "replayer/replayer.h"
 #include "tests/keyScript.h"
+#include "tune/tune.h"
 
 namespace {
 
@@ -26,10 +29,10 @@ class MainLoop : public ::testing::Test {
     start({}, {.key = nKey});
     keepRunning = true;
     crtEffectOn = true;
-    bassBoostOn = false;
+    outputStage.bassBoostOn = false;
     focusedEditor = patternEditor;
-    sidePanelHold = 0;
-    statusMessageTimer = 0;
+    interfaceTimers.sidePanelHold = 0;
+    interfaceTimers.statusMessageTimer = 0;
     scriptedKeys = {0x3920};  // the splash's key
     ASSERT_TRUE(setUpMainLoop());
     ASSERT_EQ(keysRead, 1);
@@ -44,7 +47,7 @@ class MainLoop : public ::testing::Test {
 
 TEST_F(MainLoop, SplashStaysUntilTheFirstPass) {
   EXPECT_EQ(screenRow(47, 34, 12), "press a key!");
-  EXPECT_EQ(masterVolume, 64);
+  EXPECT_EQ(replayer.masterVolume, 64);
   EXPECT_EQ(cursorY, hiddenCursorRow);
   pass({0});
   EXPECT_EQ(screenRow(47, 0, 8), "--- ----") << "the track area, line 10";
@@ -65,11 +68,11 @@ TEST_F(MainLoop, ExclamationMarkTogglesTheCrtEffect) {
 TEST_F(MainLoop, DollarTogglesBassBoostInEveryEditor) {
   focusedEditor = orderEditor;
   pass({0x0524});
-  EXPECT_TRUE(bassBoostOn);
+  EXPECT_TRUE(outputStage.bassBoostOn);
   EXPECT_EQ(screenRow(1, 50, 13), "Bass-boost ON");
   focusedEditor = instrumentEditor;
   pass({0x0524});
-  EXPECT_FALSE(bassBoostOn);
+  EXPECT_FALSE(outputStage.bassBoostOn);
   EXPECT_EQ(screenRow(1, 50, 14), "Bass-boost OFF");
 }
 
@@ -91,41 +94,41 @@ TEST_F(MainLoop, ClosingTheWindowAsksTheSameQuestion) {
 }
 
 TEST_F(MainLoop, EffectListShowsWhileTheCursorIsOnAnEffect) {
-  currentColumn = 4;
+  selection.currentColumn = 4;
   pass({0});
   EXPECT_EQ(screenRow(4, 64, 10), "1-slide up");
   EXPECT_EQ(screenRow(18, 64, 8), "V-volume");
-  currentColumn = 0;
+  selection.currentColumn = 0;
   pass({0});
   EXPECT_EQ(screenRow(16, 65, 11), "FM  TRACKER");
   showMasterVolumePanel(40);
-  currentColumn = 4;
+  selection.currentColumn = 4;
   pass({0});
   EXPECT_EQ(screenRow(6, 65, 3), "64-") << "the volume panel holds its place";
-  sidePanelHold = 0;
-  currentColumn = 0;
+  interfaceTimers.sidePanelHold = 0;
+  selection.currentColumn = 0;
 }
 
 TEST_F(MainLoop, CursorItemFollowsTheCursor) {
-  currentPattern = 3;
-  currentLine = 5;
-  currentChannel = 2;
+  selection.currentPattern = 3;
+  selection.currentLine = 5;
+  selection.currentChannel = 2;
   cursorItem(-1).effect = 7;
   cursorItem(8).param = 9;
   EXPECT_EQ(tune.blocks[3]->at(5, 2).effect, 7);
   EXPECT_EQ(tune.blocks[3]->at(5, 8).param, 9);
-  currentPattern = 201;
+  selection.currentPattern = 201;
   cursorItem(0).instrument = 4;
   EXPECT_EQ(tune.trackRiff(1).at(5, 0).instrument, 4);
-  currentPattern = instrumentRiffSlot;
-  currentInstrument = 2;
+  selection.currentPattern = instrumentRiffSlot;
+  selection.currentInstrument = 2;
   tune.instrument(2).riff.reset();
   cursorItem(0).noteOctave = 0x31;  // no riff: a spare item takes the write
   EXPECT_EQ(cursorItem(0).noteOctave, 0);
   ASSERT_TRUE(ensureInstrumentRiff(tune.instrument(2)));
   cursorItem(1).effect = 3;
   EXPECT_EQ(tune.instrument(2).riff->at(5, 1).effect, 3);
-  newTune(false);
+  startNewTune(false);
 }
 
 }  // namespace

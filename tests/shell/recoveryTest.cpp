@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "app/fileCommands.h"
 #include "app/keyTable.h"
 #include "app/mainLoop.h"
 #include "app/recovery.h"
 #include "app/termination.h"
 #include "audio/audioOutput.h"
+#include "base/fileReading.h"
 #include "requester/fileRequester.h"
 #include "tests/keyScript.h"
 #include "tune/tuneFile.h"
@@ -33,7 +35,7 @@ constexpr KeyCode ctrlE = 0x1205;
 
 std::vector<uint8_t> fileBytes(const fs::path& path) {
   std::vector<uint8_t> bytes;
-  if (!readFileBytes(path.string(), bytes, 1 << 20)) bytes.clear();
+  if (!readRegularFile(path.string(), bytes, 1 << 20).ok()) bytes.clear();
   return bytes;
 }
 
@@ -293,7 +295,7 @@ TEST_F(Recovery, TheCopyTakesTheTunesOwnInstrumentWhileTheLibrarianPlaysAnother)
   setStartSound(own);
   own.nameLength = 3;
   std::copy_n("Own", 3, own.name);
-  Instrument& heard = tune.instrument(currentInstrument);
+  Instrument& heard = tune.instrument(selection.currentInstrument);
   heard.nameLength = 5;
   std::copy_n("Heard", 5, heard.name);
   instrumentOutForPreview = &own;
@@ -302,8 +304,8 @@ TEST_F(Recovery, TheCopyTakesTheTunesOwnInstrumentWhileTheLibrarianPlaysAnother)
   const std::vector<uint8_t> bytes = fileBytes(recoveryFilePath());
   auto copy = std::make_unique<Tune>();
   ASSERT_TRUE(readTuneImage(bytes.data(), bytes.size(), "", *copy).ok);
-  EXPECT_EQ(copy->instrument(currentInstrument).nameText(), "Own");
-  EXPECT_EQ(tune.instrument(currentInstrument).nameText(), "Heard") << "the preview goes on";
+  EXPECT_EQ(copy->instrument(selection.currentInstrument).nameText(), "Own");
+  EXPECT_EQ(tune.instrument(selection.currentInstrument).nameText(), "Heard") << "the preview goes on";
   EXPECT_EQ(own.nameText(), "Own");
 }
 

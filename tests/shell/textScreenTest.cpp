@@ -4,9 +4,10 @@
 
 #include <string>
 
+#include "app/mainLoop.h"
+#include "app/playback.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
-#include "app/hooks.h"
 #include "audio/playerClock.h"
 #include "replayer/replayer.h"
 #include "tests/keyScript.h"
@@ -17,18 +18,18 @@ using keyscript::screenRow;
 
 // Interface timer steps as the player clock makes them, one per call at the default divisor.
 void interfaceSteps(int count, bool fileCommand = false) {
-  clockEnabled = true;
-  playFlags = fileCommand ? playFlagFileCommand : 0;
-  for (int i = 0; i < count; ++i) playerClock();
-  playFlags = 0;
+  playerClock.clockEnabled = true;
+  replayer.playFlags = fileCommand ? playFlagFileCommand : 0;
+  for (int i = 0; i < count; ++i) playerClock.step();
+  replayer.playFlags = 0;
 }
 
 class TextScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     textScreen = TextScreen{};
-    statusMessageTimer = 0;
-    sidePanelHold = 0;
+    interfaceTimers.statusMessageTimer = 0;
+    interfaceTimers.sidePanelHold = 0;
     trackDisplayMaximised = false;
     buildSidePanels();
   }
@@ -51,7 +52,7 @@ TEST_F(TextScreenTest, StatusMessageIsCentredInItsField) {
     }
     EXPECT_EQ(textScreen.at(46, 1), 0) << "nothing left of the field";
     EXPECT_EQ(textScreen.at(67, 1), 0) << "nothing right of the field";
-    EXPECT_EQ(statusMessageTimer, 100);
+    EXPECT_EQ(interfaceTimers.statusMessageTimer, 100);
   }
 }
 
@@ -70,7 +71,7 @@ TEST_F(TextScreenTest, SecondMessageReplacesTheFirstAndGetsFullTime) {
   showStatusMessage("Bass-boost ON");
   interfaceSteps(60);
   showStatusMessage("CRT effect OFF");
-  EXPECT_EQ(statusMessageTimer, 100);
+  EXPECT_EQ(interfaceTimers.statusMessageTimer, 100);
   interfaceSteps(99);
   drawReplayerMarks();
   EXPECT_EQ(screenRow(1, 50, 14), "CRT effect OFF");
@@ -86,10 +87,10 @@ TEST_F(TextScreenTest, MessageShownAfterTheCountdownEndedIsNotBlanked) {
 
 TEST_F(TextScreenTest, SidePanelHoldRestoresTheLogoUnlessAFileCommandRuns) {
   showMasterVolumePanel(64);
-  EXPECT_EQ(sidePanelHold, 100);
+  EXPECT_EQ(interfaceTimers.sidePanelHold, 100);
   EXPECT_EQ(textScreen.at(63, 4), masterVolumePanel.cells[16]);
   interfaceSteps(100, true);
-  EXPECT_EQ(sidePanelHold, 100) << "a file command holds the panel";
+  EXPECT_EQ(interfaceTimers.sidePanelHold, 100) << "a file command holds the panel";
   interfaceSteps(100);
   drawReplayerMarks();
   for (int row = 0; row < sidePanelHeight; ++row) {

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/hooks.h"
+#include "app/playback.h"
 #include "app/input.h"
 #include "app/mainLoop.h"
 #include "app/recovery.h"

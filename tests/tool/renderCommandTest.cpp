@@ -45,9 +45,8 @@ class RenderCommandTest : public ::testing::Test {
   }
   void TearDown() override {
     std::filesystem::remove_all(directory);
-    tuneHooks = TuneHooks{};
-    clockEnabled = false;
-    newTune(false);
+    playerClock.clockEnabled = false;
+    resetTune();
   }
   std::string save(const char* name, bool legacy = false) {
     const std::string path = (directory / name).string();
@@ -109,20 +108,19 @@ TEST_F(RenderCommandTest, FramesAreWhatTheCallbackHandsTheDevice) {
   EXPECT_EQ(summary.frames, uint64_t(6 * 5 - 1) * period);
 
   // The same through the program's own path: start-up, load, F5, callback blocks of 1024.
-  tuneHooks = TuneHooks{};
-  tuneHooks.resetForNewTune = newTuneHook;
   FmChip chip(48000);
-  resetMidiOutput();
+  midiOutput.reset();
   startUpAudio();
-  startUpReplayer(&chip);
-  newTune(false);
-  clockEnabled = true;
-  bassBoostOn = true;
-  Replayer::stopAllSound();
+  replayer.startUp(&chip);
+  resetTune();
+  playerClock.clockEnabled = true;
+  outputStage.bassBoostOn = true;
+  replayer.stopAllSound();
   auto loaded = std::make_unique<Tune>();
   ASSERT_TRUE(loadTuneFile(tunePath, *loaded).ok);
   replaceTune(*loaded);
-  Replayer::startSong();
+  replayer.resetForNewTune();
+  replayer.startSong();
   std::vector<int16_t> device;
   std::vector<int16_t> block(2 * 1024);
   while (device.size() < summary.frames * 2) {
@@ -134,8 +132,8 @@ TEST_F(RenderCommandTest, FramesAreWhatTheCallbackHandsTheDevice) {
     const auto value = static_cast<int16_t>(bytes[44 + 2 * i] | bytes[45 + 2 * i] << 8);
     ASSERT_EQ(value, device[i]) << "sample " << i;
   }
-  bassBoostOn = false;
-  replayerChip = nullptr;
+  outputStage.bassBoostOn = false;
+  replayer.chip = nullptr;
 }
 
 TEST_F(RenderCommandTest, SecondsCapTheLength) {
@@ -179,7 +177,8 @@ TEST_F(RenderCommandTest, PerChannelFilesHoldOnlyTheirChannelAndTheSongPlaysTheS
 TEST_F(RenderCommandTest, ErrorsGiveTheLoaderMessageAndLeaveNoFile) {
   const std::string wavPath = (directory / "never.wav").string();
   EXPECT_EQ(render(renderOptions((directory / "missing.zav").string(), wavPath)), 1);
-  EXPECT_EQ(err.str(), "** ERROR: File not found or file error! **\n");
+  EXPECT_EQ(err.str(), "** ERROR: File not found or file error! ** (" +
+                          (directory / "missing.zav").string() + ": No such file or directory)\n");
   { std::ofstream((directory / "bad.zav").string()) << "ZAV by VOLKARA!!\x7f garbage"; }
   EXPECT_EQ(render(renderOptions((directory / "bad.zav").string(), wavPath)), 1);
   EXPECT_NE(err.str().find("** ERROR"), std::string::npos);

@@ -49,14 +49,14 @@ inline Render render(Tune& source, double seconds = 0, int loops = 1) {
       result.peak = std::max({result.peak, std::abs(int{left}), std::abs(int{right})});
     }
     result.end = song.end();
-    Replayer::stopAllSound();
-    replayerChip = nullptr;
+    replayer.stopAllSound();
+    replayer.chip = nullptr;
   }
   // The render leaves the replayer and the clock as a program that played; the next test starts
   // from a new program state.
-  tuneHooks = TuneHooks{};
-  clockEnabled = false;
+  playerClock.clockEnabled = false;
   newTune(false);
+  replayer.resetForNewTune();
   return result;
 }
 

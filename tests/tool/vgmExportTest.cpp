@@ -44,29 +44,29 @@ void logWrite(void* context, uint16_t reg, uint8_t value) {
 // then the callback's steps for each frame, for `frames` frames.
 std::vector<TimedWrite> chipWrites(const std::string& tunePath, uint64_t frames) {
   ChipLog log;
-  tuneHooks = TuneHooks{};
-  tuneHooks.resetForNewTune = newTuneHook;
   FmChip chip(48000);
-  registerTap = logWrite;
-  registerTapContext = &log;
-  resetMidiOutput();
+  replayer.registerTap = logWrite;
+  replayer.registerTapContext = &log;
+  midiOutput.reset();
   startUpAudio();
-  startUpReplayer(&chip);
+  replayer.startUp(&chip);
   newTune(false);
-  clockEnabled = true;
-  Replayer::stopAllSound();
+  replayer.resetForNewTune();
+  playerClock.clockEnabled = true;
+  replayer.stopAllSound();
   auto loaded = std::make_unique<Tune>();
   EXPECT_TRUE(loadTuneFile(tunePath, *loaded).ok);
   replaceTune(*loaded);
-  Replayer::startSong();
+  replayer.resetForNewTune();
+  replayer.startSong();
   for (log.frame = 0; log.frame < frames; ++log.frame) {
-    advanceClock();
+    playerClock.advanceFrame();
     int16_t left, right;
     produceFrame(&chip, left, right);
   }
-  registerTap = nullptr;
-  registerTapContext = nullptr;
-  replayerChip = nullptr;
+  replayer.registerTap = nullptr;
+  replayer.registerTapContext = nullptr;
+  replayer.chip = nullptr;
   return log.writes;
 }
 
@@ -201,10 +201,9 @@ class VgmExportTest : public ::testing::Test {
   }
   void TearDown() override {
     std::filesystem::remove_all(directory);
-    registerTap = nullptr;
-    tuneHooks = TuneHooks{};
-    clockEnabled = false;
-    newTune(false);
+    replayer.registerTap = nullptr;
+    playerClock.clockEnabled = false;
+    resetTune();
   }
   std::string save(const std::string& name, void (*build)(Tune&)) {
     auto t = std::make_unique<Tune>();
@@ -435,7 +434,8 @@ TEST_F(VgmExportTest, MidiInstrumentsAreLeftOutWithOneNotice) {
 TEST_F(VgmExportTest, FailuresSayWhyAndLeaveNoFile) {
   const std::string vgmPath = (directory / "never.vgm").string();
   EXPECT_EQ(render((directory / "missing.zav").string(), vgmPath, 1), 1);
-  EXPECT_EQ(err.str(), "** ERROR: File not found or file error! **\n");
+  EXPECT_EQ(err.str(), "** ERROR: File not found or file error! ** (" +
+                           (directory / "missing.zav").string() + ": No such file or directory)\n");
   { std::ofstream((directory / "bad.zav").string()) << "ZAV by VOLKARA!!\x7f garbage"; }
   EXPECT_EQ(render((directory / "bad.zav").string(), vgmPath, 1), 1);
   EXPECT_NE(err.str().find("** ERROR"), std::string::npos);

@@ -260,16 +260,15 @@ TEST(ForeignInstruments, OwnAndHscFormsReadIntoACopyOfTheBase) {
 class ForeignSound : public ::testing::Test {
  protected:
   void SetUp() override {
-    tuneHooks = TuneHooks{};
     reference = std::make_unique<FmChip>(48000);
     ours = std::make_unique<FmChip>(48000);
     // Both chips start from the replayer's start-up writes.
-    startUpReplayer(reference.get());
-    startUpReplayer(ours.get());
+    replayer.startUp(reference.get());
+    replayer.startUp(ours.get());
   }
   void TearDown() override {
-    replayChannels[0].instrument = nullptr;
-    startUpReplayer(nullptr);
+    replayer.channels[0].instrument = nullptr;
+    replayer.startUp(nullptr);
   }
 
   static void writeOperator(FmChip& chip, int slot, const Operator& op) {
@@ -294,10 +293,10 @@ class ForeignSound : public ::testing::Test {
                              static_cast<uint8_t>(0x20 | frequency >> 8 | octave << 2));
   }
   void playOurs(Instrument& instrument) {
-    replayChannels[0].instrument = &instrument;
-    Replayer::programInstrument(0);
-    replayChannels[0].retriggerPending = 1;
-    Replayer::noteOn(0, octave, note);
+    replayer.channels[0].instrument = &instrument;
+    replayer.programInstrument(0);
+    replayer.channels[0].retriggerPending = 1;
+    replayer.noteOn(0, octave, note);
   }
   static std::vector<int16_t> render(FmChip& chip) {
     std::vector<int16_t> frames;

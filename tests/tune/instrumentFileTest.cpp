@@ -135,11 +135,6 @@ TEST(InstrumentFile, SavesAndLoadsThroughFiles) {
   Instrument target;
   EXPECT_EQ(loadInstrumentFile(path, target).message, "Instrument loaded");
   tunetest::expectInstrumentsEqual(source, target, "file");
-  currentInstrument = 5;
-  ASSERT_TRUE(loadCurrentInstrument(path).ok);
-  tunetest::expectInstrumentsEqual(source, tune.instrument(5), "current instrument");
-  EXPECT_TRUE(saveCurrentInstrument((dir / "again.ins").string()).ok);
-  newTune(false);
   EXPECT_EQ(loadInstrumentFile((dir / "none.ins").string(), target).message,
             "** ERROR: File not found or file error! **");
   EXPECT_EQ(saveInstrumentFile((dir / "x" / "y.ins").string(), source).message,

@@ -1,32 +1,36 @@
 // The tune model: new tune, cleared instruments, audibility, riff memory and views, BPM.
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "tune/riffViews.h"
 #include "tune/tune.h"
 
 namespace {
-std::vector<std::string> statusMessages;
-std::vector<int> tickRates;
 std::vector<const Instrument*> releasedRiffs;
+
+// Stands for the replayer, which must hear of every riff before it is freed.
+class RiffReleaseRecorder final : public TuneListener {
+ public:
+  void instrumentRiffReleased(const Instrument& instrument) override {
+    releasedRiffs.push_back(&instrument);
+  }
+};
+RiffReleaseRecorder recorder;
 
 class TuneModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    statusMessages.clear();
-    tickRates.clear();
     releasedRiffs.clear();
-    tuneHooks.showStatusMessage = [](std::string_view text) { statusMessages.emplace_back(text); };
-    tuneHooks.setTickRate = [](int hertz) { tickRates.push_back(hertz); };
-    tuneHooks.releaseInstrumentRiff = [](const Instrument& i) { releasedRiffs.push_back(&i); };
+    previousListener = tuneListener;
+    tuneListener = &recorder;
     newTune(false);
   }
   void TearDown() override {
-    tuneHooks = TuneHooks{};
+    tuneListener = previousListener;
     newTune(false);
   }
+  TuneListener* previousListener = nullptr;
 };
 
 TEST_F(TuneModelTest, NewTuneResetsEverything) {
@@ -39,8 +43,8 @@ TEST_F(TuneModelTest, NewTuneResetsEverything) {
   tune.instrument(9).volume = 3;
   ensureInstrumentRiff(tune.instrument(9));
   ensureInstrumentRiff(tune.instrumentBuffer);
-  currentPattern = 203;
-  currentInstrument = 8;
+  selection.currentPattern = 203;
+  selection.currentInstrument = 8;
   setBpm(200);
 
   newTune(false);
@@ -55,11 +59,10 @@ TEST_F(TuneModelTest, NewTuneResetsEverything) {
   EXPECT_TRUE(isCleared(tune.instrument(9)));
   EXPECT_TRUE(isCleared(tune.instrumentBuffer));
   EXPECT_EQ(releasedRiffs.size(), 2u);
-  EXPECT_EQ(currentPattern, 0);
-  EXPECT_EQ(otherPattern, 200);
-  EXPECT_EQ(currentInstrument, 1);
-  EXPECT_EQ(statusMessages.back(), "50.0 Hertz");
-  EXPECT_EQ(tickRates.back(), 50);
+  EXPECT_EQ(selection.currentPattern, 0);
+  EXPECT_EQ(selection.otherPattern, 200);
+  EXPECT_EQ(selection.currentInstrument, 1);
+  EXPECT_EQ(bpmTickRate(tune.bpm), 50);
 
   const Instrument& start = tune.instrument(1);
   EXPECT_TRUE(isAudible(start));
@@ -80,32 +83,6 @@ TEST_F(TuneModelTest, NewTuneCanKeepInstruments) {
   newTune(true);
   EXPECT_EQ(tune.instrument(9).volume, 3);
   EXPECT_FALSE(tune.patterns[0].hasItems());
-}
-
-std::vector<std::string> questions;
-bool answer = false;
-
-TEST_F(TuneModelTest, ClearTuneAsksFirst) {
-  questions.clear();
-  tuneHooks.askYesNo = [](std::string_view question) {
-    questions.emplace_back(question);
-    return answer;
-  };
-  tune.patterns[1].at(0, 0).noteOctave = 0x31;
-  tune.instrument(4).volume = 9;
-  answer = false;
-  clearTuneCommand(false);
-  EXPECT_TRUE(tune.patterns[1].hasItems());
-  answer = true;
-  clearTuneCommand(true);
-  EXPECT_FALSE(tune.patterns[1].hasItems());
-  EXPECT_EQ(tune.instrument(4).volume, 9);
-  clearTuneCommand(false);
-  EXPECT_EQ(tune.instrument(4).volume, 64);
-  EXPECT_EQ(questions,
-            (std::vector<std::string>{"Do you REALLY want to clear all that hard work [y/n]?",
-                                      "Clear tune but leave instruments intact [y/n]?",
-                                      "Do you REALLY want to clear all that hard work [y/n]?"}));
 }
 
 TEST_F(TuneModelTest, ClearedInstrumentDefaults) {
@@ -137,7 +114,7 @@ TEST(Audibility, FollowsTheCarriersOfEachAlgorithm) {
   EXPECT_FALSE(isAudible(Instrument{}));
 }
 
-TEST_F(TuneModelTest, SetBpmClampsAndShowsTheTickRate) {
+TEST_F(TuneModelTest, SetBpmClampsAndGivesTheTickRate) {
   struct Case {
     int given, stored, rate;
     const char* text;
@@ -149,24 +126,24 @@ TEST_F(TuneModelTest, SetBpmClampsAndShowsTheTickRate) {
   for (const Case& c : cases) {
     setBpm(c.given);
     EXPECT_EQ(tune.bpm, c.stored);
-    EXPECT_EQ(tickRates.back(), c.rate);
-    EXPECT_EQ(statusMessages.back(), c.text);
+    EXPECT_EQ(bpmTickRate(tune.bpm), c.rate);
+    EXPECT_EQ(bpmHertzText(tune.bpm), c.text);
   }
 }
 
 TEST_F(TuneModelTest, LeavingAnEmptyInstrumentRiffFreesIt) {
-  currentInstrument = 5;
-  currentPattern = 12;
-  currentLine = 30;
+  selection.currentInstrument = 5;
+  selection.currentPattern = 12;
+  selection.currentLine = 30;
   toggleInstrumentRiffEdit();
-  ASSERT_EQ(currentPattern, instrumentRiffSlot);
+  ASSERT_EQ(selection.currentPattern, instrumentRiffSlot);
   ASSERT_TRUE(tune.instrument(5).riff);
   EXPECT_EQ(tune.blocks[instrumentRiffSlot], tune.instrument(5).riff.get());
-  EXPECT_EQ(currentLine, 0);
+  EXPECT_EQ(selection.currentLine, 0);
 
   toggleInstrumentRiffEdit();
-  EXPECT_EQ(currentPattern, 12);
-  EXPECT_EQ(currentLine, 30);
+  EXPECT_EQ(selection.currentPattern, 12);
+  EXPECT_EQ(selection.currentLine, 30);
   EXPECT_EQ(tune.blocks[instrumentRiffSlot], nullptr);
   EXPECT_FALSE(tune.instrument(5).riff);
   ASSERT_EQ(releasedRiffs.size(), 1u);
@@ -176,22 +153,22 @@ TEST_F(TuneModelTest, LeavingAnEmptyInstrumentRiffFreesIt) {
   toggleInstrumentRiffEdit();
   tune.blocks[instrumentRiffSlot]->at(2, 0).effect = 3;
   toggleRiffDisplay();
-  EXPECT_EQ(currentPattern, 12);
+  EXPECT_EQ(selection.currentPattern, 12);
   EXPECT_TRUE(tune.instrument(5).riff);
 }
 
 TEST_F(TuneModelTest, RiffToggleSwapsWithThePartnerAndLeaveReturns) {
-  currentPattern = 7;
-  currentLine = 9;
+  selection.currentPattern = 7;
+  selection.currentLine = 9;
   toggleRiffDisplay();
-  EXPECT_EQ(currentPattern, 200);
-  EXPECT_EQ(currentLine, 0);
-  EXPECT_EQ(otherPattern, 7);
+  EXPECT_EQ(selection.currentPattern, 200);
+  EXPECT_EQ(selection.currentLine, 0);
+  EXPECT_EQ(selection.otherPattern, 7);
   leaveRiffView();
-  EXPECT_EQ(currentPattern, 7);
-  EXPECT_EQ(currentLine, 9);
+  EXPECT_EQ(selection.currentPattern, 7);
+  EXPECT_EQ(selection.currentLine, 9);
   leaveRiffView();  // not in a riff view: nothing moves
-  EXPECT_EQ(currentPattern, 7);
+  EXPECT_EQ(selection.currentPattern, 7);
 }
 
 TEST(InstrumentCopy, CopiesTheRiffAndReplaceMovesIt) {

@@ -1,0 +1,7 @@
+// The audio state lock.
+#include "base/audioStateLock.h"
+
+std::recursive_mutex& audioStateMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
