@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,6 +192,17 @@ void loadTuneCommand(uint16_t useSystemDialog) {
     return;
   }
   loadChosenTune(filePathBuffer);
+}
+
+void loadTuneFile(std::string_view path) {
+  stopAllSound();
+  setTrackDisplayMaximised(false);
+  std::error_code failed;
+  std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(path), failed);
+  const std::string chosen = failed ? std::string(path) : full.lexically_normal().string();
+  takeChosenPath(chosen);
+  showTuneFileName(pathFileName(chosen));
+  loadChosenTune(chosen);
 }
 
 void saveTuneCommand(uint16_t legacy) {

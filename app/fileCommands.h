@@ -30,6 +30,10 @@ void clearTuneCommand(uint16_t keepInstruments);
 // CTRL-L (param 0: the text requester), CTRL-O and the click on the file name box (param 1: the
 // system's open dialog). Stops playback; a file that fails to load leaves the tune as it was.
 void loadTuneCommand(uint16_t useSystemDialog);
+// The tune named on the command line (relative to the working directory), loaded as a file
+// chosen with CTRL-L is: the same reader, messages and errors, its name in the file name box, and
+// the requester then opens in its folder. The working directory stays as it is.
+void loadTuneFile(std::string_view path);
 // CTRL-S (param 0) and CTRL-E (param 1: the legacy form). Without Shift: quick save to the
 // remembered path when that file is still there, else the system's save dialog; with Shift the
 // text requester. Asks before overwriting a file it did not save itself.

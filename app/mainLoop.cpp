@@ -34,6 +34,7 @@
 bool keepRunning = true;
 char startupDirectory[512] = {};
 std::vector<uint8_t> scratchBuffer;
+std::string startupTunePath;
 
 namespace {
 std::unique_ptr<FmChip> chip;
@@ -127,6 +128,7 @@ bool setUpMainLoop() {
     AudioStateLock lock;
     replayer.masterVolume = 64;
   }
+  if (!startupTunePath.empty()) loadTuneFile(startupTunePath);
   return true;
 }
 

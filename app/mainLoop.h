@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/keyboard.h"
@@ -10,6 +11,8 @@
 extern bool keepRunning;  // cleared only by the exit question
 extern char startupDirectory[512];
 extern std::vector<uint8_t> scratchBuffer;  // work buffer of the file code, one user at a time
+// The tune named on the command line, loaded once the splash is gone; empty for a new tune.
+extern std::string startupTunePath;
 
 inline constexpr uint16_t scratchBufferSize = 65535;
 
@@ -19,7 +22,7 @@ void createChip();
 void setClockEnabled(bool enabled);
 // Set-up, splash, the loop until the exit question is answered yes, then silence.
 void runMainLoop();
-// The set-up up to and including the splash's key.
+// The set-up up to and including the splash's key, and the tune of the command line.
 bool setUpMainLoop();
 void mainLoopPass();
 // Connects the input functions to the editors (mouse targets), the replayer's marks and MIDI input,

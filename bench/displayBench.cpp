@@ -52,17 +52,21 @@ void drawEditingScreen() {
 // Opens the path at the size the program would take. The CRT pass needs a window 600 pixels high,
 // which a screen of 1000 x 1000 or more gives.
 bool openPath(benchmark::State& state, bool (*open)(), bool crt) {
+  // The video subsystem stays up from the first benchmark to the end: brought down and up again
+  // between windows, it now and then reported no desktop size, and the window came out small.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0 || !open()) {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_Init(SDL_INIT_VIDEO) != 0) {
+    state.SkipWithError("no display");
+    return false;
+  }
+  if (!open()) {
     state.SkipWithError("no display for this path");
-    SDL_Quit();
     return false;
   }
   crtEffectOn = crt;
   if (crt && windowHeight < 600) {
     state.SkipWithError("the window is under 600 pixels high: no CRT pass");
     closeDisplay();
-    SDL_Quit();
     return false;
   }
   redrawWholePicture();
@@ -73,7 +77,6 @@ void closePath(benchmark::State& state) {
   state.counters["width"] = windowWidth;
   state.counters["height"] = windowHeight;
   closeDisplay();
-  SDL_Quit();
 }
 
 void presentEveryCell(benchmark::State& state, bool (*open)(), bool crt) {

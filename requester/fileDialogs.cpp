@@ -78,13 +78,6 @@ void whileOpen() {
   if (dialogPlatform.whileDialogOpen) dialogPlatform.whileDialogOpen();
 }
 
-// The new path goes into the buffer; the requester then browses its directory.
-void takePath(const std::string& path) {
-  std::memcpy(filePathBuffer, path.c_str(), path.size() + 1);
-  const size_t separator = path.find_last_of('/');
-  pathEnd = separator == std::string::npos ? 0 : separator;
-}
-
 bool runDialog(bool save, int kind) {
   const DialogTool tool = findDialogTool();
   if (tool == DialogTool::none) {
@@ -101,11 +94,10 @@ bool runDialog(bool save, int kind) {
   discardInput();
   const std::string choice =
       result.ran && result.exitStatus == 0 ? dialogChoice(result.output, save, kind) : "";
-  if (choice.empty()) {
+  if (choice.empty() || !takeChosenPath(choice)) {
     std::memcpy(filePathBuffer, saved, filePathCapacity);
     return false;
   }
-  takePath(choice);
   return true;
 }
 }  // namespace
@@ -294,8 +286,7 @@ bool typeSaveFileName(int kind) {
   while (editTextInput(layout, name) != 0) {
     std::string path = name[0] == '/' ? name : std::string(startupDirectory) + "/" + name;
     path = dialogChoice(path, true, kind);
-    if (path.empty()) continue;
-    takePath(path);
+    if (path.empty() || !takeChosenPath(path)) continue;
     return true;
   }
   return false;

@@ -273,6 +273,15 @@ bool chooseFile(int kind) {
   return chosen;
 }
 
+bool takeChosenPath(std::string_view path) {
+  if (path.size() >= filePathCapacity) return false;
+  std::memcpy(filePathBuffer, path.data(), path.size());
+  filePathBuffer[path.size()] = '\0';
+  const size_t separator = path.find_last_of('/');
+  pathEnd = separator == std::string_view::npos ? 0 : separator;
+  return true;
+}
+
 bool confirmOverwrite(const char* path) {
   // Without blocking: a named pipe would otherwise wait here for a writer.
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);

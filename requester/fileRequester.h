@@ -64,5 +64,9 @@ inline constexpr std::string_view overwriteQuestion = "File already exists.  OVE
 // True when path names no readable file, or when the user answers yes.
 bool confirmOverwrite(const char* path);
 
+// A full path chosen elsewhere (a dialog, the command line) goes into filePathBuffer, and the
+// requester then browses its directory. False, with nothing changed, when it does not fit.
+bool takeChosenPath(std::string_view path);
+
 // The text after the last separator of a path.
 std::string_view pathFileName(std::string_view path);

@@ -9,6 +9,7 @@ packages=(
   librtmidi-dev libjack-jackd2-dev jackd2
   xvfb xdotool x11-utils python3 libgl1-mesa-dri libglx-mesa0
   zenity sox
+  desktop-file-utils libxml2-utils shared-mime-info
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // zavtool: the command-line companion of the tracker.
 #include <CLI/CLI.hpp>
 
+#include "base/version.h"
 #include "tool/chipCommand.h"
 #include "tool/fileCommands.h"
 #include "tool/makeCommands.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv) {
   CLI::App app("zavtool: the command-line companion of the ZAV tracker", "zavtool");
+  app.set_version_flag("--version", versionLine(), "Print the version and exit");
   app.require_subcommand(1);
   int exitStatus = 0;
   addChipCommand(app, exitStatus);

@@ -32,8 +32,8 @@ def fixture_tune(speed):
 
 
 class FileSession(Session):
-    def __init__(self, zav, check, env=None):
-        super().__init__(zav, check, False, env)
+    def __init__(self, zav, check, env=None, args=()):
+        super().__init__(zav, check, False, env, args=args)
         self.dir = self.tmp.name  # zav's working directory
 
     def path(self, name):
