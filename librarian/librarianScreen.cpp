@@ -19,6 +19,7 @@
 #include "editors/textInput.h"
 #include "librarian/bank.h"
 #include "replayer/replayer.h"
+#include "tune/edits.h"
 #include "tune/foreignInstruments.h"
 
 LibrarianState librarian;
@@ -392,7 +393,9 @@ void openInstrumentLibrary(uint16_t) {
     AudioStateLock lock;
     replayer.playFlags |= playFlagFullScreenView;
   }
+  InstrumentTake take;
   runLibrarian();
+  take.finish(stepName::instrumentLoad);
   {
     AudioStateLock lock;
     replayer.playFlags &= static_cast<uint16_t>(~playFlagFullScreenView);

@@ -12,6 +12,9 @@
 #include "app/undoCommands.h"
 #include "tests/editors/editorTestUtil.h"
 #include "tests/editors/patternTestUtil.h"
+#include "editors/descriptionEditor.h"
+#include "editors/instrumentCommands.h"
+#include "editors/instrumentEditor.h"
 #include "tune/edits.h"
 #include "tune/tuneFile.h"
 
@@ -19,7 +22,7 @@ namespace {
 
 using namespace patternTest;
 
-constexpr KeyCode ctrlZ = 0x2C1A, ctrlY = 0x1519;
+constexpr KeyCode ctrlZ = 0x2C1A, ctrlY = 0x1519, ctrlC = 0x2E03, ctrlV = 0x2F16;
 
 // A deep copy of the live tune's content.
 std::unique_ptr<Tune> snapshot() {
@@ -66,6 +69,26 @@ class UndoFixture : public PatternEditorFixture {
 
 void typeKeys(std::string_view characters) {
   for (char c : characters) dispatchMainKey(static_cast<uint8_t>(c));
+}
+
+// Keys for a prompt or a key loop of the command, then the command's key.
+void pressWithScript(KeyCode key, std::initializer_list<KeyCode> script) {
+  for (KeyCode k : script) scriptedKeys.push_back(k);
+  dispatchMainKey(key);
+}
+
+void focusInstrumentEditor(int item) {
+  switchEditor(instrumentEditor);
+  instrumentItem = static_cast<uint16_t>(item);
+}
+
+void setUpInstrument(int number) {
+  Instrument& instrument = tune.instrument(number);
+  instrument.operators[0].multiplier = 3;
+  instrument.operators[1].volume = 50;
+  instrument.feedback[0] = 5;
+  ensureInstrumentRiff(instrument);
+  instrument.riff->at(2, 0) = PatternItem{0x35, 0, 0, 0};
 }
 
 void fillPattern(int block) {
@@ -159,6 +182,108 @@ const std::vector<EditCase>& editCases() {
          dispatchMainKey(ctrlT);
        },
        "Undo: clear tune"},
+      {"instrument item",
+       [] { focusInstrumentEditor(5); },  // scale level 0-3
+       [] { dispatchMainKey(rightKey); }, "Undo: instr. item"},
+      {"typed instrument value",
+       [] { focusInstrumentEditor(6); },
+       [] { pressWithScript(enterKey, {charKey('4'), charKey('2'), enterKey}); },
+       "Undo: instr. item"},
+      {"instrument name, typed as one step",
+       [] {
+         focusInstrumentEditor(0);
+         nameEditing = true;
+         nameCursor = 1;
+       },
+       [] {
+         dispatchMainKey(charKey('a'));
+         dispatchMainKey(charKey('b'));
+         dispatchMainKey(backspaceKey);
+         dispatchMainKey(charKey('c'));
+       },
+       "Undo: name"},
+      {"operator paste",
+       [] {
+         setUpInstrument(1);
+         focusInstrumentEditor(0);
+         dispatchMainKey(ctrlC);
+         instrumentItem = 12;
+       },
+       [] { dispatchMainKey(ctrlV); }, "Undo: operator paste"},
+      {"instrument copy",
+       [] {
+         setUpInstrument(1);
+         focusInstrumentEditor(0);
+       },
+       [] { dispatchMainKey(f3Key); }, "Undo: instr. copy"},
+      {"instrument paste",
+       [] {
+         setUpInstrument(1);
+         focusInstrumentEditor(0);
+         dispatchMainKey(f3Key);
+         selection.currentInstrument = 4;
+       },
+       [] { dispatchMainKey(f4Key); }, "Undo: instr. paste"},
+      {"instrument wipe",
+       [] {
+         setUpInstrument(1);
+         focusInstrumentEditor(0);
+       },
+       [] { pressWithScript(deleteKey, {yKey}); }, "Undo: instr. wipe"},
+      {"instrument riff note",
+       [] {
+         focusInstrumentEditor(0);
+         dispatchMainKey(ctrlR);  // into the riff, in the pattern editor
+         selection.currentLine = 5;
+       },
+       [] { typeKeys("e"); }, "Undo: note entry"},
+      {"instrument taken from a preview",
+       [] { setUpInstrument(2); selection.currentInstrument = 2; },
+       [] {
+         InstrumentTake take;
+         {
+           AudioStateLock lock;
+           tune.instrument(2).operators[3].attack = 9;
+           dropInstrumentRiff(tune.instrument(2));
+         }
+         take.finish(stepName::instrumentLoad);
+       },
+       "Undo: instr. load"},
+      {"order value",
+       [] {
+         switchEditor(orderEditor);
+         tune.orderList.length = 3;
+       },
+       [] { dispatchMainKey(rightKey); }, "Undo: order edit"},
+      {"order insert",
+       [] {
+         switchEditor(orderEditor);
+         tune.orderList.length = 3;
+         tune.orderList.entries = {1, 2, 3};
+         selection.orderPosition = 1;
+       },
+       [] { dispatchMainKey(insertKey); }, "Undo: order insert"},
+      {"order delete",
+       [] {
+         switchEditor(orderEditor);
+         tune.orderList.length = 3;
+         tune.orderList.entries = {1, 2, 3};
+       },
+       [] { dispatchMainKey(deleteKey); }, "Undo: order delete"},
+      {"jump marker",
+       [] {
+         switchEditor(orderEditor);
+         tune.orderList.length = 3;
+         selection.orderPosition = 2;
+       },
+       [] { dispatchMainKey(backslashKey); }, "Undo: jump marker"},
+      {"description, typed as one step",
+       [] { descriptionCursor = DescriptionCursor{3, 10}; },
+       [] {
+         pressWithScript(ctrlD, {charKey('H'), charKey('i'), backspaceKey, insertKey,
+                                 charKey('o'), escKey});
+       },
+       "Undo: description"},
   };
   return cases;
 }
@@ -201,6 +326,17 @@ TEST_F(UndoFixture, EmptyHistorySaysSoAndChangesNothing) {
   dispatchMainKey(ctrlY);
   EXPECT_EQ(statusText(), nothingToRedoMessage);
   expectSameTune(*before, "after undo and redo of nothing");
+
+  // A loaded tune starts a fresh history: the tune it replaced is not reached by undo.
+  typeKeys("qwe");
+  auto loaded = std::make_unique<Tune>();
+  loaded->patterns[3].at(0, 0) = PatternItem{0x41, 1, 0, 0};
+  adoptLoadedTune(*loaded);
+  const auto afterLoad = snapshot();
+  EXPECT_FALSE(tuneModified());
+  dispatchMainKey(ctrlZ);
+  EXPECT_EQ(statusText(), nothingToUndoMessage);
+  expectSameTune(*afterLoad, "after an undo following the load");
 }
 
 TEST_F(UndoFixture, UndoPutsTheCursorBackWhereTheNoteWent) {
