@@ -57,21 +57,36 @@ void finishFrame(BassBoostFilter& filter, bool boost, int16_t& left, int16_t& ri
   right = toSample(r);
 }
 
+void produceFrames(FmChip* chip, int16_t* frames, int count) {
+  if (chip) {
+    chip->generate(frames, static_cast<size_t>(count));
+  } else {
+    std::fill(frames, frames + 2 * count, int16_t{0});
+  }
+  for (int i = 0; i < count; ++i) {
+    int16_t& left = frames[2 * i];
+    int16_t& right = frames[2 * i + 1];
+    finishFrame(outputStage.bassBoost, outputStage.bassBoostOn, left, right);
+    if (replayer.speedCounter != 0 && wavRecordingArmed()) appendRecordedFrame(left, right);
+  }
+}
+
 void produceFrame(FmChip* chip, int16_t& left, int16_t& right) {
-  left = right = 0;
-  if (chip) chip->sample(left, right);
-  finishFrame(outputStage.bassBoost, outputStage.bassBoostOn, left, right);
-  if (replayer.speedCounter != 0 && wavRecordingArmed()) appendRecordedFrame(left, right);
+  int16_t frame[2];
+  produceFrames(chip, frame, 1);
+  left = frame[0];
+  right = frame[1];
 }
 
 void audioCallback(int16_t* frames, int frameCount) {
   std::lock_guard<std::recursive_mutex> lock(audioStateMutex());
-  for (int i = 0; i < frameCount; ++i) {
+  for (int i = 0; i < frameCount;) {
     playerClock.advanceFrame();
-    int16_t left = 0, right = 0;
-    produceFrame(replayer.chip, left, right);
-    frames[2 * i] = left;
-    frames[2 * i + 1] = right;
+    // The frames up to the next player clock call tick nothing, so the chip renders them at once.
+    const int count = std::min(frameCount - i, 1 + std::max(playerClock.samplesToTick, 0));
+    playerClock.samplesToTick -= count - 1;
+    produceFrames(replayer.chip, frames + 2 * i, count);
+    i += count;
   }
 }
 

@@ -37,6 +37,9 @@ void finishFrame(BassBoostFilter& filter, bool boost, int16_t& left, int16_t& ri
 // must have been advanced for the frame first (PlayerClock::advanceFrame). Without a chip the frame
 // is silence.
 void produceFrame(FmChip* chip, int16_t& left, int16_t& right);
+// The same for count frames (interleaved, left first) in which the player clock does not tick
+// after the first: the chip renders them in one block.
+void produceFrames(FmChip* chip, int16_t* frames, int count);
 
 // What the audio device's callback calls: fills frameCount interleaved stereo frames (left first)
 // from the replayer's chip, holding the audio state lock for the whole block.

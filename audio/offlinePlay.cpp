@@ -1,6 +1,8 @@
 // Offline play: the start as the program does it, and the frame loop's end rules.
 #include "audio/offlinePlay.h"
 
+#include <algorithm>
+
 #include "audio/audioOutput.h"
 #include "audio/playerClock.h"
 #include "replayer/midiOutput.h"
@@ -52,4 +54,13 @@ bool SongFrames::next() {
   }
   ++frames_;
   return true;
+}
+
+uint64_t SongFrames::takeQuietFrames(uint64_t most) {
+  // A frame without a tick changes nothing that ends the song.
+  const uint64_t quiet =
+      std::min({most, static_cast<uint64_t>(std::max(playerClock.samplesToTick, 0)), capFrames_ - frames_});
+  playerClock.samplesToTick -= static_cast<int>(quiet);
+  frames_ += quiet;
+  return quiet;
 }

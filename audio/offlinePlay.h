@@ -32,6 +32,10 @@ class SongFrames {
   // True when the frame belongs to the song; the caller then produces it. False when the song
   // ended before it (end() says why): the writes of that frame's tick sound in no frame.
   bool next();
+  // After a next() that gave true: takes up to most of the frames right after that one in which
+  // the player clock does not tick, so that they play as that frame does, and returns how many.
+  // They belong to the song; the caller produces them with it in one block.
+  uint64_t takeQuietFrames(uint64_t most);
   // Frames that belong to the song so far.
   uint64_t frames() const { return frames_; }
   RenderEnd end() const { return end_; }

@@ -7,6 +7,7 @@
 // its cache stale. computeOutput reads the settings themselves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct FmChip;
@@ -160,9 +161,18 @@ struct FmChip {
   void reset(int32_t rate);
   void writeRegister(uint16_t reg, uint8_t value);
   void sample(int16_t& left, int16_t& right);
+  // count output frames into frames[2 i] (left) and frames[2 i + 1] (right): exactly what count
+  // calls of sample give, computed many native frames at a time with the channels side by side.
+  // The callers that render between register writes (the audio callback, the renderers) use it.
+  void generate(int16_t* frames, size_t count);
   void generateFrame();
 
  private:
+  // count native frames, interleaved as above, as count calls of generateFrame would make them.
+  void generateFrames(int16_t* frames, int count);
+  // The longest run of native frames from now on (at most count) in which no operator setting
+  // and no oscillator changes, played in one pass; returns its length.
+  int playSegment(int16_t* frames, int count);
   void updateVibratoOffsets();
   void updatePhaseIncrement(FmOperator& op);
   void writeConnectionSelect(uint8_t value);

@@ -44,16 +44,70 @@ void FmChip::generateFrame() {
   }
 }
 
+namespace {
+// Linear interpolation between the two newest native frames, weighted by how far the resampling
+// position has come.
+int16_t interpolate(int16_t current, int16_t previous, int32_t newer, int32_t rate) {
+  return static_cast<int16_t>((current * newer + previous * (rate - newer)) / rate);
+}
+}  // namespace
+
 void FmChip::sample(int16_t& left, int16_t& right) {
   while (rateAccumulator >= outputRate) {
     generateFrame();
     rateAccumulator -= outputRate;
   }
-  // Linear interpolation between the two newest native frames; the output lags by up to one
-  // native frame.
-  const int32_t newer = rateAccumulator;
-  const int32_t older = outputRate - rateAccumulator;
-  left = static_cast<int16_t>((currentLeft * newer + previousLeft * older) / outputRate);
-  right = static_cast<int16_t>((currentRight * newer + previousRight * older) / outputRate);
+  // The output lags by up to one native frame.
+  left = interpolate(currentLeft, previousLeft, rateAccumulator, outputRate);
+  right = interpolate(currentRight, previousRight, rateAccumulator, outputRate);
   rateAccumulator += nativeRate;
+}
+
+void FmChip::generate(int16_t* frames, size_t count) {
+  // The native frames of a pass follow the two newest ones, so that frame i of the pass has its
+  // predecessor at i - 1 whichever pass made it.
+  constexpr int passFrames = 1024;
+  int16_t native[2 * (passFrames + 2)];
+  while (count > 0) {
+    // How many output frames the next pass of native frames serves.
+    int32_t position = rateAccumulator;
+    int needed = 0;
+    size_t served = 0;
+    while (served < count) {
+      int32_t after = position;
+      int more = 0;
+      while (after >= outputRate && needed + more < passFrames) {
+        after -= outputRate;
+        ++more;
+      }
+      if (after >= outputRate) break;
+      needed += more;
+      position = after + nativeRate;
+      ++served;
+    }
+    if (served == 0) {
+      // At a very low output rate one output frame spans more than a pass: make a pass of native
+      // frames on the way to it.
+      generateFrames(native, passFrames);
+      rateAccumulator -= passFrames * outputRate;
+      continue;
+    }
+    native[0] = previousLeft;
+    native[1] = previousRight;
+    native[2] = currentLeft;
+    native[3] = currentRight;
+    generateFrames(native + 4, needed);
+    int16_t* newest = native + 2;
+    for (size_t i = 0; i < served; ++i) {
+      while (rateAccumulator >= outputRate) {
+        rateAccumulator -= outputRate;
+        newest += 2;
+      }
+      frames[0] = interpolate(newest[0], newest[-2], rateAccumulator, outputRate);
+      frames[1] = interpolate(newest[1], newest[-1], rateAccumulator, outputRate);
+      frames += 2;
+      rateAccumulator += nativeRate;
+    }
+    count -= served;
+  }
 }

@@ -48,6 +48,16 @@ constexpr uint16_t expTable[256] = {
 // clang-format on
 
 namespace {
+constexpr MantissaTable buildMantissaTable() {
+  MantissaTable table{};
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint16_t>(expTable[i] + 1024);
+  return table;
+}
+}  // namespace
+
+constinit const MantissaTable mantissaTable = buildMantissaTable();
+
+namespace {
 constexpr uint16_t keyScaleBase[16] = {0,  32, 40, 45, 48, 51, 53, 55,
                                        56, 58, 59, 60, 61, 62, 63, 64};
 
@@ -130,16 +140,46 @@ constexpr WaveformTable buildWaveformTable() {
 constinit const WaveformTable waveformTable = buildWaveformTable();
 
 namespace {
+constexpr int linearOf(int m) {
+  return ((expTable[m & 0xFF] + 1024) >> (m >> 8)) * 2;
+}
+
 constexpr LinearTable buildLinearTable() {
   LinearTable table{};
-  for (int m = 0; m <= linearTableSilent; ++m) {
-    table[m] = static_cast<uint16_t>(((expTable[m & 0xFF] + 1024) >> (m >> 8)) * 2);
-  }
+  for (int m = 0; m <= linearTableSilent; ++m) table[m] = static_cast<uint16_t>(linearOf(m));
   return table;
 }
 }  // namespace
 
 constinit const LinearTable linearTable = buildLinearTable();
+
+namespace {
+constexpr WaveformIndexTable buildWaveformIndexTable() {
+  WaveformIndexTable table{};
+  for (int waveform = 0; waveform < 8; ++waveform) {
+    for (int x = 0; x < 1024; ++x) {
+      const uint16_t entry = waveformEntry(waveform, x);
+      const int m = entry & (waveformNegative - 1);
+      table[waveform * 1024 + x] =
+          static_cast<uint16_t>(m + ((entry & waveformNegative) ? signedLinearHalf : 0));
+    }
+  }
+  return table;
+}
+
+constexpr SignedLinearTable buildSignedLinearTable() {
+  SignedLinearTable table{};
+  for (int i = 0; i < signedLinearHalf; ++i) {
+    const int v = linearOf(i < linearTableSilent ? i : linearTableSilent);
+    table[i] = static_cast<int16_t>(v);
+    table[signedLinearHalf + i] = static_cast<int16_t>(~v);
+  }
+  return table;
+}
+}  // namespace
+
+constinit const WaveformIndexTable waveformIndexTable = buildWaveformIndexTable();
+constinit const SignedLinearTable signedLinearTable = buildSignedLinearTable();
 
 const uint16_t envelopePatterns[4][8] = {
     {1, 0, 1, 0, 1, 0, 1, 0},

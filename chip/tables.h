@@ -7,6 +7,9 @@
 
 extern const uint16_t logSineTable[256];
 extern const uint16_t expTable[256];
+// expTable with the implicit 1024 added: the mantissa of 2^-x for the low byte of an attenuation.
+using MantissaTable = std::array<uint16_t, 256>;
+extern const MantissaTable mantissaTable;
 
 // Every waveform over one period of phase index (ten bits): the log attenuation in bits 0-14 and
 // the sign in bit 15, so the operator step reads its waveform with one load.
@@ -20,6 +23,21 @@ extern const WaveformTable waveformTable;
 inline constexpr int linearTableSilent = 11 * 256;
 using LinearTable = std::array<uint16_t, linearTableSilent + 1>;
 extern const LinearTable linearTable;
+
+// The block renderer's form of the two tables above: a waveform entry is an index into the signed
+// linear table, the log attenuation plus signedLinearHalf on the negative half, and the signed
+// linear table holds each sample with its sign, padded so that an attenuation of up to
+// linearTableSilent can be added to any waveform entry without a clamp. Each table has a spare
+// entry at its end, so that a 32-bit load at any index stays inside.
+inline constexpr int largestWaveformAttenuation = 511 << 3;  // the sawtooth's far end
+inline constexpr int signedLinearHalf = 6912;
+static_assert(signedLinearHalf > largestWaveformAttenuation + linearTableSilent);
+// Row 8 is all zeros: with the attenuation at linearTableSilent it plays an operator that is off.
+inline constexpr int silentWaveformRow = 8;
+using WaveformIndexTable = std::array<uint16_t, 9 * 1024 + 1>;
+extern const WaveformIndexTable waveformIndexTable;
+using SignedLinearTable = std::array<int16_t, 2 * signedLinearHalf + 1>;
+extern const SignedLinearTable signedLinearTable;
 
 // Indexed by (block << 4) | (frequencyNumber >> 6); in envelope steps before the key scale shift.
 using KeyScaleTable = std::array<uint16_t, 128>;

@@ -133,7 +133,7 @@ void renderChipScript(const ChipScript& script, int32_t rate, const FrameSink& s
     uint64_t left = command.count;
     while (left > 0) {
       const size_t frames = left < blockFrames ? static_cast<size_t>(left) : blockFrames;
-      for (size_t i = 0; i < frames; ++i) chip->sample(block[2 * i], block[2 * i + 1]);
+      chip->generate(block, frames);
       sink(block, frames);
       left -= frames;
     }

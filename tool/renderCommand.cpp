@@ -282,19 +282,29 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
   SongFrames song(options.loops, capFrames,
                   capFrames < sizeLimitFrames ? RenderEnd::secondsCap : RenderEnd::sizeLimit);
   RenderSummary summary;
+  // A frame and the frames after it that tick nothing play as one block.
+  constexpr int blockFrames = 1024;
+  int16_t block[2 * blockFrames];
   while (song.next()) {
-    int16_t left = 0, right = 0;
-    produceFrame(chip.get(), left, right);
-    summary.peak = std::max({summary.peak, std::abs(int{left}), std::abs(int{right})});
-    outputs[0]->put(left, right);
+    const uint64_t before = song.frames() - 1;
+    const int count = 1 + static_cast<int>(song.takeQuietFrames(blockFrames - 1));
+    produceFrames(chip.get(), block, count);
+    for (int i = 0; i < count; ++i) {
+      const int16_t left = block[2 * i];
+      const int16_t right = block[2 * i + 1];
+      summary.peak = std::max({summary.peak, std::abs(int{left}), std::abs(int{right})});
+      outputs[0]->put(left, right);
+    }
     if (options.perChannel) {
       for (int n = 0; n < replayChannelCount; ++n) {
-        split->chips[n]->sample(left, right);
-        finishFrame(split->filters[n], outputStage.bassBoostOn, left, right);
-        outputs[1 + n]->put(left, right);
+        split->chips[n]->generate(block, static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+          finishFrame(split->filters[n], outputStage.bassBoostOn, block[2 * i], block[2 * i + 1]);
+          outputs[1 + n]->put(block[2 * i], block[2 * i + 1]);
+        }
       }
     }
-    if (song.frames() % framesPerFlush == 0) {
+    if (song.frames() / framesPerFlush != before / framesPerFlush) {
       for (auto& output : outputs) output->flush();
       if (options.progress) drawProgress(err, progressFraction(options, song.frames()), song.frames());
     }

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""The chip model old and new, side by side in one run.
+
+Builds bench/chipWorkloads.cpp twice with the same compiler and flags: against the chip of an
+older commit (taken with git archive into a folder outside the repository) and against this
+tree's chip. Then runs the three workloads in interleaved rounds (old, new, new, old, ...),
+takes the median CPU time of each, checks that both give the same frames (hash), and counts the
+instructions per native frame with callgrind. With --render it also times `zavtool render` of the
+dense benchmark tune (written by zavdensetune) from a build folder, by the child's CPU time.
+
+  python3 bench/chipCompare.py [--old COMMIT] [--rounds N] [--seconds S]
+                               [--callgrind-seconds S] [--render BUILD] [--render-rounds N]
+
+Prints a Markdown table; the figures in docs/performance.md come from it.
+"""
+import argparse
+import os
+import re
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+WORKLOADS = ["held", "fourop", "retrigger"]
+NATIVE_RATE = 49716
+
+
+def run(args, **kwargs):
+    return subprocess.run(args, check=True, text=True, capture_output=True, **kwargs)
+
+
+def build_workloads(source_root, out_path):
+    compiler = os.environ.get("CXX", "c++")
+    sources = sorted(
+        os.path.join(source_root, "chip", name)
+        for name in os.listdir(os.path.join(source_root, "chip"))
+        if name.endswith(".cpp"))
+    run([compiler, "-O2", "-g", "-DNDEBUG", "-std=c++20", "-I" + source_root,
+         os.path.join(ROOT, "bench", "chipWorkloads.cpp"), *sources, "-o", out_path])
+
+
+def parse(output):
+    """{workload: (cpu seconds, hash)} from the workload program's lines."""
+    result = {}
+    for line in output.splitlines():
+        match = re.match(r"(\w+) \w+ cpu ([0-9.]+) s .* hash ([0-9a-f]+)", line)
+        if match:
+            result[match.group(1)] = (float(match.group(2)), match.group(3))
+    return result
+
+
+def instructions_per_frame(binary, workload, seconds):
+    if shutil.which("valgrind") is None:
+        return None
+    with tempfile.TemporaryDirectory() as folder:
+        done = subprocess.run(
+            ["valgrind", "--tool=callgrind", "--toggle-collect=*renderWorkload*",
+             "--callgrind-out-file=" + os.path.join(folder, "out"), binary, "--seconds",
+             str(seconds), workload],
+            text=True, capture_output=True)
+    match = re.search(r"Collected : (\d+)", done.stderr)
+    return int(match.group(1)) / int(seconds * NATIVE_RATE) if match else None
+
+
+def child_cpu(args):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    done = run(args)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime), done.stdout
+
+
+def render_speed(build, rounds, seconds, folder):
+    tune = os.path.join(folder, "dense.zav")
+    run([os.path.join(build, "bench", "zavdensetune"), tune])
+    wav = os.path.join(folder, "dense.wav")
+    speeds = []
+    for _ in range(rounds):
+        cpu, _ = child_cpu([os.path.join(build, "zavtool"), "render", "--seconds", str(seconds),
+                            tune, wav])
+        speeds.append(seconds / cpu)
+    return statistics.median(speeds)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--old", default="e38a7b2", help="commit whose chip is the old one")
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--seconds", type=float, default=60)
+    parser.add_argument("--callgrind-seconds", type=float, default=3)
+    parser.add_argument("--render", metavar="BUILD", help="build folder with zavtool to time")
+    parser.add_argument("--render-rounds", type=int, default=5)
+    options = parser.parse_args()
+
+    folder = tempfile.mkdtemp(prefix="zav-chip-compare-")
+    try:
+        old_root = os.path.join(folder, "old")
+        os.makedirs(old_root)
+        archive = subprocess.run(["git", "-C", ROOT, "archive", options.old, "chip"], check=True,
+                                 capture_output=True).stdout
+        subprocess.run(["tar", "-x", "-C", old_root], input=archive, check=True)
+        binaries = {"old": os.path.join(folder, "old-workloads"),
+                    "new": os.path.join(folder, "new-workloads")}
+        print(f"building the workloads against {options.old} and this tree ...", file=sys.stderr)
+        build_workloads(old_root, binaries["old"])
+        build_workloads(ROOT, binaries["new"])
+
+        times = {(side, w): [] for side in binaries for w in WORKLOADS}
+        hashes = {}
+        for round_number in range(options.rounds):
+            order = ["old", "new"] if round_number % 2 == 0 else ["new", "old"]
+            for side in order:
+                output = run([binaries[side], "--seconds", str(options.seconds)]).stdout
+                for workload, (cpu, frames_hash) in parse(output).items():
+                    times[(side, workload)].append(cpu)
+                    hashes.setdefault(workload, set()).add(frames_hash)
+            print(f"round {round_number + 1} of {options.rounds} done", file=sys.stderr)
+
+        print(f"{options.seconds:g} s at {NATIVE_RATE} Hz per workload, median of "
+              f"{options.rounds} interleaved rounds (CPU time); instructions per native frame "
+              f"from callgrind over {options.callgrind_seconds:g} s\n")
+        print("| workload | old | new | new / old | old instr/frame | new instr/frame | "
+              "same frames |")
+        print("|---|---|---|---|---|---|---|")
+        for workload in WORKLOADS:
+            old = options.seconds / statistics.median(times[("old", workload)])
+            new = options.seconds / statistics.median(times[("new", workload)])
+            counts = [instructions_per_frame(binaries[side], workload, options.callgrind_seconds)
+                      for side in ("old", "new")]
+            shown = [f"{c:,.0f}" if c is not None else "n/a" for c in counts]
+            same = "yes" if len(hashes[workload]) == 1 else "NO"
+            print(f"| {workload} | {old:.0f}x | {new:.0f}x | {new / old:.2f} | {shown[0]} | "
+                  f"{shown[1]} | {same} |")
+        if any(len(h) != 1 for h in hashes.values()):
+            print("\nthe old and the new chip gave different frames", file=sys.stderr)
+            return 1
+
+        if options.render:
+            speed = render_speed(options.render, options.render_rounds, options.seconds, folder)
+            print(f"\nzavtool render of the dense tune, {options.seconds:g} s: {speed:.0f}x real "
+                  f"time (median of {options.render_rounds}, CPU time)")
+        return 0
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

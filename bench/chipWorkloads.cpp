@@ -1,0 +1,162 @@
+// The chip model's speed on three fixed workloads, each 60 s at the native rate rendered into
+// memory with all 36 operators programmed: 18 two-operator channels held, six four-operator and six
+// two-operator channels held, and 18 channels retriggered every 2,560 frames. Prints the CPU time,
+// the multiple of real time and a hash of the frames per workload.
+//
+// It uses only the chip's register writes and sample, plus generate where the chip has one, so
+// bench/chipCompare.py builds it against an older chip too and compares the two side by side.
+//
+//   zavchipworkloads [--frames] [--seconds S] [--rounds N] [held|fourop|retrigger ...]
+//
+// --frames renders through sample, one output frame per call, even where generate exists.
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chip/fmChip.h"
+
+namespace {
+template <class Chip>
+concept RendersBlocks = requires(Chip& chip, int16_t* frames) { chip.generate(frames, size_t{1}); };
+
+void writeBoth(FmChip& chip, int bank, int reg, int value) {
+  chip.writeRegister(static_cast<uint16_t>(bank * 0x100 + reg), static_cast<uint8_t>(value));
+}
+
+// An audible voice on every operator, with feedback, vibrato and tremolo on all, varied waveforms
+// and notes in several octaves, so that no path of the operator step is skipped.
+void programVoices(FmChip& chip) {
+  chip.writeRegister(0x105, 1);
+  chip.writeRegister(0xBD, 0xC0);
+  for (int bank = 0; bank < 2; ++bank) {
+    for (int offset = 0; offset < 0x16; ++offset) {
+      if ((offset & 7) > 5) continue;
+      writeBoth(chip, bank, 0x20 + offset, 0xE0 | (offset % 4 + 1));
+      writeBoth(chip, bank, 0x40 + offset, offset % 3 == 0 ? 0x10 : 0x00);
+      writeBoth(chip, bank, 0x60 + offset, 0xC4);
+      writeBoth(chip, bank, 0x80 + offset, 0x35);
+      writeBoth(chip, bank, 0xE0 + offset, offset % 8);
+    }
+  }
+}
+
+void keyChannels(FmChip& chip, bool on) {
+  for (int n = 0; n < 18; ++n) {
+    const int bank = n / 9;
+    const int k = n % 9;
+    writeBoth(chip, bank, 0xC0 + k, 0x30 | ((n % 7 + 1) << 1) | (n & 1));
+    writeBoth(chip, bank, 0xA0 + k, 0x40 + 17 * n);
+    writeBoth(chip, bank, 0xB0 + k, (on ? 0x20 : 0) | ((2 + n % 5) << 2) | 1);
+  }
+}
+
+struct Workload {
+  const char* name;
+  bool fourOperators;
+  size_t retriggerFrames;  // 0: keyed once and held
+};
+constexpr Workload workloads[] = {
+    {"held", false, 0},
+    {"fourop", true, 0},
+    {"retrigger", false, 2560},
+};
+
+// A template, so that the branch an older chip cannot compile is discarded.
+template <class Chip>
+void render(Chip& chip, int16_t* frames, size_t count, bool blocks) {
+  if constexpr (RendersBlocks<Chip>) {
+    if (blocks) {
+      chip.generate(frames, count);
+      return;
+    }
+  }
+  for (size_t i = 0; i < count; ++i) chip.sample(frames[2 * i], frames[2 * i + 1]);
+}
+
+// Not inlined, so that callgrind can count this function alone (--toggle-collect).
+[[gnu::noinline]] void renderWorkload(const Workload& workload, std::vector<int16_t>& out,
+                                      bool blocks) {
+  auto chip = std::make_unique<FmChip>(nativeRate);
+  programVoices(*chip);
+  if (workload.fourOperators) chip->writeRegister(0x104, 0x3F);
+  keyChannels(*chip, true);
+  const size_t total = out.size() / 2;
+  const size_t step = workload.retriggerFrames != 0 ? workload.retriggerFrames : total;
+  for (size_t done = 0; done < total; done += step) {
+    if (done != 0) {
+      keyChannels(*chip, false);
+      keyChannels(*chip, true);
+    }
+    render(*chip, out.data() + 2 * done, std::min(step, total - done), blocks);
+  }
+}
+
+double cpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+uint64_t fnv1a(const std::vector<int16_t>& frames) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (const int16_t sample : frames) {
+    const auto bits = static_cast<uint16_t>(sample);
+    for (const int byte : {bits & 0xFF, bits >> 8}) {
+      hash ^= static_cast<uint64_t>(byte);
+      hash *= 0x100000001b3ull;
+    }
+  }
+  return hash;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool blocks = RendersBlocks<FmChip>;
+  double seconds = 60;
+  int rounds = 1;
+  std::vector<const Workload*> chosen;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--frames") {
+      blocks = false;
+    } else if (arg == "--seconds" && i + 1 < argc) {
+      seconds = std::atof(argv[++i]);
+    } else if (arg == "--rounds" && i + 1 < argc) {
+      rounds = std::atoi(argv[++i]);
+    } else {
+      const Workload* found = nullptr;
+      for (const Workload& workload : workloads) {
+        if (arg == workload.name) found = &workload;
+      }
+      if (found == nullptr) {
+        std::fprintf(stderr, "usage: %s [--frames] [--seconds S] [--rounds N] [%s|%s|%s ...]\n",
+                     argv[0], workloads[0].name, workloads[1].name, workloads[2].name);
+        return 2;
+      }
+      chosen.push_back(found);
+    }
+  }
+  if (chosen.empty()) {
+    for (const Workload& workload : workloads) chosen.push_back(&workload);
+  }
+  const auto frames = static_cast<size_t>(seconds * nativeRate);
+  std::vector<int16_t> out(2 * frames);
+  for (int round = 0; round < rounds; ++round) {
+    for (const Workload* workload : chosen) {
+      const double start = cpuSeconds();
+      renderWorkload(*workload, out, blocks);
+      const double used = cpuSeconds() - start;
+      std::printf("%s %s cpu %.4f s x realtime %.1f ns/frame %.2f hash %016llx\n", workload->name,
+                  blocks ? "blocks" : "frames", used, seconds / used, used * 1e9 / static_cast<double>(frames),
+                  static_cast<unsigned long long>(fnv1a(out)));
+    }
+  }
+  return 0;
+}
