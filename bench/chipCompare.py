@@ -3,13 +3,19 @@
 
 Builds bench/chipWorkloads.cpp twice with the same compiler and flags: against the chip of an
 older commit (taken with git archive into a folder outside the repository) and against this
-tree's chip. Then runs the three workloads in interleaved rounds (old, new, new, old, ...),
-takes the median CPU time of each, checks that both give the same frames (hash), and counts the
-instructions per native frame with callgrind. With --render it also times `zavtool render` of the
-dense benchmark tune (written by zavdensetune) from a build folder, by the child's CPU time.
+tree's chip. Then runs the three workloads in interleaved rounds (old, new, portable, then the
+order turned round, ...), where "new" is the block renderer with the frame kernel chosen for this
+processor and "portable" the same with its portable kernel (what a processor without AVX-512
+gets), takes the median CPU time of each, checks that all give the same frames (hash), and counts
+the instructions per native frame with callgrind. Callgrind cannot run AVX-512 code and the chip
+sees no AVX-512 under it, so the new count is always the portable kernel's. With --render it
+also times `zavtool render` of the dense benchmark tune (written by zavdensetune) from a build
+folder, by the child's CPU time, and with --render-old the same from a build of the older
+commit, in interleaved rounds.
 
   python3 bench/chipCompare.py [--old COMMIT] [--rounds N] [--seconds S]
-                               [--callgrind-seconds S] [--render BUILD] [--render-rounds N]
+                               [--callgrind-seconds S] [--render BUILD [--render-old BUILD]]
+                               [--render-rounds N]
 
 Prints a Markdown table; the figures in docs/performance.md come from it.
 """
@@ -52,13 +58,13 @@ def parse(output):
     return result
 
 
-def instructions_per_frame(binary, workload, seconds):
+def instructions_per_frame(command, workload, seconds):
     if shutil.which("valgrind") is None:
         return None
     with tempfile.TemporaryDirectory() as folder:
         done = subprocess.run(
             ["valgrind", "--tool=callgrind", "--toggle-collect=*renderWorkload*",
-             "--callgrind-out-file=" + os.path.join(folder, "out"), binary, "--seconds",
+             "--callgrind-out-file=" + os.path.join(folder, "out"), *command, "--seconds",
              str(seconds), workload],
             text=True, capture_output=True)
     match = re.search(r"Collected : (\d+)", done.stderr)
@@ -72,16 +78,19 @@ def child_cpu(args):
     return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime), done.stdout
 
 
-def render_speed(build, rounds, seconds, folder):
+def render_speeds(builds, rounds, seconds, folder):
+    """{name: x real time} of `zavtool render` of the dense tune, per build, interleaved."""
     tune = os.path.join(folder, "dense.zav")
-    run([os.path.join(build, "bench", "zavdensetune"), tune])
+    run([os.path.join(builds["new"], "bench", "zavdensetune"), tune])
     wav = os.path.join(folder, "dense.wav")
-    speeds = []
-    for _ in range(rounds):
-        cpu, _ = child_cpu([os.path.join(build, "zavtool"), "render", "--seconds", str(seconds),
-                            tune, wav])
-        speeds.append(seconds / cpu)
-    return statistics.median(speeds)
+    speeds = {name: [] for name in builds}
+    for round_number in range(rounds):
+        order = list(builds) if round_number % 2 == 0 else list(reversed(builds))
+        for name in order:
+            cpu, _ = child_cpu([os.path.join(builds[name], "zavtool"), "render", "--seconds",
+                                str(seconds), tune, wav])
+            speeds[name].append(seconds / cpu)
+    return {name: statistics.median(values) for name, values in speeds.items()}
 
 
 def main():
@@ -91,6 +100,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--callgrind-seconds", type=float, default=3)
     parser.add_argument("--render", metavar="BUILD", help="build folder with zavtool to time")
+    parser.add_argument("--render-old", metavar="BUILD",
+                        help="build folder of the older commit's zavtool, timed with --render")
     parser.add_argument("--render-rounds", type=int, default=5)
     options = parser.parse_args()
 
@@ -101,18 +112,20 @@ def main():
         archive = subprocess.run(["git", "-C", ROOT, "archive", options.old, "chip"], check=True,
                                  capture_output=True).stdout
         subprocess.run(["tar", "-x", "-C", old_root], input=archive, check=True)
-        binaries = {"old": os.path.join(folder, "old-workloads"),
-                    "new": os.path.join(folder, "new-workloads")}
+        old_binary = os.path.join(folder, "old-workloads")
+        new_binary = os.path.join(folder, "new-workloads")
         print(f"building the workloads against {options.old} and this tree ...", file=sys.stderr)
-        build_workloads(old_root, binaries["old"])
-        build_workloads(ROOT, binaries["new"])
+        build_workloads(old_root, old_binary)
+        build_workloads(ROOT, new_binary)
+        commands = {"old": [old_binary], "new": [new_binary],
+                    "portable": [new_binary, "--portable"]}
 
-        times = {(side, w): [] for side in binaries for w in WORKLOADS}
+        times = {(side, w): [] for side in commands for w in WORKLOADS}
         hashes = {}
         for round_number in range(options.rounds):
-            order = ["old", "new"] if round_number % 2 == 0 else ["new", "old"]
+            order = list(commands) if round_number % 2 == 0 else list(reversed(commands))
             for side in order:
-                output = run([binaries[side], "--seconds", str(options.seconds)]).stdout
+                output = run(commands[side] + ["--seconds", str(options.seconds)]).stdout
                 for workload, (cpu, frames_hash) in parse(output).items():
                     times[(side, workload)].append(cpu)
                     hashes.setdefault(workload, set()).add(frames_hash)
@@ -121,26 +134,31 @@ def main():
         print(f"{options.seconds:g} s at {NATIVE_RATE} Hz per workload, median of "
               f"{options.rounds} interleaved rounds (CPU time); instructions per native frame "
               f"from callgrind over {options.callgrind_seconds:g} s\n")
-        print("| workload | old | new | new / old | old instr/frame | new instr/frame | "
-              "same frames |")
-        print("|---|---|---|---|---|---|---|")
+        print("| workload | old | new | new / old | portable | portable / old | "
+              "old instr/frame | portable instr/frame | same frames |")
+        print("|---|---|---|---|---|---|---|---|---|")
         for workload in WORKLOADS:
-            old = options.seconds / statistics.median(times[("old", workload)])
-            new = options.seconds / statistics.median(times[("new", workload)])
-            counts = [instructions_per_frame(binaries[side], workload, options.callgrind_seconds)
-                      for side in ("old", "new")]
+            speed = {side: options.seconds / statistics.median(times[(side, workload)])
+                     for side in commands}
+            counts = [instructions_per_frame(commands[side], workload, options.callgrind_seconds)
+                      for side in ("old", "portable")]
             shown = [f"{c:,.0f}" if c is not None else "n/a" for c in counts]
             same = "yes" if len(hashes[workload]) == 1 else "NO"
-            print(f"| {workload} | {old:.0f}x | {new:.0f}x | {new / old:.2f} | {shown[0]} | "
-                  f"{shown[1]} | {same} |")
+            print(f"| {workload} | {speed['old']:.0f}x | {speed['new']:.0f}x | "
+                  f"{speed['new'] / speed['old']:.2f} | {speed['portable']:.0f}x | "
+                  f"{speed['portable'] / speed['old']:.2f} | {shown[0]} | {shown[1]} | {same} |")
         if any(len(h) != 1 for h in hashes.values()):
             print("\nthe old and the new chip gave different frames", file=sys.stderr)
             return 1
 
         if options.render:
-            speed = render_speed(options.render, options.render_rounds, options.seconds, folder)
-            print(f"\nzavtool render of the dense tune, {options.seconds:g} s: {speed:.0f}x real "
-                  f"time (median of {options.render_rounds}, CPU time)")
+            builds = {"new": options.render}
+            if options.render_old:
+                builds["old"] = options.render_old
+            speeds = render_speeds(builds, options.render_rounds, options.seconds, folder)
+            shown = ", ".join(f"{name} {speed:.0f}x" for name, speed in speeds.items())
+            print(f"\nzavtool render of the dense tune, {options.seconds:g} s: {shown} real time "
+                  f"(median of {options.render_rounds} interleaved rounds, CPU time)")
         return 0
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -6,9 +6,11 @@
 // It uses only the chip's register writes and sample, plus generate where the chip has one, so
 // bench/chipCompare.py builds it against an older chip too and compares the two side by side.
 //
-//   zavchipworkloads [--frames] [--seconds S] [--rounds N] [held|fourop|retrigger ...]
+//   zavchipworkloads [--frames] [--portable] [--seconds S] [--rounds N] [held|fourop|retrigger ...]
 //
 // --frames renders through sample, one output frame per call, even where generate exists.
+// --portable makes generate use its portable frame kernel even where the processor could run a
+// wider one (what a processor without AVX-512 gets).
 #include <time.h>
 
 #include <algorithm>
@@ -21,10 +23,16 @@
 #include <vector>
 
 #include "chip/fmChip.h"
+#if __has_include("chip/segment.h")
+#include "chip/segment.h"
+#define ZAV_FRAME_KERNELS 1
+#endif
 
 namespace {
 template <class Chip>
-concept RendersBlocks = requires(Chip& chip, int16_t* frames) { chip.generate(frames, size_t{1}); };
+concept RendersBlocks = requires(Chip& chip, int16_t* frames) {
+  chip.generate(frames, size_t{1});
+};
 
 void writeBoth(FmChip& chip, int bank, int reg, int value) {
   chip.writeRegister(static_cast<uint16_t>(bank * 0x100 + reg), static_cast<uint8_t>(value));
@@ -126,6 +134,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--frames") {
       blocks = false;
+    } else if (arg == "--portable") {
+#ifdef ZAV_FRAME_KERNELS
+      chipsegment::frameKernel = chipsegment::playFramesPortable;
+#endif
     } else if (arg == "--seconds" && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
     } else if (arg == "--rounds" && i + 1 < argc) {
@@ -136,8 +148,9 @@ int main(int argc, char** argv) {
         if (arg == workload.name) found = &workload;
       }
       if (found == nullptr) {
-        std::fprintf(stderr, "usage: %s [--frames] [--seconds S] [--rounds N] [%s|%s|%s ...]\n",
-                     argv[0], workloads[0].name, workloads[1].name, workloads[2].name);
+        std::fprintf(
+            stderr, "usage: %s [--frames] [--portable] [--seconds S] [--rounds N] [%s|%s|%s ...]\n",
+            argv[0], workloads[0].name, workloads[1].name, workloads[2].name);
         return 2;
       }
       chosen.push_back(found);
@@ -154,7 +167,8 @@ int main(int argc, char** argv) {
       renderWorkload(*workload, out, blocks);
       const double used = cpuSeconds() - start;
       std::printf("%s %s cpu %.4f s x realtime %.1f ns/frame %.2f hash %016llx\n", workload->name,
-                  blocks ? "blocks" : "frames", used, seconds / used, used * 1e9 / static_cast<double>(frames),
+                  blocks ? "blocks" : "frames", used, seconds / used,
+                  used * 1e9 / static_cast<double>(frames),
                   static_cast<unsigned long long>(fnv1a(out)));
     }
   }

@@ -154,9 +154,9 @@ int FmChip::playSegment(int16_t* frames, int count) {
   for (int v = 0; v < voiceCount; ++v) {
     const Voice& voice = voices[v];
     for (int k = 0; k < voice.operatorCount && voice.sounding; ++k) {
-      silencedFirst[v][k] = gateIn[v][k] == length - 1 &&
-                            stepSilences(*voice.channel->operators[k],
-                                         static_cast<uint16_t>(clock + length - 1));
+      silencedFirst[v][k] =
+          gateIn[v][k] == length - 1 &&
+          stepSilences(*voice.channel->operators[k], static_cast<uint16_t>(clock + length - 1));
       anySilencedFirst = anySilencedFirst || silencedFirst[v][k];
     }
   }

@@ -145,7 +145,8 @@ void playFramesPortable(const Segment& segment, int16_t* frames, int count) {
         // An operator that is off reads zeros at the silent attenuation: 0 whatever its phase.
         op.waveform =
             waveformIndexTable.data() + (from.sounding ? from.waveform : silentWaveformRow) * 1024;
-        op.linear = signedLinearTable.data() + (from.sounding ? from.attenuation : linearTableSilent);
+        op.linear =
+            signedLinearTable.data() + (from.sounding ? from.attenuation : linearTableSilent);
         voice.kept[k][0] = from.sounding ? from.op->output : 0;
         voice.kept[k][1] = from.sounding ? from.op->previousOutput : 0;
       }

@@ -37,8 +37,10 @@ struct WideLanes {
   alignas(64) int16_t output[wideLanes];
   alignas(64) int16_t previousOutput[wideLanes];
   alignas(64) uint16_t attenuation[wideLanes];
-  alignas(64) uint16_t doubling[wideLanes];   // 1 for waveforms 4 and 5: the index runs twice as fast
-  alignas(64) uint16_t mirror[wideLanes];     // what bit 8 of the index flips: 0xFF, 0xFE for waveform 4
+  // 1 for waveforms 4 and 5: the index runs twice as fast.
+  alignas(64) uint16_t doubling[wideLanes];
+  // What bit 8 of the index flips: 0xFF, 0xFE for waveform 4.
+  alignas(64) uint16_t mirror[wideLanes];
   alignas(64) uint16_t silentBit[wideLanes];  // the index bit of the silent half, or 0
   alignas(64) uint16_t signBit[wideLanes];    // the index bit of the negative half, or 0
   alignas(64) uint16_t modulator[wideLanes];  // the lane whose output modulates this one
@@ -153,7 +155,7 @@ inline __mmask32 half(uint64_t bits, int h) {
 // gives: bits 10-25 of the 32-bit phase, kept as two 16-bit halves with the carry passed on.
 template <int H, bool Edge>
 [[ZAV_WIDE, gnu::always_inline]] inline __m512i advancePhase(const WideConstants& c, WideState& s,
-                                                            const __mmask32 (&active)[2]) {
+                                                             const __mmask32 (&active)[2]) {
   __m512i low = s.phaseLow[H];
   __m512i high = s.phaseHigh[H];
   __mmask32 carry;
@@ -175,8 +177,8 @@ template <int H, bool Edge>
 // The phase index with its modulation (the modulator's output of the step before) or its feedback
 // (the sum of its own last two outputs, shifted).
 template <int H>
-[[ZAV_WIDE, gnu::always_inline]] inline __m512i modulate(const WideConstants& c,
-                                                        const WideState& s, __m512i x) {
+[[ZAV_WIDE, gnu::always_inline]] inline __m512i modulate(const WideConstants& c, const WideState& s,
+                                                         __m512i x) {
   const __m512i modulation = _mm512_permutex2var_epi16(s.output[0], c.modulator[H], s.output[1]);
   x = _mm512_mask_add_epi16(x, c.modulated[H], x, modulation);
   const __m512i feedback =
@@ -186,8 +188,7 @@ template <int H>
 
 // One operator output per lane from the phase index x (bits 0-9 used).
 template <int H, bool Sawtooth>
-[[ZAV_WIDE, gnu::always_inline]] inline __m512i operatorSamples(const WideConstants& c,
-                                                                __m512i x) {
+[[ZAV_WIDE, gnu::always_inline]] inline __m512i operatorSamples(const WideConstants& c, __m512i x) {
   // Waveforms 4 and 5 run the index twice as fast; bit 8 mirrors, the silent half reads the
   // table's first entry, the square has no attenuation of its own.
   const __m512i y = _mm512_sllv_epi16(x, c.doubling[H]);
@@ -219,7 +220,7 @@ template <int H, bool Sawtooth>
 
 template <int H, bool Edge>
 [[ZAV_WIDE, gnu::always_inline]] inline void keepOutput(WideState& s, const __mmask32 (&active)[2],
-                                                       __m512i v) {
+                                                        __m512i v) {
   if (Edge) {
     s.previousOutput[H] = _mm512_mask_mov_epi16(s.previousOutput[H], active[H], s.output[H]);
     s.output[H] = _mm512_mask_mov_epi16(s.output[H], active[H], v);
@@ -233,7 +234,7 @@ template <int H, bool Edge>
 // before it from the steps before.
 template <int H, int Deepest>
 [[ZAV_WIDE, gnu::always_inline]] inline __m512i completeFrame(const WideConstants& c,
-                                                             const WideState& s, __m512i v) {
+                                                              const WideState& s, __m512i v) {
   if (Deepest == 1) return _mm512_mask_mov_epi16(s.ring1[H], c.stage[1][H], v);
   __m512i chosen = _mm512_mask_mov_epi16(s.ring3[H], c.stage[1][H], s.ring2[H]);
   chosen = _mm512_mask_mov_epi16(chosen, c.stage[2][H], s.ring1[H]);
@@ -249,7 +250,7 @@ template <int H>
 
 // Both sides of a complete frame summed over the lanes and clamped into frame[0] and frame[1].
 [[ZAV_WIDE, gnu::always_inline]] inline void mixFrame(const WideConstants& c, __m512i chosen0,
-                                                     __m512i chosen1, int16_t* frame) {
+                                                      __m512i chosen1, int16_t* frame) {
   // The halves added word by word (at most two outputs per word), then pairs of words into 32
   // bits and those across the register.
   __m512i left = _mm512_maskz_mov_epi16(c.left[0], chosen0);
@@ -284,7 +285,8 @@ template <int Deepest, bool Sawtooth, bool Edge, bool Mix>
   const __m512i v1 = operatorSamples<1, Sawtooth>(c, x1);
   keepOutput<0, Edge>(s, active, v0);
   keepOutput<1, Edge>(s, active, v1);
-  if (Mix) mixFrame(c, completeFrame<0, Deepest>(c, s, v0), completeFrame<1, Deepest>(c, s, v1), frame);
+  if (Mix)
+    mixFrame(c, completeFrame<0, Deepest>(c, s, v0), completeFrame<1, Deepest>(c, s, v1), frame);
   shiftRing<0>(s, v0);
   shiftRing<1>(s, v1);
 }
@@ -366,9 +368,11 @@ void playFramesWide(const Segment& segment, int16_t* frames, int count) {
   const int deepest = packLanes(segment, lanes);
   const bool sawtooth = lanes.sawtooth != 0;
   if (deepest == 3) {
-    sawtooth ? wideFrames<3, true>(lanes, frames, count) : wideFrames<3, false>(lanes, frames, count);
+    sawtooth ? wideFrames<3, true>(lanes, frames, count)
+             : wideFrames<3, false>(lanes, frames, count);
   } else {
-    sawtooth ? wideFrames<1, true>(lanes, frames, count) : wideFrames<1, false>(lanes, frames, count);
+    sawtooth ? wideFrames<1, true>(lanes, frames, count)
+             : wideFrames<1, false>(lanes, frames, count);
   }
   for (int n = 0; n < lanes.count; ++n) {
     FmOperator& op = *lanes.operators[n];

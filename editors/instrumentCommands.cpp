@@ -92,7 +92,7 @@ void loadInstrumentCommand(uint16_t) {
   const FileResult result =
       loadAnyInstrumentFile(path, tune.instrument(selection.currentInstrument), content);
   if (!result.ok) {
-    showPrompt(false, result.message);
+    showPrompt(false, fileResultText(result, promptTextCapacity));
     return;
   }
   if (isBankFormat(content.format)) {
@@ -116,6 +116,6 @@ void saveInstrumentCommand(uint16_t) {
   if (result.ok) {
     showStatusMessage(result.message);
   } else {
-    showPrompt(false, result.message);
+    showPrompt(false, fileResultText(result, promptTextCapacity));
   }
 }

@@ -108,8 +108,8 @@ struct Step {
 std::vector<Step> randomScript(uint32_t seed, int steps) {
   std::mt19937 random(seed);
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
-  static constexpr int slotOffsets[18] = {0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13,
-                                          16, 17, 18, 19, 20, 21};
+  static constexpr int slotOffsets[18] = {0,  1,  2,  3,  4,  5,  8,  9,  10,
+                                          11, 12, 13, 16, 17, 18, 19, 20, 21};
   std::vector<Step> script;
   for (int i = 0; i < steps; ++i) {
     const int what = pick(100);
@@ -136,8 +136,9 @@ std::vector<Step> randomScript(uint32_t seed, int steps) {
       step.value = static_cast<uint8_t>(random());
     } else {
       const int size = pick(10);
-      step.frames = static_cast<uint32_t>(size < 4 ? 1 + pick(64) : size < 8 ? 65 + pick(3000)
-                                                                             : 3000 + pick(20000));
+      step.frames = static_cast<uint32_t>(size < 4   ? 1 + pick(64)
+                                          : size < 8 ? 65 + pick(3000)
+                                                     : 3000 + pick(20000));
     }
     script.push_back(step);
   }
@@ -159,10 +160,17 @@ Step frames(uint32_t count) {
 
 // A loud two-operator voice on channel 0 with the given envelope registers.
 std::vector<Step> voice(int attackDecay, int sustainRelease, int flags = 0x21) {
-  return {write(0x20, flags), write(0x23, flags),         write(0x40, 0x00),
-          write(0x43, 0x00),  write(0x60, attackDecay),   write(0x63, attackDecay),
-          write(0x80, sustainRelease), write(0x83, sustainRelease), write(0xC0, 0x3F),
-          write(0xA0, 0x81),  write(0xB0, 0x31)};
+  return {write(0x20, flags),
+          write(0x23, flags),
+          write(0x40, 0x00),
+          write(0x43, 0x00),
+          write(0x60, attackDecay),
+          write(0x63, attackDecay),
+          write(0x80, sustainRelease),
+          write(0x83, sustainRelease),
+          write(0xC0, 0x3F),
+          write(0xA0, 0x81),
+          write(0xB0, 0x31)};
 }
 
 std::vector<Script> pointedScripts() {
@@ -235,13 +243,12 @@ struct Rendered {
 };
 
 std::string stateOf(const FmChip& chip) {
-  std::string text = std::to_string(chip.clock) + " " + std::to_string(chip.tremoloPosition) +
-                     " " + std::to_string(chip.tremoloLevel) + " " +
-                     std::to_string(chip.vibratoTick) + " " + std::to_string(chip.vibratoPosition) +
-                     " " + std::to_string(chip.rateAccumulator) + " " +
-                     std::to_string(chip.previousLeft) + " " + std::to_string(chip.previousRight) +
-                     " " + std::to_string(chip.currentLeft) + " " +
-                     std::to_string(chip.currentRight) + " |";
+  std::string text =
+      std::to_string(chip.clock) + " " + std::to_string(chip.tremoloPosition) + " " +
+      std::to_string(chip.tremoloLevel) + " " + std::to_string(chip.vibratoTick) + " " +
+      std::to_string(chip.vibratoPosition) + " " + std::to_string(chip.rateAccumulator) + " " +
+      std::to_string(chip.previousLeft) + " " + std::to_string(chip.previousRight) + " " +
+      std::to_string(chip.currentLeft) + " " + std::to_string(chip.currentRight) + " |";
   for (const FmOperator& op : chip.operators) {
     text += " " + std::to_string(op.phase) + "," + std::to_string(op.envelopeState) + "," +
             std::to_string(op.envelopeLevel) + "," + std::to_string(op.output) + "," +
@@ -266,7 +273,8 @@ Rendered render(const Script& script, Path path, uint32_t blockSeed = 1) {
       if (path == Path::blocks) {
         // Blocks of every size, so that block ends fall anywhere in the segments.
         for (uint32_t done = 0; done < step.frames;) {
-          const uint32_t block = std::min<uint32_t>(step.frames - done, 1 + static_cast<uint32_t>(random() % 4000));
+          const uint32_t block =
+              std::min<uint32_t>(step.frames - done, 1 + static_cast<uint32_t>(random() % 4000));
           chip->generate(out + 2 * done, block);
           done += block;
         }
@@ -387,8 +395,7 @@ TEST(ChipBlocks, WrappedLevelsPlayAsFrameByFrame) {
             chip.generate(out[c].data(), 3000);
           }
         }
-        EXPECT_EQ(out[0], out[1]) << kernel.name << " level " << level << " waveform "
-                                  << waveform;
+        EXPECT_EQ(out[0], out[1]) << kernel.name << " level " << level << " waveform " << waveform;
         EXPECT_EQ(stateOf(*chips[0]), stateOf(*chips[1]));
       }
     }
