@@ -32,6 +32,7 @@
 #include "replayer/replayer.h"
 #include "requester/fileDialogs.h"
 #include "requester/fileRequester.h"
+#include "tune/edits.h"
 #include "tune/tuneFile.h"
 
 std::string rememberedTunePath;
@@ -127,6 +128,7 @@ void startNewTune(bool keepInstruments) {
     AudioStateLock lock;
     newTune(keepInstruments);
     resetAroundTune();
+    clearEditHistory();
   }
   showStatusMessage(bpmHertzText(tune.bpm));
 }
@@ -136,13 +138,30 @@ void adoptLoadedTune(Tune& loaded) {
   AudioStateLock lock;
   replaceTune(loaded);
   resetAroundTune();
+  // The tune replaced is not reachable by undo: a load starts the history afresh.
+  clearEditHistory();
 }
 
 void clearTuneCommand(uint16_t keepInstruments) {
   stopAllSound();
   const bool keep = keepInstruments != 0;
   if (!showPrompt(true, keep ? clearKeepInstrumentsQuestion : clearAllQuestion)) return;
-  startNewTune(keep);
+  // The cleared tune is built beside the live one and replaces it as one step that undo takes
+  // back whole.
+  auto cleared = std::make_unique<Tune>();
+  switchEditor(patternEditor);
+  {
+    AudioStateLock lock;
+    if (keep) {
+      for (int n = 1; n <= instrumentCount; ++n) {
+        copyInstrument(tune.instrument(n), cleared->instrument(n));
+      }
+      copyInstrument(tune.instrumentBuffer, cleared->instrumentBuffer);
+    }
+    replaceWholeTune(*cleared, stepName::clearTune);
+    resetAroundTune();
+  }
+  showStatusMessage(bpmHertzText(tune.bpm));
 }
 
 FileCommandScope::FileCommandScope() {
@@ -213,6 +232,7 @@ void saveTuneCommand(uint16_t legacy) {
   // A legacy file cannot hold everything: after it the recovery file stays.
   if (!legacy) noteTuneMatchesFile();
   rememberTunePath(path);
+  markTuneSaved();
   showStatusMessage(tuneSavedMessage);
 }
 

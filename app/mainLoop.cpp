@@ -11,6 +11,7 @@
 #include "app/playback.h"
 #include "app/recovery.h"
 #include "app/screenTemplates.h"
+#include "app/undoCommands.h"
 #include "app/shellCommands.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
@@ -105,6 +106,7 @@ bool setUpMainLoop() {
   buildSidePanels();
   cursorUnderline = false;
   textScreen = mainScreenCopy;
+  installEditViewSource();
   startNewTune(false);
   {
     AudioStateLock lock;

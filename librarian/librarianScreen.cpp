@@ -21,6 +21,7 @@
 #include "librarian/bank.h"
 #include "tune/fileMessages.h"
 #include "replayer/replayer.h"
+#include "tune/edits.h"
 #include "tune/foreignInstruments.h"
 
 LibrarianState librarian;
@@ -403,7 +404,9 @@ void openInstrumentLibrary(uint16_t) {
     AudioStateLock lock;
     replayer.playFlags |= playFlagFullScreenView;
   }
+  InstrumentTake take;
   runLibrarian();
+  take.finish(stepName::instrumentLoad);
   {
     AudioStateLock lock;
     replayer.playFlags &= static_cast<uint16_t>(~playFlagFullScreenView);
