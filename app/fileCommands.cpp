@@ -21,6 +21,7 @@
 #include "audio/audioOutput.h"
 #include "audio/wavRecording.h"
 #include "base/atomicFile.h"
+#include "base/fileReading.h"
 #include "editors/descriptionEditor.h"
 #include "editors/instrumentEditor.h"
 #include "editors/orderListEditor.h"
@@ -30,6 +31,7 @@
 #include "replayer/replayer.h"
 #include "requester/fileDialogs.h"
 #include "requester/fileRequester.h"
+#include "tune/edits.h"
 #include "tune/tuneFile.h"
 
 std::string rememberedTunePath;
@@ -48,8 +50,7 @@ void resetAroundTune() {
   rememberedTunePath.clear();
 }
 
-// Only regular files are read: a named pipe would block the program on its open, a device would
-// feed it without end.
+// Quick save goes to the remembered file only while it is a regular file that can be read.
 bool isReadableFile(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -74,11 +75,10 @@ void showError(std::string_view message) { showPrompt(false, message); }
 // The readers parse into a tune of their own; only a tune that loaded whole replaces the live
 // one, so a damaged file never costs the user the tune in memory.
 void loadChosenTune(const std::string& path) {
-  // The current form may be far longer than the probe; nothing real comes near this limit.
-  constexpr size_t tuneFileLimit = 64u << 20;
   std::vector<uint8_t> bytes;
-  if (!isReadableFile(path) || !readFileBytes(path, bytes, tuneFileLimit)) {
-    showError(fileOpenErrorMessage);
+  const ReadResult read = readRegularFile(path, bytes, tuneFileLimit);
+  if (!read.ok()) {
+    showError(messageWithReason(fileOpenErrorMessage, readFailureReason(read), promptTextCapacity));
     return;
   }
   const TuneFileKind kind = checkTuneKind(bytes.data(), bytes.size(), path);
@@ -126,6 +126,7 @@ void startNewTune(bool keepInstruments) {
     AudioStateLock lock;
     newTune(keepInstruments);
     resetAroundTune();
+    clearEditHistory();
   }
   showStatusMessage(bpmHertzText(tune.bpm));
 }
@@ -135,13 +136,30 @@ void adoptLoadedTune(Tune& loaded) {
   AudioStateLock lock;
   replaceTune(loaded);
   resetAroundTune();
+  // The tune replaced is not reachable by undo: a load starts the history afresh.
+  clearEditHistory();
 }
 
 void clearTuneCommand(uint16_t keepInstruments) {
   stopAllSound();
   const bool keep = keepInstruments != 0;
   if (!showPrompt(true, keep ? clearKeepInstrumentsQuestion : clearAllQuestion)) return;
-  startNewTune(keep);
+  // The cleared tune is built beside the live one and replaces it as one step that undo takes
+  // back whole.
+  auto cleared = std::make_unique<Tune>();
+  switchEditor(patternEditor);
+  {
+    AudioStateLock lock;
+    if (keep) {
+      for (int n = 1; n <= instrumentCount; ++n) {
+        copyInstrument(tune.instrument(n), cleared->instrument(n));
+      }
+      copyInstrument(tune.instrumentBuffer, cleared->instrumentBuffer);
+    }
+    replaceWholeTune(*cleared, stepName::clearTune);
+    resetAroundTune();
+  }
+  showStatusMessage(bpmHertzText(tune.bpm));
 }
 
 FileCommandScope::FileCommandScope() {
@@ -204,11 +222,13 @@ void saveTuneCommand(uint16_t legacy) {
     }
   }
   // A new file is written beside the old one and replaces it only when complete.
-  if (!built || !writeFileAtomically(path, image.data(), image.size())) {
-    showError(fileWriteErrorMessage);
+  std::string reason(legacyTooLargeReason);
+  if (!built || !writeFileAtomically(path, image.data(), image.size(), &reason)) {
+    showError(messageWithReason(fileWriteErrorMessage, reason, promptTextCapacity));
     return;
   }
   rememberTunePath(path);
+  markTuneSaved();
   showStatusMessage(tuneSavedMessage);
 }
 
@@ -227,9 +247,11 @@ void armWavRecording(uint16_t) {
   if (!saveFileDialog(wavFileKind)) return;
   if (!confirmOverwrite(filePathBuffer)) return;
   bool started;
+  std::string reason;
   {
     AudioStateLock lock;
-    started = startWavRecording(filePathBuffer);
+    started = startWavRecording(filePathBuffer, &reason);
   }
-  showError(started ? wavArmedMessage : wavOpenErrorMessage);
+  showError(started ? std::string(wavArmedMessage)
+                    : messageWithReason(wavOpenErrorMessage, reason, promptTextCapacity));
 }

@@ -10,6 +10,7 @@
 #include "app/playCommands.h"
 #include "app/playback.h"
 #include "app/shellCommands.h"
+#include "app/undoCommands.h"
 #include "app/vgmExport.h"
 #include "editors/descriptionEditor.h"
 #include "editors/instrumentCommands.h"
@@ -105,6 +106,8 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x00, 0x2A, 0, {toggleTimerMode, toggleTimerMode, toggleTimerMode}},  // 78 *
     {0x00, 0x3F, 0, {showHelp, showHelp, showHelp}},  // 79 ?
     {0x00, 0x18, 0, {exportVgmCommand, exportVgmCommand, exportVgmCommand}},  // 80 Ctrl-X
+    {0x00, 0x1A, 0, {undoCommand, undoCommand, undoCommand}},  // 81 Ctrl-Z (with Shift: redo)
+    {0x00, 0x19, 0, {redoCommand, redoCommand, redoCommand}},  // 82 Ctrl-Y
     {0x00, 0x00, 0, {nullptr, nullptr, nullptr}},
 };
 // clang-format on

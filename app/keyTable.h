@@ -18,7 +18,7 @@ struct KeyBinding {
   KeyHandler handlers[3];  // per EditorWindow; empty swallows the key in that window
 };
 
-inline constexpr int keyTableRows = 80;
+inline constexpr int keyTableRows = 82;
 extern const KeyBinding keyTable[keyTableRows + 1];  // ends with a row of scan and character 0
 
 // The index of the first row that takes the code, or -1. Codes with a character of 0x80 or more

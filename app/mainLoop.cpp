@@ -10,6 +10,7 @@
 #include "app/keyTable.h"
 #include "app/playback.h"
 #include "app/screenTemplates.h"
+#include "app/undoCommands.h"
 #include "app/shellCommands.h"
 #include "app/sidePanels.h"
 #include "app/textScreen.h"
@@ -104,6 +105,7 @@ bool setUpMainLoop() {
   buildSidePanels();
   cursorUnderline = false;
   textScreen = mainScreenCopy;
+  installEditViewSource();
   startNewTune(false);
   {
     AudioStateLock lock;

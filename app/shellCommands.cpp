@@ -10,6 +10,7 @@
 #include "audio/audioOutput.h"
 #include "audio/playerClock.h"
 #include "replayer/replayer.h"
+#include "tune/edits.h"
 
 bool showPrompt(bool askYesNo, std::string_view text) {
   drawPrompt(text);
@@ -33,7 +34,10 @@ void toggleTimerMode(uint16_t) {
   bool slow;
   {
     AudioStateLock lock;
-    slow = ::toggleTimerMode();
+    TuneValues values = tuneValues(tune);
+    values.slowTimer = !values.slowTimer;
+    setTuneValues(values, stepName::timerMode);
+    slow = tune.slowTimer;
   }
   showStatusMessage(slow ? "Slow timer mode" : "Normal timer mode");
 }

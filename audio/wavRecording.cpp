@@ -41,13 +41,15 @@ void patchU32(uint64_t offset, uint32_t value) {
 }
 }  // namespace
 
-bool startWavRecording(const std::string& path) {
+bool startWavRecording(const std::string& path, std::string* reason) {
   auto file = std::make_unique<AtomicFileWriter>();
-  if (!file->open(path)) return false;
   // Both size fields 0 until the recording is finished: a cancelled recording keeps them so.
   auto header = makeWavHeader(outputRate, 0);
   std::fill(header.begin() + 4, header.begin() + 8, uint8_t{0});
-  if (!file->write(header.data(), header.size())) return false;
+  if (!file->open(path) || !file->write(header.data(), header.size())) {
+    if (reason) *reason = file->failureReason();
+    return false;
+  }
   cancelWavRecording();
   WavRecording& w = wavRecording;
   w.file = std::move(file);

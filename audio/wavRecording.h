@@ -27,8 +27,9 @@ struct WavRecording {
 extern WavRecording wavRecording;
 
 // Creates the recording beside path (it replaces path when finished) and writes the provisional
-// header (both sizes 0). False when the file cannot be created; nothing changes then.
-bool startWavRecording(const std::string& path);
+// header (both sizes 0). False when the file cannot be created, with the reason in *reason when
+// given; nothing changes then.
+bool startWavRecording(const std::string& path, std::string* reason = nullptr);
 bool wavRecordingArmed();
 // One frame as sent to the device. Appending stops at the largest size the header can state, so
 // the 32-bit sizes never wrap.

@@ -1,5 +1,16 @@
 // Saving that never destroys what was there: the bytes go to a temporary file beside the target,
-// which replaces the target only after every byte was written and flushed.
+// which replaces the target only after every byte was written and synced.
+//
+// - A symbolic link is followed: the file it points to is replaced and the link stays a link.
+// - The new file keeps the old one's permissions (and its owner and group where the system lets
+//   us); a new file gets 0666 less the umask.
+// - Hard links: the new file replaces the name that was saved to; other names of the old file keep
+//   the old content. Writing into the old file in place would keep the links but could leave it
+//   half written, and a save must never do that.
+// - The temporary name is fixed for each target (".NAME.zavtmp", shortened with a hash when NAME
+//   is long), so a save that was killed leaves at most one file, which the next save of the same
+//   target reuses. A lock on it keeps two saves of one target from taking each other's file.
+// - After the rename the folder is synced too, so a save that was reported survives a power cut.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +24,7 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
   ~AtomicFileWriter();  // discards the temporary file unless commit succeeded
 
-  // Creates the temporary file in the target's directory.
+  // Creates the temporary file beside the file the target names (through symbolic links).
   bool open(const std::string& targetPath);
   bool write(const void* data, size_t size);
   // Seeks within what was written so far, for headers patched at the end.
@@ -21,16 +32,31 @@ class AtomicFileWriter {
   // After a failed write: cuts the temporary file back to size bytes and lets writing go on, for
   // a file that keeps what fitted (a recording on a full disk).
   bool truncateTo(uint64_t size);
-  // Flushes, syncs and renames over the target. False leaves the target untouched.
+  // Syncs and renames over the target, then syncs the folder. False leaves the target untouched
+  // (unless only the folder sync failed, after the rename).
   bool commit();
   void discard();
 
+  // Why the last open, write or commit failed, in a few words ("Permission denied", "File name
+  // too long"); empty when nothing failed.
+  const std::string& failureReason() const { return reason_; }
+
  private:
-  std::string targetPath_;
+  bool fail(int error);
+  bool fail(const std::string& reason);
+
+  std::string targetPath_;  // the file that is replaced: symbolic links already followed
   std::string tempPath_;
   int fd_ = -1;
   bool failed_ = false;
+  std::string reason_;
 };
 
-// The whole image in one call; false (and the target untouched) on any failure.
-bool writeFileAtomically(const std::string& path, const void* data, size_t size);
+// The whole image in one call; false (and the target untouched) on any failure, with the reason
+// in *reason when given.
+bool writeFileAtomically(const std::string& path, const void* data, size_t size,
+                         std::string* reason = nullptr);
+
+// The temporary file a save of targetPath writes: in the same folder, "." + name + ".zavtmp",
+// with the name cut and a hash of the whole name added when that would pass nameMax bytes.
+std::string temporaryPathFor(const std::string& targetPath, size_t nameMax);

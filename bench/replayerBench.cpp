@@ -15,6 +15,7 @@
 #include "chip/fmChip.h"
 #include "replayer/midiOutput.h"
 #include "replayer/replayer.h"
+#include "tests/replayer/riffFanOutTune.h"
 #include "tune/tune.h"
 
 namespace {
@@ -83,4 +84,34 @@ void BM_CallbackBlockShare(benchmark::State& state) {
   state.counters["worst cpu %"] = share(cpu.back());
 }
 BENCHMARK(BM_CallbackBlockShare)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// The worst single tick: a tune built to make riffs start riffs as often as they can (every cell
+// of every riff line names another instrument with a riff and starts a track riff), ticked with a
+// real chip. "worst cpu %" is the slowest tick's thread CPU time as a share of one 1024-frame
+// callback period; the bound on cells per channel and tick keeps it small.
+void BM_WorstRiffFanOutTick(benchmark::State& state) {
+  auto chip = std::make_unique<FmChip>(outputRate);
+  midiOutput.reset();
+  startUpAudio();
+  replayer.startUp(chip.get());
+  fanout::buildRiffFanOutTune();
+  replayer.resetForNewTune();
+  replayer.startSong();
+  constexpr double periodMicroseconds = 1e6 * blockFrames / outputRate;
+  std::vector<double> cpu;
+  for (auto _ : state) {
+    const double cpuStart = threadCpuMicroseconds();
+    replayer.tick();
+    cpu.push_back(threadCpuMicroseconds() - cpuStart);
+    if (replayer.speedCounter == 0) replayer.startSong();
+  }
+  replayer.stopAllSound();
+  replayer.chip = nullptr;
+  std::sort(cpu.begin(), cpu.end());
+  const auto share = [&](double micros) { return micros / periodMicroseconds * 100; };
+  state.counters["median cpu %"] = share(cpu[cpu.size() / 2]);
+  state.counters["p99 cpu %"] = share(cpu[cpu.size() * 99 / 100]);
+  state.counters["worst cpu %"] = share(cpu.back());
+}
+BENCHMARK(BM_WorstRiffFanOutTick)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 }  // namespace

@@ -13,6 +13,7 @@
 #include "audio/audioOutput.h"
 #include "editors/fullScreenView.h"
 #include "replayer/replayer.h"
+#include "tune/edits.h"
 #include "tune/tune.h"
 #include "tune/tuneFile.h"
 
@@ -46,9 +47,18 @@ constexpr uint8_t scanInsert = 0x52;
 constexpr uint8_t scanDelete = 0x53;
 constexpr uint8_t escapeCharacter = 0x1B;
 constexpr uint8_t ctrlD = 0x04;
+constexpr uint8_t ctrlY = 0x19;
+constexpr uint8_t ctrlZ = 0x1A;
 
-std::array<uint8_t, descriptionColumns>& cursorLine() {
-  return tune.description[static_cast<size_t>(descriptionCursor.row)];
+using DescriptionLine = std::array<uint8_t, descriptionColumns>;
+
+// The cursor's line is changed in a copy and goes in through the edit layer; the keys typed
+// into one line make one step.
+template <class Change>
+void changeCursorLine(Change change) {
+  DescriptionLine line = tune.description[static_cast<size_t>(descriptionCursor.row)];
+  change(line);
+  setDescriptionLine(descriptionCursor.row, line, true);
 }
 
 void moveBack() {
@@ -72,16 +82,18 @@ void moveForward() {
 }
 
 void deleteAtCursor() {
-  auto& line = cursorLine();
-  std::copy(line.begin() + descriptionCursor.column + 1, line.end(),
-            line.begin() + descriptionCursor.column);
-  line.back() = ' ';
+  changeCursorLine([](DescriptionLine& line) {
+    std::copy(line.begin() + descriptionCursor.column + 1, line.end(),
+              line.begin() + descriptionCursor.column);
+    line.back() = ' ';
+  });
 }
 
 void insertAtCursor() {
-  auto& line = cursorLine();
-  std::copy_backward(line.begin() + descriptionCursor.column, line.end() - 1, line.end());
-  line[static_cast<size_t>(descriptionCursor.column)] = ' ';
+  changeCursorLine([](DescriptionLine& line) {
+    std::copy_backward(line.begin() + descriptionCursor.column, line.end() - 1, line.end());
+    line[static_cast<size_t>(descriptionCursor.column)] = ' ';
+  });
 }
 
 }  // namespace
@@ -114,9 +126,11 @@ bool descriptionKey(KeyCode code) {
   AudioStateLock lock;
   switch (keyScan(code)) {
     case scanUp:
+      endTyping();  // another line is another field
       if (c.row > 0) --c.row;
       return true;
     case scanDown:
+      endTyping();
       if (c.row < lastRow) ++c.row;
       return true;
     case scanLeft:
@@ -137,6 +151,7 @@ bool descriptionKey(KeyCode code) {
       insertAtCursor();
       return true;
     case scanEnter:
+      endTyping();
       if (c.row < lastRow) {
         ++c.row;
         c.column = 0;
@@ -147,8 +162,17 @@ bool descriptionKey(KeyCode code) {
   }
   const uint8_t character = keyCharacter(code);
   if (character == escapeCharacter || character == ctrlD) return false;
+  if (character == ctrlZ || character == ctrlY) {
+    // Undo and redo work here too; the cursor stays, the text shows what changed.
+    if (character == ctrlZ && !shiftHeld) {
+      undoEdit();
+    } else {
+      redoEdit();
+    }
+    return true;
+  }
   if (character >= 0x20) {
-    cursorLine()[static_cast<size_t>(c.column)] = character;
+    changeCursorLine([&](DescriptionLine& line) { line[static_cast<size_t>(c.column)] = character; });
     moveForward();
   }
   return true;
@@ -159,6 +183,7 @@ void editDescription(uint16_t) {
   cursorUnderline = true;
   drawDescriptionEditor();
   while (descriptionKey(waitForKey())) drawDescriptionEditor();
+  endTyping();
   {
     AudioStateLock lock;
     replayer.playFlags |= playFlagEditMode;

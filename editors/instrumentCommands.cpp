@@ -18,6 +18,7 @@
 #include "editors/textInput.h"
 #include "replayer/replayer.h"
 #include "requester/fileRequester.h"
+#include "tune/edits.h"
 #include "tune/foreignInstruments.h"
 #include "tune/instrumentFile.h"
 
@@ -71,6 +72,24 @@ void restoreInstrumentCopy(const Instrument& kept, Instrument& target) {
   if (kept.riff && !target.riff) showPrompt(false, riffMemoryMessage);
 }
 
+InstrumentTake::InstrumentTake() : number_(selection.currentInstrument) {
+  AudioStateLock lock;
+  keepInstrumentCopy(tune.instrument(number_), before_);
+}
+
+void InstrumentTake::finish(std::string_view name) {
+  Instrument& live = tune.instrument(number_);
+  Instrument taken;
+  {
+    AudioStateLock lock;
+    if (sameInstrument(before_, live)) return;
+    keepInstrumentCopy(live, taken);
+  }
+  // The instrument goes back to what it was and takes the new content through the edit layer.
+  restoreInstrumentCopy(before_, live);
+  setInstrument(number_, taken, name);
+}
+
 bool askInstrumentPathInPrompt(bool, bool, char* path, size_t size) {
   static constexpr TextInputLayout layout{78, 3, instrumentFileLabel, 20, 56, pathCapacity - 1};
   std::string text;
@@ -92,17 +111,17 @@ void loadInstrumentCommand(uint16_t) {
   const FileResult result =
       loadAnyInstrumentFile(path, tune.instrument(selection.currentInstrument), content);
   if (!result.ok) {
-    showPrompt(false, result.message);
+    showPrompt(false, fileResultText(result, promptTextCapacity));
     return;
   }
   if (isBankFormat(content.format)) {
-    if (chooseBankInstrument(pathFileName(path), content)) showStatusMessage(result.message);
+    InstrumentTake take;
+    const bool chosen = chooseBankInstrument(pathFileName(path), content);
+    take.finish(stepName::instrumentLoad);
+    if (chosen) showStatusMessage(result.message);
     return;
   }
-  {
-    AudioStateLock lock;
-    replaceInstrument(tune.instrument(selection.currentInstrument), content.instruments.front());
-  }
+  setInstrument(selection.currentInstrument, content.instruments.front(), stepName::instrumentLoad);
   drawInstrumentEditor();
   showStatusMessage(result.message);
 }
@@ -116,6 +135,6 @@ void saveInstrumentCommand(uint16_t) {
   if (result.ok) {
     showStatusMessage(result.message);
   } else {
-    showPrompt(false, result.message);
+    showPrompt(false, fileResultText(result, promptTextCapacity));
   }
 }

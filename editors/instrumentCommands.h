@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "tune/tune.h"
 
@@ -29,6 +30,19 @@ bool chooseInstrumentPath(bool save, char* path, size_t size);
 // copies the kept grid into it. The return takes the audio state lock.
 void keepInstrumentCopy(const Instrument& source, Instrument& kept);
 void restoreInstrumentCopy(const Instrument& kept, Instrument& target);
+
+// A command that lets the user listen to other instruments in the current one (the bank chooser,
+// the library) changes it directly while it runs; what it leaves there becomes one undoable step.
+// Made before the first preview, finished after the last.
+class InstrumentTake {
+ public:
+  InstrumentTake();
+  void finish(std::string_view name);
+
+ private:
+  int number_;
+  Instrument before_;
+};
 
 // What the hooks do while they are not connected.
 bool askInstrumentPathInPrompt(bool save, bool systemDialog, char* path, size_t size);

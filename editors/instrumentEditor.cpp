@@ -12,6 +12,7 @@
 #include "editors/instrumentItems.h"
 #include "midi/midiInput.h"
 #include "replayer/replayer.h"
+#include "tune/edits.h"
 
 uint16_t instrumentItem = 0;
 bool nameEditing = false;
@@ -154,19 +155,22 @@ void deleteNameCharacter(Instrument& instrument, int position) {
 bool nameEditingKey(KeyCode code) {
   if (!nameEditing) return false;
   const uint8_t character = keyCharacter(code);
-  Instrument& instrument = tune.instrument(selection.currentInstrument);
+  const bool typed = character >= 0x20 && character <= 0x7E;
+  const bool backspace = character == 0x08;
+  const bool remove = keyScan(code) == 0x53 && character == 0;
+  if (!typed && !backspace && !remove) return false;
+  // The name changes in a copy that goes in through the edit layer; the keys typed into one
+  // name make one step.
   AudioStateLock lock;
-  if (character >= 0x20 && character <= 0x7E) {
-    insertNameCharacter(instrument, static_cast<char>(character));
-    return true;
+  Instrument changed;
+  copyInstrumentSettings(tune.instrument(selection.currentInstrument), changed);
+  if (typed) {
+    insertNameCharacter(changed, static_cast<char>(character));
+  } else if (backspace) {
+    if (nameCursor > 0) deleteNameCharacter(changed, --nameCursor);
+  } else {
+    deleteNameCharacter(changed, nameCursor);
   }
-  if (character == 0x08) {
-    if (nameCursor > 0) deleteNameCharacter(instrument, --nameCursor);
-    return true;
-  }
-  if (keyScan(code) == 0x53 && character == 0) {
-    deleteNameCharacter(instrument, nameCursor);
-    return true;
-  }
-  return false;
+  setInstrumentSettings(selection.currentInstrument, changed, stepName::instrumentName, true);
+  return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "app/input.h"
 #include "app/keyTable.h"
@@ -15,6 +16,7 @@
 #include "editors/patternView.h"
 #include "editors/riffView.h"
 #include "replayer/replayer.h"
+#include "tune/edits.h"
 #include "tune/riffViews.h"
 
 namespace {
@@ -31,12 +33,29 @@ const ItemDescriptor& currentItem() {
   return (*place.table)[place.row];
 }
 
+// The current instrument's settings change in a copy that goes in through the edit layer.
+template <class Change>
+void changeCurrent(std::string_view name, Change change) {
+  AudioStateLock lock;
+  Instrument changed;
+  copyInstrumentSettings(current(), changed);
+  change(changed);
+  setInstrumentSettings(selection.currentInstrument, changed, name);
+}
+
+// Sets an item's value.
+void setItemValue(const ItemDescriptor& item, uint8_t value) {
+  changeCurrent(stepName::instrumentItem, [&](Instrument& changed) {
+    if (uint8_t* byte = fieldByte(changed, item.field)) *byte = value;
+  });
+}
+
 // Adds delta to an item's value within 0 to count - 1.
 void stepValue(const ItemDescriptor& item, int delta) {
   AudioStateLock lock;
-  uint8_t* byte = fieldByte(current(), item.field);
+  const uint8_t* byte = fieldByte(current(), item.field);
   if (byte == nullptr || item.count == 0) return;
-  *byte = static_cast<uint8_t>(std::clamp(*byte + delta, 0, item.count - 1));
+  setItemValue(item, static_cast<uint8_t>(std::clamp(*byte + delta, 0, item.count - 1)));
 }
 
 // The operator that an item edits, or -1 for the channel items.
@@ -48,18 +67,18 @@ int itemOperator(int item) {
   return -1;
 }
 
-// The target gets its own copy of the source's riff. When memory runs out the copy completes
-// without the riff, and the error is shown once the lock is released.
-void copyWithOwnRiff(const Instrument& source, Instrument& target) {
-  std::unique_ptr<Riff> riff;
-  if (source.riff) riff.reset(new (std::nothrow) Riff(*source.riff));
+// The target (instrument number, 0 the copy buffer) gets its own copy of the source's riff. When
+// memory runs out the copy completes without the riff, and the error is shown once the lock is
+// released.
+void copyWithOwnRiff(const Instrument& source, int target, std::string_view name) {
+  bool riffLost;
   {
     AudioStateLock lock;
-    dropInstrumentRiff(target);
-    copyInstrumentSettings(source, target);
-    target.riff = std::move(riff);
+    setInstrument(target, source, name);
+    const Instrument& copied = target == 0 ? tune.instrumentBuffer : tune.instrument(target);
+    riffLost = source.riff && !copied.riff;
   }
-  if (source.riff && !target.riff) showPrompt(false, riffMemoryMessage);
+  if (riffLost) showPrompt(false, riffMemoryMessage);
 }
 
 void selectInstrument(int number) {
@@ -193,10 +212,11 @@ void enterItemValue() {
   uint8_t* byte = fieldByte(current(), item.field);
   if (item.count == 0 || byte == nullptr) return;
   if (item.count == 2) {
-    AudioStateLock lock;
-    *byte = *byte != 0 ? 0 : 1;
+    setItemValue(item, *byte != 0 ? 0 : 1);
     return;
   }
+  // The digits are shown (and heard) in the instrument as they are typed; the value they end
+  // with goes in through the edit layer as one step.
   const uint8_t old = *byte;
   {
     AudioStateLock lock;
@@ -223,27 +243,33 @@ void enterItemValue() {
   }
   AudioStateLock lock;
   replayer.playFlags &= static_cast<uint16_t>(~playFlagValueEntry);
+  const uint8_t typed = *byte;
+  *byte = old;
+  setItemValue(item, typed);
 }
 
 void deleteInstrument(uint16_t) {
   if (nameEditing) return;
   if (!showPrompt(true, wipeInstrumentQuestion)) return;
-  AudioStateLock lock;
-  Instrument& instrument = current();
-  // Stops every channel running the riff before it is freed; a playing song goes on with the
-  // silent instrument. A wiped instrument differs from a new one: no volume, no name, riff speed
-  // and MIDI octave 0.
-  clearInstrument(instrument);
-  instrument.volume = 0;
-  instrument.nameLength = 0;
-  std::fill(std::begin(instrument.name), std::end(instrument.name), '\0');
-  instrument.riffSpeed = 0;
-  instrument.midiOctave = 0;
+  // A playing song goes on with the silent instrument. A wiped instrument differs from a new one:
+  // no volume, no name, riff speed and MIDI octave 0; its riff goes.
+  Instrument wiped;
+  clearInstrument(wiped);
+  wiped.volume = 0;
+  wiped.nameLength = 0;
+  std::fill(std::begin(wiped.name), std::end(wiped.name), '\0');
+  wiped.riffSpeed = 0;
+  wiped.midiOctave = 0;
+  setInstrument(selection.currentInstrument, wiped, stepName::instrumentWipe);
 }
 
-void copyInstrument(uint16_t) { copyWithOwnRiff(current(), tune.instrumentBuffer); }
+void copyInstrument(uint16_t) {
+  copyWithOwnRiff(current(), 0, stepName::instrumentCopy);
+}
 
-void pasteInstrument(uint16_t) { copyWithOwnRiff(tune.instrumentBuffer, current()); }
+void pasteInstrument(uint16_t) {
+  copyWithOwnRiff(tune.instrumentBuffer, selection.currentInstrument, stepName::instrumentPaste);
+}
 
 void copyOperator(uint16_t) {
   if (nameEditing || currentAlgorithm() == midiAlgorithm) return;
@@ -255,8 +281,8 @@ void pasteOperator(uint16_t) {
   if (nameEditing || currentAlgorithm() == midiAlgorithm) return;
   const int op = itemOperator(instrumentItem);
   if (op < 0) return;
-  AudioStateLock lock;
-  current().operators[op] = operatorClipBuffer;
+  changeCurrent(stepName::operatorPaste,
+                [&](Instrument& changed) { changed.operators[op] = operatorClipBuffer; });
 }
 
 void toggleInstrumentRiffDisplay(uint16_t) { toggleInstrumentRiffView(); }
@@ -265,7 +291,10 @@ void previousInstrument(uint16_t) { selectInstrument(selection.currentInstrument
 
 void nextInstrument(uint16_t) { selectInstrument(selection.currentInstrument + 1); }
 
-void endNameEditing() { nameEditing = false; }
+void endNameEditing() {
+  nameEditing = false;
+  endTyping();
+}
 
 void resetInstrumentEditorForNewTune() {
   instrumentItem = 0;

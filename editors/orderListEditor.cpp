@@ -12,6 +12,7 @@
 #include "editors/editorLinks.h"
 #include "editors/patternView.h"
 #include "replayer/replayer.h"
+#include "tune/edits.h"
 #include "tune/tune.h"
 
 namespace {
@@ -24,7 +25,7 @@ constexpr uint8_t jumpArrow = 0x10;
 constexpr uint8_t separator = 0xB3;
 constexpr int highestValue = patternCount - 1;  // patterns and jump targets alike: 0-99
 
-OrderList& orderList() { return tune.orderList; }
+const OrderList& orderList() { return tune.orderList; }
 
 bool isJumpMarker(uint8_t entry) { return (entry & jumpMarkerBit) != 0; }
 
@@ -48,12 +49,14 @@ void selectEntryPattern(int position) {
 // the marker bit stays as it was. False when nothing changed (no entry there, or at a limit).
 bool changeEntryValue(int delta) {
   if (selection.orderPosition < 0 || selection.orderPosition >= listLength()) return false;
-  uint8_t& entry = orderList().entries[static_cast<size_t>(selection.orderPosition)];
+  OrderList changed = orderList();
+  uint8_t& entry = changed.entries[static_cast<size_t>(selection.orderPosition)];
   int value = entry & 0x7F;
   // A damaged entry above 99 may be lowered but not raised further.
   const int wanted = std::clamp(value + delta, 0, std::max(value, highestValue));
   if (wanted == value) return false;
   entry = static_cast<uint8_t>((entry & jumpMarkerBit) | wanted);
+  setOrderList(changed, stepName::orderEdit);
   return true;
 }
 
@@ -130,21 +133,25 @@ void insertOrderEntry(uint16_t) {
   const int length = listLength();
   if (replayer.speedCounter != 0 || length >= orderCapacity) return;
   if (selection.orderPosition < 0 || selection.orderPosition > length) return;
-  auto& entries = orderList().entries;
+  OrderList changed = orderList();
+  auto& entries = changed.entries;
   // With fewer than 100 entries the last byte lies past the list, so nothing of the list is lost.
   std::copy_backward(entries.begin() + selection.orderPosition, entries.end() - 1, entries.end());
   entries[static_cast<size_t>(selection.orderPosition)] = 0;
-  orderList().length = static_cast<uint8_t>(length + 1);
+  changed.length = static_cast<uint8_t>(length + 1);
+  setOrderList(changed, stepName::orderInsert);
 }
 
 void deleteOrderEntry(uint16_t) {
   AudioStateLock lock;
   if (replayer.speedCounter != 0) return;
-  auto& entries = orderList().entries;
+  OrderList changed = orderList();
+  auto& entries = changed.entries;
   const int length = listLength();
   if (length <= 1) {
     // The list never becomes empty: its only entry becomes pattern 0.
     if (length == 1) entries[0] = 0;
+    setOrderList(changed, stepName::orderDelete);
     return;
   }
   if (selection.orderPosition < 0 || selection.orderPosition >= length) return;
@@ -155,7 +162,8 @@ void deleteOrderEntry(uint16_t) {
   // position.
   std::copy(entries.begin() + selection.orderPosition + 1, entries.end(),
             entries.begin() + selection.orderPosition);
-  orderList().length = static_cast<uint8_t>(length - 1);
+  changed.length = static_cast<uint8_t>(length - 1);
+  setOrderList(changed, stepName::orderDelete);
 }
 
 void orderHome(uint16_t) {
@@ -173,8 +181,10 @@ void orderEnd(uint16_t) {
 void toggleJumpMarker(uint16_t) {
   AudioStateLock lock;
   if (selection.orderPosition <= 0 || selection.orderPosition >= listLength()) return;
-  uint8_t& entry = orderList().entries[static_cast<size_t>(selection.orderPosition)];
+  OrderList changed = orderList();
+  uint8_t& entry = changed.entries[static_cast<size_t>(selection.orderPosition)];
   entry = isJumpMarker(entry) ? uint8_t{0} : jumpMarkerBit;
+  setOrderList(changed, stepName::jumpMarker);
 }
 
 bool orderListMouseClick(int column, int row) {

@@ -12,6 +12,7 @@
 #include "audio/audioOutput.h"
 #include "editors/patternView.h"
 #include "replayer/replayer.h"
+#include "tune/edits.h"
 
 RangeMark rangeMark;
 ClipRange clipRange;
@@ -190,15 +191,23 @@ void patternNoteEntry(KeyCode code) {
     jamKey(character);
   }
   if (!editModeOn()) return;
-  Grid* grid = shownGrid();
+  const Grid* grid = shownGrid();
   if (grid == nullptr) return;
-  PatternItem& item = grid->at(selection.currentLine, selection.currentChannel);
+  // The item is changed in a copy and goes into the grid through the edit layer, as one step;
+  // the cursor moves on as the entry functions say.
+  const int block = selection.currentPattern;
+  const int line = selection.currentLine;
+  const int channel = selection.currentChannel;
+  PatternItem item = grid->at(line, channel);
   if (selection.currentColumn == 0) {
     enterNote(item, character);
+    setCell(block, line, channel, item, character == 8 ? stepName::keyOff : stepName::noteEntry);
     return;
   }
   const int d = digitValue(character);
-  if (d >= 0) enterDigit(item, d);
+  if (d < 0) return;
+  enterDigit(item, d);
+  setCell(block, line, channel, item, stepName::valueEntry);
 }
 
 void patternCursorLeft(uint16_t) {
@@ -278,30 +287,22 @@ void previousChannel(uint16_t) {
 
 void insertPatternLine(uint16_t) {
   AudioStateLock lock;
-  Grid* grid = shownGrid();
-  if (playing() || grid == nullptr) return;
-  for (int line = lastLine; line > selection.currentLine; --line) {
-    grid->at(line, selection.currentChannel) = grid->at(line - 1, selection.currentChannel);
-  }
-  grid->at(selection.currentLine, selection.currentChannel) = PatternItem{};
+  if (playing() || shownGrid() == nullptr) return;
+  insertGridLine(selection.currentPattern, selection.currentLine, selection.currentChannel);
 }
 
 void deletePatternItem(uint16_t) {
   AudioStateLock lock;
-  Grid* grid = shownGrid();
-  if (playing() || grid == nullptr) return;
-  for (int line = selection.currentLine; line < lastLine; ++line) {
-    grid->at(line, selection.currentChannel) = grid->at(line + 1, selection.currentChannel);
-  }
-  grid->at(lastLine, selection.currentChannel) = PatternItem{};
+  if (playing() || shownGrid() == nullptr) return;
+  deleteGridLine(selection.currentPattern, selection.currentLine, selection.currentChannel);
 }
 
 void silenceAndWipeItem(uint16_t) {
   stopAllSound();
   AudioStateLock lock;
-  Grid* grid = shownGrid();
+  const Grid* grid = shownGrid();
   if (!editModeOn() || grid == nullptr) return;
-  PatternItem& item = grid->at(selection.currentLine, selection.currentChannel);
+  PatternItem item = grid->at(selection.currentLine, selection.currentChannel);
   if (selection.currentColumn == 0) {
     item = PatternItem{};
   } else if (selection.currentColumn <= 3) {
@@ -311,6 +312,8 @@ void silenceAndWipeItem(uint16_t) {
     item.effect = 0;
     item.param = 0;
   }
+  setCell(selection.currentPattern, selection.currentLine, selection.currentChannel, item,
+          stepName::wipe);
   advance();
 }
 
@@ -378,17 +381,16 @@ void octaveUp(uint16_t) {
   if (replayer.currentOctave < 7) ++replayer.currentOctave;
 }
 
-void speedDown(uint16_t) {
-  AudioStateLock lock;
-  if (tune.speed > 1) --tune.speed;
-}
-
-void speedUp(uint16_t) {
-  AudioStateLock lock;
-  if (tune.speed <= 30) ++tune.speed;
-}
-
 namespace {
+void stepSpeed(int delta) {
+  AudioStateLock lock;
+  const int speed = tune.speed + delta;
+  if (speed < 1 || speed > 31) return;
+  TuneValues values = tuneValues(tune);
+  values.speed = static_cast<uint8_t>(speed);
+  setTuneValues(values, stepName::speed);
+}
+
 // SHIFT-F9 and SHIFT-F10 show the resulting tick rate, as "50.0 Hertz".
 void stepBpm(int delta) {
   int bpm;
@@ -396,11 +398,17 @@ void stepBpm(int delta) {
     AudioStateLock lock;
     bpm = tune.bpm + delta;
     if (bpm < minBpm || bpm > maxBpm) return;
-    setBpm(bpm);
+    TuneValues values = tuneValues(tune);
+    values.bpm = static_cast<uint16_t>(bpm);
+    setTuneValues(values, stepName::bpm);
   }
   showStatusMessage(bpmHertzText(bpm));
 }
 }  // namespace
+
+void speedDown(uint16_t) { stepSpeed(-1); }
+
+void speedUp(uint16_t) { stepSpeed(+1); }
 
 void bpmDown(uint16_t) { stepBpm(-1); }
 

@@ -18,6 +18,7 @@
 #include "editors/patternCommands.h"
 #include "editors/patternView.h"
 #include "replayer/replayer.h"
+#include "tune/edits.h"
 #include "tune/tune.h"
 
 namespace {
@@ -100,7 +101,9 @@ bool dragField(Field field, int steps) {
     }
     case Field::speed: {
       const int old = tune.speed;
-      tune.speed = static_cast<uint8_t>(std::clamp(old + steps, 1, 31));
+      TuneValues values = tuneValues(tune);
+      values.speed = static_cast<uint8_t>(std::clamp(old + steps, 1, 31));
+      setTuneValues(values, stepName::speed);
       return old != tune.speed;
     }
     default:

@@ -58,6 +58,8 @@ constexpr QuickKey generalKeys[] = {
     {"`", "Next editor: pattern, instrument, order, pattern ..."},
     {"CTRL-A", "CLEAR everything: a new, empty song (with confirm)"},
     {"CTRL-T", "CLEAR the song but keep the instruments (with confirm)"},
+    {"CTRL-Z", "UNDO the last change to the song (again and again)"},
+    {"CTRL-Y", "REDO what was undone (CTRL-SHIFT-Z too)"},
     {"CTRL-D",
      "Edit the song's description, 22 lines of text stored with\n"
      "the song (ESC or CTRL-D leaves)"},

@@ -1,9 +1,11 @@
 // Ranges and the clip: F1 marks and copies a rectangle, F2 pastes it at the cursor, F3 and F4
 // copy and paste a whole grid. One clip serves patterns, track riffs and the instrument riff.
 #include <algorithm>
+#include <vector>
 
 #include "audio/audioOutput.h"
 #include "editors/patternCommands.h"
+#include "tune/edits.h"
 
 // The clip always holds a whole grid; clipRange says which rectangle of it F2 pastes. So F4 after
 // an F1 copy pastes the whole grid the range came from.
@@ -34,12 +36,15 @@ void pasteRange(uint16_t) {
   if (lines < 1 || channels < 1) return;
   const int lineCount = std::min(lines, gridLines - selection.currentLine);
   const int channelCount = std::min(channels, gridChannels - selection.currentChannel);
+  std::vector<PatternItem> items;
+  items.reserve(static_cast<size_t>(lineCount * channelCount));
   for (int l = 0; l < lineCount; ++l) {
     for (int c = 0; c < channelCount; ++c) {
-      grid->at(selection.currentLine + l, selection.currentChannel + c) =
-          patternClipBuffer.at(clipRange.firstLine + l, clipRange.firstChannel + c);
+      items.push_back(patternClipBuffer.at(clipRange.firstLine + l, clipRange.firstChannel + c));
     }
   }
+  setCells(selection.currentPattern, selection.currentLine, selection.currentChannel, lineCount,
+           channelCount, items, stepName::paste);
 }
 
 void copyPattern(uint16_t) {
@@ -50,5 +55,7 @@ void copyPattern(uint16_t) {
 
 void pastePattern(uint16_t) {
   AudioStateLock lock;
-  if (Grid* grid = shownGrid()) *grid = patternClipBuffer;
+  if (shownGrid() == nullptr) return;
+  setCells(selection.currentPattern, 0, 0, gridLines, gridChannels, patternClipBuffer.items,
+           stepName::patternPaste);
 }

@@ -1,7 +1,8 @@
 // Fuzz target: a tune filled with arbitrary bytes (order list, patterns, track riffs, instruments
 // with riffs, MIDI settings) played for a few thousand ticks with keyboard notes in between, so
 // that no value a damaged file or an editor could leave makes the replayer read or write out of
-// bounds.
+// bounds. An input whose first byte is odd starts from a tune whose riffs start riffs in every
+// cell (the bytes then change it), so the bounds on a tick's work are fuzzed too.
 #include <cstddef>
 #include <cstdint>
 
@@ -9,6 +10,7 @@
 #include "fuzz/fuzzBytes.h"
 #include "replayer/midiOutput.h"
 #include "replayer/replayer.h"
+#include "tests/replayer/riffFanOutTune.h"
 #include "tune/tune.h"
 
 namespace {
@@ -39,9 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     replayer.startUp(nullptr);
     started = true;
   }
-  newTune(false);
-  replayer.resetForNewTune();
   Bytes in{data, size};
+  const bool fanOut = (in.next() & 1) != 0;
+  if (fanOut) {
+    fanout::buildRiffFanOutTune();
+  } else {
+    newTune(false);
+  }
+  replayer.resetForNewTune();
   tune.speed = in.next() & 0x1F;
   tune.orderList.length = in.next();
   for (auto& entry : tune.orderList.entries) entry = in.next();
@@ -69,8 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   selection.currentChannel = in.next() % 9;
   selection.currentInstrument = 1 + in.next() % 4;
   replayer.startSong();
-  for (int t = 0; t < 3000; ++t) {
+  // A fan-out tune plays a few hundred cells every tick; fewer ticks keep each input quick.
+  const int ticks = fanOut ? 20 : 3000;
+  for (int t = 0; t < ticks; ++t) {
     replayer.tick();
+    if (replayer.tickCellCount > maxCellsPerTick) __builtin_trap();
     if (t % 97 == 0) replayer.jamKey(in.next());
     if (t % 500 == 499) {
       dropInstrumentRiff(tune.instrument(1 + t % 4));
@@ -78,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       replayer.applyMasterVolume();
     }
     if (replayer.triggerDepth != 0) __builtin_trap();
+    for (const uint16_t cells : replayer.channelCellCount) {
+      if (cells > maxCellsPerChannelTick) __builtin_trap();
+    }
   }
   replayer.stopAllSound();
   return 0;

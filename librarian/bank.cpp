@@ -179,24 +179,31 @@ std::vector<std::string> presetBankPaths(const std::string& programDirectory) {
 bool makeStartingBank(Bank& target, const std::string& programDirectory) {
   if (!programDirectory.empty()) {
     for (const std::string& path : presetBankPaths(programDirectory)) {
-      if (readBank(target, path) && validateBank(target).valid) return true;
+      if (readBank(target, path).ok() && validateBank(target).valid) return true;
     }
   }
   makeEmptyBank(target);
   return false;
 }
 
-void setBankImage(Bank& target, const uint8_t* data, size_t size) {
-  target.image.assign(data, data + std::min(size, maxBankBytes));
+bool setBankImage(Bank& target, const uint8_t* data, size_t size) {
+  // Never a part of the data: an image cut at the limit could validate and then be written back,
+  // losing the rest for good.
+  if (size > maxBankBytes) {
+    target.image.clear();
+  } else {
+    target.image.assign(data, data + size);
+  }
   target.categoryCursor = 0;
   target.instrumentCursor = 0;
+  return size <= maxBankBytes;
 }
 
-bool readBank(Bank& target, const std::string& path) {
+ReadResult readBank(Bank& target, const std::string& path) {
   std::vector<uint8_t> bytes;
-  if (!readFileBytes(path, bytes, maxBankBytes)) return false;
-  setBankImage(target, bytes.data(), bytes.size());
-  return true;
+  const ReadResult result = readRegularFile(path, bytes, maxBankBytes);
+  setBankImage(target, bytes.data(), result.ok() ? bytes.size() : 0);
+  return result;
 }
 
 BankValidation validateBank(const Bank& source) {
@@ -456,10 +463,12 @@ bool loadEntry(const Bank& source, size_t entryPos, Instrument& target) {
   return unpackInstrumentInto(in, target, false);
 }
 
-bool writeBank(const Bank& source, const std::string& path, const BankRetryQuestion& askRetry) {
+bool writeBank(const Bank& source, const std::string& path, const BankRetryQuestion& askRetry,
+               std::string* reason) {
   for (;;) {
     AtomicFileWriter writer;
     if (!writer.open(path)) {
+      if (reason) *reason = writer.failureReason();
       if (askRetry && askRetry(bankOpenRetryQuestion)) continue;
       return false;
     }
@@ -469,6 +478,7 @@ bool writeBank(const Bank& source, const std::string& path, const BankRetryQuest
                              std::min(writePieceBytes, source.image.size() - pos));
     }
     if (written && writer.commit()) return true;
+    if (reason) *reason = writer.failureReason();
     writer.discard();
     if (askRetry && askRetry(bankWriteRetryQuestion)) continue;
     return false;

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/fileReading.h"
 #include "tune/tune.h"
 
 inline constexpr std::string_view bankMagic = "ZAV BANK V01";
@@ -27,6 +28,8 @@ inline constexpr std::string_view bankCorruptedMessage =
     "** ERROR: Instrument bank is corrupted. Please revert to a backup. **";
 inline constexpr std::string_view bankFullMessage =
     "** ERROR: No more space left in instrument bank **";
+inline constexpr std::string_view bankReadErrorMessage =
+    "** ERROR: Could not read instrument bank **";
 inline constexpr std::string_view bankMidiMessage = "** Can't store MIDI instruments **";
 inline constexpr std::string_view bankCreateQuestion = "No instrument bank found, create [y/n]?";
 inline constexpr std::string_view bankOpenRetryQuestion =
@@ -54,9 +57,13 @@ std::vector<std::string> presetBankPaths(const std::string& programDirectory);
 // A new bank: the first preset bank found that is valid, else an empty one. True when the
 // presets were found.
 bool makeStartingBank(Bank& target, const std::string& programDirectory);
-// Reads at most maxBankBytes of the file into the image; false when it cannot be opened.
-bool readBank(Bank& target, const std::string& path);
-void setBankImage(Bank& target, const uint8_t* data, size_t size);
+// Reads the file whole into the image. Only ReadStatus::missing means that there is no bank (and
+// a new one may be made); every other failure leaves the image empty, which validates as
+// corrupted. A file longer than maxBankBytes (tooLarge) is no bank this program could have
+// written, and it is never taken in part.
+ReadResult readBank(Bank& target, const std::string& path);
+// False, with an empty image, when the data is longer than maxBankBytes.
+bool setBankImage(Bank& target, const uint8_t* data, size_t size);
 
 struct BankValidation {
   bool valid = false;
@@ -117,4 +124,6 @@ bool loadEntry(const Bank& source, size_t entryPos, Instrument& target);
 using BankRetryQuestion = std::function<bool(std::string_view question)>;
 // Writes the image beside the file and renames it over the file when complete, so a failed save
 // keeps the previous bank. False when the user gave up.
-bool writeBank(const Bank& source, const std::string& path, const BankRetryQuestion& askRetry);
+// The reason of the last failure goes to *reason when given.
+bool writeBank(const Bank& source, const std::string& path, const BankRetryQuestion& askRetry,
+               std::string* reason = nullptr);

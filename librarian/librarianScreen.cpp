@@ -18,7 +18,9 @@
 #include "editors/patternView.h"
 #include "editors/textInput.h"
 #include "librarian/bank.h"
+#include "tune/fileMessages.h"
 #include "replayer/replayer.h"
+#include "tune/edits.h"
 #include "tune/foreignInstruments.h"
 
 LibrarianState librarian;
@@ -167,7 +169,7 @@ void importInstrumentFile() {
   if (!chosen) return;
   InstrumentFileContent content;
   const FileResult read = loadAnyInstrumentFile(path, Instrument{}, content);
-  if (!read.ok) return tellUser(read.message);
+  if (!read.ok) return tellUser(fileResultText(read, promptTextCapacity));
   const std::string fileName = nameForFile(path);
   giveCursorsToBank();
   const BankEdit edit =
@@ -309,9 +311,16 @@ std::string programDirectory() {
 // and the next visit finds it; a new empty bank is not written unless something is added.
 bool openBank(bool& createdWithPresets) {
   createdWithPresets = false;
-  if (!readBank(bank, librarianBankPath)) {
+  // Only a bank that is not there may be made anew: any other failure leaves the file alone, so a
+  // bank that could not be read is never replaced by an empty one.
+  const ReadResult read = readBank(bank, librarianBankPath);
+  if (read.status == ReadStatus::missing) {
     if (!showPrompt(true, bankCreateQuestion)) return false;
     createdWithPresets = makeStartingBank(bank, programDirectory());
+  } else if (read.status != ReadStatus::ok && read.status != ReadStatus::tooLarge) {
+    showPrompt(false, messageWithReason(bankReadErrorMessage, readFailureReason(read),
+                                        promptTextCapacity));
+    return false;
   }
   if (!validateBank(bank).valid) {
     showPrompt(false, bankCorruptedMessage);
@@ -392,7 +401,9 @@ void openInstrumentLibrary(uint16_t) {
     AudioStateLock lock;
     replayer.playFlags |= playFlagFullScreenView;
   }
+  InstrumentTake take;
   runLibrarian();
+  take.finish(stepName::instrumentLoad);
   {
     AudioStateLock lock;
     replayer.playFlags &= static_cast<uint16_t>(~playFlagFullScreenView);

@@ -13,6 +13,7 @@
 #include "editors/patternCommands.h"
 #include "editors/patternView.h"
 #include "replayer/replayer.h"
+#include "tune/edits.h"
 #include "tune/tune.h"
 
 MidiInputDriver midiInputDriver;
@@ -99,11 +100,10 @@ void noteOnMessage(uint8_t midiNote, uint8_t velocity) {
   replayer.triggerCell(n, octave, note, selection.currentInstrument, effect, param, patternSource,
                        0);
   if (recordingHere()) {
-    PatternItem& item = cursorItem(n);
-    item.noteOctave = static_cast<uint8_t>(octave << 4 | note);
-    item.instrument = static_cast<uint8_t>(selection.currentInstrument);
-    item.effect = static_cast<uint8_t>(effect);
-    item.param = static_cast<uint8_t>(param);
+    const PatternItem item{static_cast<uint8_t>(octave << 4 | note),
+                           static_cast<uint8_t>(selection.currentInstrument),
+                           static_cast<uint8_t>(effect), static_cast<uint8_t>(param)};
+    setCell(selection.currentPattern, selection.currentLine, n, item, stepName::midiNote);
   }
 }
 
@@ -117,7 +117,10 @@ void noteOffMessage(uint8_t midiNote) {
   midiHeldNotes[j] = noHeldNote;
   AudioStateLock lock;
   replayer.keyOff(j);
-  if (recordingHere() && midiKeyOffsOn) cursorItem(j) = PatternItem{0x4F, 0, 0, 0};
+  if (recordingHere() && midiKeyOffsOn) {
+    setCell(selection.currentPattern, selection.currentLine, j, PatternItem{0x4F, 0, 0, 0},
+            stepName::keyOff);
+  }
 }
 
 // Enter's own code (Ctrl-M gives the same character from another key).

@@ -30,6 +30,18 @@ void Replayer::setRegister(uint16_t reg, uint8_t value) {
 }
 
 namespace {
+// Marks the running tick for as long as it runs.
+class TickScope {
+ public:
+  explicit TickScope(bool& ticking) : ticking_(ticking) { ticking_ = true; }
+  ~TickScope() { ticking_ = false; }
+  TickScope(const TickScope&) = delete;
+  TickScope& operator=(const TickScope&) = delete;
+
+ private:
+  bool& ticking_;
+};
+
 // Counts one level of triggerCell (or of a keyboard key off) for as long as it runs.
 class TriggerLevel {
  public:
@@ -95,6 +107,9 @@ void Replayer::resetChannels() {
 }
 
 void Replayer::tick() {
+  std::fill(std::begin(channelCellCount), std::end(channelCellCount), uint16_t{0});
+  tickCellCount = 0;
+  const TickScope scope(ticking);
   for (int n = 0; n < replayChannelCount; ++n) {
     tickInstrumentRiff(n);
     tickTrackRiff(n);
@@ -228,6 +243,16 @@ void Replayer::triggerCell(int channel, int octave, int note, int instrument, in
                            int param, int source, int operatorColumn) {
   if (triggerDepth >= maxTriggerDepth) return;
   if (channel < 0 || channel >= replayChannelCount || source < 0 || source > 2) return;
+  // A note played from a key outside the tick starts a budget of its own.
+  if (triggerDepth == 0 && !ticking) {
+    channelCellCount[channel] = 0;
+    tickCellCount = 0;
+  }
+  if (channelCellCount[channel] >= maxCellsPerChannelTick || tickCellCount >= maxCellsPerTick) {
+    return;
+  }
+  ++channelCellCount[channel];
+  ++tickCellCount;
   TriggerLevel level(triggerDepth);
   ReplayChannel& c = channels[channel];
   EffectState& state = c.effects[source];
@@ -357,6 +382,8 @@ void Replayer::startUp(FmChip* target) {
   tuneListener = &riffReleaseListener;
   std::memset(registerShadow, 0xFF, sizeof registerShadow);
   triggerDepth = 0;
+  std::fill(std::begin(channelCellCount), std::end(channelCellCount), uint16_t{0});
+  tickCellCount = 0;
   lastJamKey = 0;
   std::fill(std::begin(channelMeter), std::end(channelMeter), uint8_t{0});
   std::fill(std::begin(channelFlash), std::end(channelFlash), uint8_t{0});

@@ -13,6 +13,15 @@ struct Instrument;
 
 constexpr int replayChannelCount = 9;
 constexpr int maxTriggerDepth = 8;
+// The cells one tick may play, on one channel and in all. Riffs that start riffs fan out: every
+// instrument riff line plays nine cells, each of which may restart a riff, so within
+// maxTriggerDepth one tick could reach 9^8 cells and stall the audio thread that ticks. Cells past
+// either bound are dropped, like cells past the nesting depth. A busy channel as people write it
+// (a pattern cell, a track riff and an instrument riff restarted by both, all nine riff columns
+// in use) plays under 40 cells a tick; the channel bound keeps one runaway channel from starving
+// the others, the tick bound keeps the tick within a small share of an audio block.
+constexpr int maxCellsPerChannelTick = 64;
+constexpr int maxCellsPerTick = 384;
 
 // Effect sources: each channel runs the effects of each source side by side.
 constexpr int patternSource = 0;
@@ -118,6 +127,12 @@ struct Replayer {
   uint8_t channelVolume[replayChannelCount] = {};  // 0-64
   uint8_t registerShadow[512] = {};  // last value written to each chip register
   int32_t triggerDepth = 0;
+  // Cells played per channel and in all in the running tick, or in the running top-level call of
+  // the note player or MIDI input outside a tick; bounded by maxCellsPerChannelTick and
+  // maxCellsPerTick.
+  uint16_t channelCellCount[replayChannelCount] = {};
+  uint16_t tickCellCount = 0;
+  bool ticking = false;  // true while tick() runs: its cells share one budget
   uint8_t lastJamKey = 0;  // character of the sounding computer-keyboard note, 0 if none
   uint8_t channelMeter[replayChannelCount] = {};  // 0-13
   uint8_t channelFlash[replayChannelCount] = {};  // colour attribute of the channel digit

@@ -16,6 +16,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -23,6 +24,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from shellSession import Session, WindowNeverShown, wait_for  # noqa: E402
 
 PICTURES = os.path.join(ROOT, "docs", "first-tune")
+# How long a screen must stay unchanged before its picture is taken.
+SETTLE_SECONDS = 0.3
 
 
 def png(width, height, rgb):
@@ -70,6 +73,7 @@ class Guide(Session):
         self.out = out
         self.show = show
         self.taken = []
+        self.screens = {}
         self.frozen = None
 
     def dump(self):
@@ -86,24 +90,31 @@ class Guide(Session):
         return bytes(cells[2 * i] for i in range(80)).decode("cp437")
 
     def picture(self, name, ready):
-        """Waits until the presented screen passes ready(session) and shows no passing status
-        message (which would make the picture depend on timing), then draws that very screen."""
+        """Waits until the presented screen passes ready(session), shows no passing status
+        message and has stayed the same for a moment (a screen on its way to the next one would
+        make the picture depend on timing), then draws that very screen."""
         kept = [None]
+        seen = [None, 0.0]  # the last screen looked at, and since when it has been shown
 
         def matches():
             # One dump for the whole judgement: the program may present again meanwhile.
             data = self.dump()
             if data is None:
                 return False
+            now = time.monotonic()
+            if data != seen[0]:
+                seen[0], seen[1] = data, now
             self.frozen = data
             try:
-                if ready(self) and self.row(1, 30, 68).strip() == "":
+                if (ready(self) and self.row(1, 30, 68).strip() == "" and
+                        now - seen[1] >= SETTLE_SECONDS):
                     kept[0] = data
                     return True
             finally:
                 self.frozen = None
             return False
         wait_for(f"the screen of {name}", matches)
+        self.screens[name] = kept[0]
         dump = os.path.join(self.tmp.name, name + ".bin")
         with open(dump, "wb") as f:
             f.write(kept[0])
@@ -117,9 +128,14 @@ class Guide(Session):
             f.write(png(width, height, rgb))
         self.taken.append(name)
         if self.show:
-            print(f"== {name}")
-            for number in range(50):
-                print(self.text_row(kept[0], number).rstrip())
+            self.print_screen(name)
+
+    def print_screen(self, name):
+        data = self.screens[name]
+        cursor_x, cursor_y = data[8 + 8000], data[8 + 8001]
+        print(f"== {name} (cursor at column {cursor_x}, row {cursor_y})")
+        for number in range(50):
+            print(self.text_row(data, number).rstrip())
 
     def shows(self, number, text, first=0):
         return self.row(number, first, first + len(text) - 1) == text
@@ -261,6 +277,7 @@ def main():
                 with Guide(zav, check, out, show) as guide:
                     take_pictures(guide)
                     taken = guide.taken
+                    shown = guide
                 break
             except WindowNeverShown:
                 if attempt == 2:
@@ -282,6 +299,9 @@ def main():
                 differ.append(name)
         extra = sorted(set(n[:-4] for n in os.listdir(PICTURES) if n.endswith(".png")) - set(taken))
         if differ or extra:
+            # The screens themselves, to tell a changed program from a picture taken amiss.
+            for name in differ:
+                shown.print_screen(name)
             print("pictures out of date:", ", ".join(differ + extra),
                   "- run: python3 scripts/guide-pictures.py build/release")
             return 1

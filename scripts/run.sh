@@ -5,7 +5,7 @@
 #
 # It builds in build/release with the same settings as scripts/test.sh, so that the test command
 # builds only what this one left out. The first build takes about two and a half minutes on two
-# idle cores (276 s of CPU time); later runs rebuild only what changed.
+# idle cores (285 s of CPU time); later runs rebuild only what changed.
 set -euo pipefail
 
 # Tune paths are taken from where the command was given, before the move to examples/.

@@ -26,16 +26,25 @@ int runChipCommand(const ChipCommandOptions& options, std::istream& in, std::ost
                    std::ostream& err) {
   std::string text, error;
   if (!readInput(options.scriptPath, in, text, error)) {
-    err << "zavtool chip: " << error << "\n";
+    err << "zavtool chip: cannot read " << error << "\n";
     return 1;
   }
+  const std::string name = options.scriptPath == "-" ? "<stdin>" : options.scriptPath;
   ChipScript script;
   if (!parseChipScript(text, script, error)) {
-    const std::string name = options.scriptPath == "-" ? "<stdin>" : options.scriptPath;
     err << "zavtool chip: " << name << ": " << error << "\n";
     return 1;
   }
+  if (script.totalFrames == 0) {
+    err << "zavtool chip: " << name << ": the script renders no frames (it needs an 's N' line)\n";
+    return 1;
+  }
   int32_t rate = script.rate.value_or(options.rate.value_or(defaultChipScriptRate));
+  if (rate != 0 && rate < minChipScriptRate) {
+    err << "zavtool chip: the output rate " << rate << " is below " << minChipScriptRate
+        << " frames per second (0 is the chip's native rate)\n";
+    return 1;
+  }
   if (rate == 0) rate = nativeRate;
 
   std::string bytes;
@@ -59,7 +68,8 @@ int runChipCommand(const ChipCommandOptions& options, std::istream& in, std::ost
   }
   AtomicFileWriter writer;
   if (!writer.open(options.wavPath)) {
-    err << "zavtool chip: cannot create '" << options.wavPath << "'\n";
+    err << "zavtool chip: cannot create '" << options.wavPath << "': " << writer.failureReason()
+        << "\n";
     return 1;
   }
   const auto dataBytes = static_cast<uint32_t>(script.totalFrames * wavBytesPerFrame);
@@ -70,7 +80,8 @@ int runChipCommand(const ChipCommandOptions& options, std::istream& in, std::ost
     written = written && writer.write(bytes.data(), bytes.size());
   });
   if (!written || !writer.commit()) {
-    err << "zavtool chip: could not write '" << options.wavPath << "'; nothing was changed\n";
+    err << "zavtool chip: could not write '" << options.wavPath << "': " << writer.failureReason()
+        << "; nothing was changed\n";
     return 1;
   }
   return 0;
@@ -85,7 +96,8 @@ void addChipCommand(CLI::App& app, int& exitStatus) {
       "Script lines: 'r RATE' (first command only), 'w REG VAL', 's N'; '#' starts a comment "
       "line.");
   command
-      ->add_option("--rate", options->rate, "Output rate in frames per second (0 = native 49716)")
+      ->add_option("--rate", options->rate,
+                   "Output rate in frames per second, 8000-65535 (0 = native 49716)")
       ->check(CLI::Range(0, maxChipScriptRate));
   command->add_option("--wav", options->wavPath, "Write a PCM WAV file instead of raw frames");
   command->add_option("script", options->scriptPath, "Script file, or - for standard input");

@@ -98,6 +98,12 @@ bool parseChipScript(std::string_view text, ChipScript& script, std::string& err
       }
       uint64_t rate;
       if (!number(words[1], maxChipScriptRate, "rate", rate)) return false;
+      if (rate != 0 && rate < minChipScriptRate) {
+        error = lineMessage(lineNumber, "rate '" + std::string(words[1]) + "' is below " +
+                                            std::to_string(minChipScriptRate) +
+                                            " (0 is the native rate)");
+        return false;
+      }
       script.rate = static_cast<int32_t>(rate);
     } else if (command == "w" || command == "W") {
       if (!expect(3, "w REG VAL")) return false;

@@ -2,7 +2,7 @@
 // renders through FmChip.
 //
 //   # comment            blank lines and lines starting with '#' are skipped
-//   r RATE               output rate (0-65535, 0 meaning the native rate); first command only
+//   r RATE               output rate (0 for the native rate, or 8000-65535); first command only
 //   w REG VAL            writeRegister(REG, VAL), REG 0x000-0x1FF, VAL 0-255
 //   s N                  N calls of sample, each one output frame
 // Numbers are decimal or hexadecimal with a 0x prefix.
@@ -30,6 +30,9 @@ struct ChipScript {
 
 inline constexpr int32_t defaultChipScriptRate = 48000;
 inline constexpr int32_t maxChipScriptRate = 65535;  // keeps the resampler's products in 32 bits
+// Below this (0, the native rate, aside) every output frame would cost thousands of native frames:
+// a one-line script could keep the machine busy for hours.
+inline constexpr int32_t minChipScriptRate = 8000;
 
 // Parses the whole script before anything is rendered, so a bad line stops the run before any
 // output. On failure returns false with a message that names the line.

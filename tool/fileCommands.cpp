@@ -11,16 +11,15 @@
 #include <memory>
 #include <vector>
 
+#include "base/fileReading.h"
 #include "librarian/bank.h"
 #include "tool/fileDump.h"
+#include "tool/toolIo.h"
 #include "tune/foreignInstruments.h"
 #include "tune/instrumentFile.h"
 #include "tune/tuneFile.h"
 
 namespace {
-// Any tune the tracker reads is far below this; a larger file is read only this far.
-constexpr size_t toolFileLimit = 64u << 20;
-
 bool startsWith(const uint8_t* data, size_t size, std::string_view magic) {
   return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
 }
@@ -46,8 +45,9 @@ struct LoadedFile {
 };
 
 bool loadFile(const std::string& path, LoadedFile& file, std::ostream& err) {
-  if (!readFileBytes(path, file.bytes, toolFileLimit)) {
-    err << fileOpenErrorMessage << "\n";
+  const ReadResult read = readRegularFile(path, file.bytes, toolInputLimit);
+  if (!read.ok()) {
+    err << toolFileError({false, fileOpenErrorMessage, readFailureReason(read)}, path) << "\n";
     return false;
   }
   file.kind = toolFileKind(path, file.bytes.data(), file.bytes.size());
@@ -63,6 +63,7 @@ bool loadFile(const std::string& path, LoadedFile& file, std::ostream& err) {
                                       file.instruments);
       break;
     case ToolFileKind::bankFile: {
+      // A file longer than a bank can be is refused, never shown in part.
       setBankImage(file.bank, file.bytes.data(), file.bytes.size());
       const BankValidation validation = validateBank(file.bank);
       result = {validation.valid, validation.valid ? std::string_view{} : bankCorruptedMessage};
@@ -257,7 +258,7 @@ int runConvertCommand(const std::string& inPath, const std::string& outPath, boo
       return 1;
   }
   if (!result.ok) {
-    err << result.message << "\n";
+    err << toolFileError(result, outPath) << "\n";
     return 1;
   }
   return 0;
@@ -270,25 +271,24 @@ int runImportCommand(const std::string& bankPath, const std::vector<std::string>
     return 1;
   }
   Bank work;
-  std::error_code error;
-  if (std::filesystem::exists(bankPath, error)) {
-    if (!readBank(work, bankPath)) {
-      err << fileOpenErrorMessage << "\n";
-      return 1;
-    }
-    if (!validateBank(work).valid) {
-      err << bankCorruptedMessage << "\n";
-      return 1;
-    }
-  } else {
+  // Only a bank that is not there is made anew; one that cannot be read is left alone.
+  const ReadResult bankRead = readBank(work, bankPath);
+  if (bankRead.status == ReadStatus::missing) {
     makeEmptyBank(work);
+  } else if (!bankRead.ok() && bankRead.status != ReadStatus::tooLarge) {
+    err << toolFileError({false, fileOpenErrorMessage, readFailureReason(bankRead)}, bankPath)
+        << "\n";
+    return 1;
+  } else if (!validateBank(work).valid) {
+    err << bankCorruptedMessage << "\n";
+    return 1;
   }
   size_t added = 0;
   for (const std::string& path : files) {
     InstrumentFileContent content;
     const FileResult read = loadAnyInstrumentFile(path, Instrument{}, content);
     if (!read.ok) {
-      err << path << ": " << read.message << "\n";
+      err << path << ": " << fileResultText(read) << "\n";
       return 1;
     }
     const std::string name = category.empty() ? nameForFile(path) : category;
@@ -303,8 +303,9 @@ int runImportCommand(const std::string& bankPath, const std::vector<std::string>
         << "\"\n";
     added += content.instruments.size();
   }
-  if (!writeBank(work, bankPath, [](std::string_view) { return false; })) {
-    err << fileWriteErrorMessage << "\n";
+  std::string reason;
+  if (!writeBank(work, bankPath, [](std::string_view) { return false; }, &reason)) {
+    err << toolFileError({false, fileWriteErrorMessage, reason}, bankPath) << "\n";
     return 1;
   }
   out << bankPath << ": " << added << (added == 1 ? " instrument" : " instruments") << " added, "

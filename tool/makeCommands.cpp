@@ -7,6 +7,7 @@
 
 #include "base/atomicFile.h"
 #include "tool/presetSource.h"
+#include "tool/toolIo.h"
 #include "tool/tuneSource.h"
 #include "tune/tuneFile.h"
 
@@ -19,8 +20,9 @@ int runMakeBankCommand(const std::string& sourcePath, const std::string& outPath
     err << error << "\n";
     return 1;
   }
-  if (!writeFileAtomically(outPath, result.image.data(), result.image.size())) {
-    err << fileWriteErrorMessage << " (" << outPath << ")\n";
+  std::string reason;
+  if (!writeFileAtomically(outPath, result.image.data(), result.image.size(), &reason)) {
+    err << toolFileError({false, fileWriteErrorMessage, reason}, outPath) << "\n";
     return 1;
   }
   return 0;
@@ -36,7 +38,7 @@ int runMakeTuneCommand(const std::string& sourcePath, const std::string& outPath
   }
   const FileResult saved = saveTuneFile(outPath, *result, false);
   if (!saved.ok) {
-    err << saved.message << " (" << outPath << ")\n";
+    err << toolFileError(saved, outPath) << "\n";
     return 1;
   }
   return 0;

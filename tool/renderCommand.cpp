@@ -28,6 +28,7 @@
 #include "chip/fmChip.h"
 #include "replayer/midiOutput.h"
 #include "replayer/replayer.h"
+#include "tool/toolIo.h"
 #include "tune/tuneFile.h"
 
 namespace {
@@ -66,6 +67,12 @@ struct WavOutput {
     return ok;
   }
 };
+
+// "** ERROR: Could not write file! ** (out.wav: No space left on device)".
+std::string writeError(const AtomicFileWriter& writer, const std::string& path) {
+  const std::string& reason = writer.failureReason();
+  return messageWithReason(fileWriteErrorMessage, reason.empty() ? path : path + ": " + reason);
+}
 
 // The extra chips of --per-channel: each gets its channel's registers and the chip-wide ones.
 struct ChannelChips {
@@ -153,7 +160,7 @@ int runVgmRender(const RenderOptions& options, Tune& loaded, std::ostream& out, 
   }
   AtomicFileWriter writer;
   if (!writer.open(options.outPath)) {
-    err << fileWriteErrorMessage << " (" << options.outPath << ")\n";
+    err << writeError(writer, options.outPath) << "\n";
     return 1;
   }
   VgmTags tags = vgmTagsForTune(options.tunePath, &loaded.description[0][0], descriptionLines,
@@ -185,7 +192,7 @@ int runVgmRender(const RenderOptions& options, Tune& loaded, std::ostream& out, 
     err << " left out: a VGM holds only what the OPL3 plays\n";
   }
   if (!writer.write(render.image.data(), render.image.size()) || !writer.commit()) {
-    err << fileWriteErrorMessage << " (" << options.outPath << ")\n";
+    err << writeError(writer, options.outPath) << "\n";
     return 1;
   }
   out << options.outPath << ": " << lengthText(render.samples) << " (" << render.samples
@@ -233,7 +240,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
   auto loaded = std::make_unique<Tune>();
   const FileResult result = loadTuneFile(options.tunePath, *loaded);
   if (!result.ok) {
-    err << result.message << "\n";
+    err << toolFileError(result, options.tunePath) << "\n";
     return 1;
   }
   if (renderFormat(options) == RenderFormat::vgm) {
@@ -252,7 +259,7 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
     }
     outputs.push_back(std::make_unique<WavOutput>());
     if (!outputs.back()->open(path)) {
-      err << fileWriteErrorMessage << " (" << path << ")\n";
+      err << writeError(outputs.back()->writer, path) << "\n";
       return 1;
     }
   }
@@ -321,13 +328,13 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
   // files behind (the temporary files go with their writers).
   for (size_t i = 0; i < outputs.size(); ++i) {
     if (!outputs[i]->complete(frames)) {
-      err << (options.progress ? "\n" : "") << fileWriteErrorMessage << " (" << paths[i] << ")\n";
+      err << (options.progress ? "\n" : "") << writeError(outputs[i]->writer, paths[i]) << "\n";
       return 1;
     }
   }
   for (size_t i = 0; i < outputs.size(); ++i) {
     if (!outputs[i]->writer.commit()) {
-      err << (options.progress ? "\n" : "") << fileWriteErrorMessage << " (" << paths[i] << ")\n";
+      err << (options.progress ? "\n" : "") << writeError(outputs[i]->writer, paths[i]) << "\n";
       return 1;
     }
   }

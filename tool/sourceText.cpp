@@ -1,8 +1,9 @@
 // Splitting zavtool's text sources into lines of tokens.
 #include "tool/sourceText.h"
 
-#include <fstream>
-#include <iterator>
+#include <vector>
+
+#include "base/fileReading.h"
 
 bool SourceReader::fail(int lineNumber, std::string_view message) {
   if (!error.empty()) return false;
@@ -54,15 +55,12 @@ bool splitSource(std::string_view text, SourceReader& reader) {
 
 bool readSource(const std::string& path, SourceReader& reader) {
   reader.path = path;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return reader.fail(0, "cannot open the file");
-  std::string text;
-  // One byte more than allowed, so that a larger file is seen as such.
-  text.resize(maxSourceBytes + 1);
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (file.bad()) return reader.fail(0, "cannot read the file");
-  text.resize(static_cast<size_t>(file.gcount()));
-  return splitSource(text, reader);
+  std::vector<uint8_t> bytes;
+  const ReadResult read = readRegularFile(path, bytes, maxSourceBytes);
+  if (read.status == ReadStatus::tooLarge) return reader.fail(1, "the source is larger than 4 MB");
+  if (!read.ok()) return reader.fail(0, "cannot read the file: " + readFailureReason(read));
+  return splitSource(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), reader);
 }
 
 bool isWord(const SourceToken& token, std::string_view word) {

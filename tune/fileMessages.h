@@ -2,12 +2,39 @@
 // these texts).
 #pragma once
 
+#include <string>
+#include <utility>
 #include <string_view>
 
 struct FileResult {
+  FileResult() = default;
+  FileResult(bool success, std::string_view text, std::string why = {})
+      : ok(success), message(text), reason(std::move(why)) {}
+
   bool ok = false;
   std::string_view message;  // the status message on success, the error prompt on failure
+  std::string reason;        // why the file could not be read or written ("Permission denied")
 };
+
+// The prompt box shows this many characters between its marks.
+constexpr size_t promptTextCapacity = 74;
+
+// "** ERROR: Could not write file! ** (Permission denied)": the message as it stands, then the
+// reason, cut to fit capacity characters.
+inline std::string messageWithReason(std::string_view message, std::string_view reason,
+                                     size_t capacity = std::string::npos) {
+  std::string text(message);
+  if (reason.empty() || text.size() + 4 > capacity) return text;
+  const size_t room = capacity == std::string::npos ? reason.size() : capacity - text.size() - 3;
+  text += " (";
+  text += reason.substr(0, room);
+  text += ")";
+  return text;
+}
+
+inline std::string fileResultText(const FileResult& result, size_t capacity = std::string::npos) {
+  return messageWithReason(result.message, result.reason, capacity);
+}
 
 inline constexpr std::string_view fileOpenErrorMessage =
     "** ERROR: File not found or file error! **";

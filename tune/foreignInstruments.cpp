@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/byteReader.h"
+#include "base/fileReading.h"
 #include "tune/instrumentFile.h"
 #include "tune/tuneFile.h"
 
@@ -284,6 +285,10 @@ FileResult readAnyInstrumentImage(const uint8_t* data, size_t size, const Instru
 FileResult loadAnyInstrumentFile(const std::string& path, const Instrument& base,
                                  InstrumentFileContent& content) {
   std::vector<uint8_t> bytes;
-  if (!readFileBytes(path, bytes, foreignInstrumentFileLimit)) return {false, fileOpenErrorMessage};
+  const ReadResult read = readRegularFile(path, bytes, foreignInstrumentFileLimit);
+  // A longer file is read as far as the limit; its format's own checks then refuse it.
+  if (!read.ok() && read.status != ReadStatus::tooLarge) {
+    return {false, fileOpenErrorMessage, readFailureReason(read)};
+  }
   return readAnyInstrumentImage(bytes.data(), bytes.size(), base, content);
 }

@@ -5,6 +5,7 @@
 
 #include "base/atomicFile.h"
 #include "base/byteReader.h"
+#include "base/fileReading.h"
 #include "tune/packing.h"
 #include "tune/tuneFile.h"
 
@@ -85,12 +86,19 @@ std::vector<uint8_t> writeInstrumentImage(const Instrument& source) {
 
 FileResult loadInstrumentFile(const std::string& path, Instrument& target) {
   std::vector<uint8_t> bytes;
-  if (!readFileBytes(path, bytes, instrumentFileLimit)) return {false, fileOpenErrorMessage};
+  const ReadResult read = readRegularFile(path, bytes, instrumentFileLimit);
+  // A longer file holds no instrument: its first bytes decide which refusal it gets.
+  if (!read.ok() && read.status != ReadStatus::tooLarge) {
+    return {false, fileOpenErrorMessage, readFailureReason(read)};
+  }
   return readInstrumentImage(bytes.data(), bytes.size(), target);
 }
 
 FileResult saveInstrumentFile(const std::string& path, const Instrument& source) {
   const std::vector<uint8_t> image = writeInstrumentImage(source);
-  if (!writeFileAtomically(path, image.data(), image.size())) return {false, fileWriteErrorMessage};
-  return {true, instrumentSavedMessage};
+  std::string reason;
+  if (!writeFileAtomically(path, image.data(), image.size(), &reason)) {
+    return {false, fileWriteErrorMessage, reason};
+  }
+  return {true, instrumentSavedMessage, {}};
 }

@@ -210,7 +210,7 @@ void resetTuneContent(Tune& target, bool keepInstruments);
 // own resets.
 void newTune(bool keepInstruments);
 // A tune read into its own object replaces the live one (as after newTune, then its content; the
-// BPM is clamped to 46-300). loaded keeps the live tune's old content.
+// BPM is clamped to 46-300). loaded ends holding a new tune's content.
 void replaceTune(Tune& loaded);
 // Swaps the content of two tunes (grids, instruments with their riffs, copy buffer, order list,
 // description, speed, BPM, timer mode); each keeps its own block table, block 255 is left alone.

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/atomicFile.h"
+#include "base/fileReading.h"
 #include "tune/packing.h"
 
 namespace {
@@ -46,17 +47,17 @@ void appendGridRecord(std::vector<uint8_t>& out, uint8_t id, Pack pack) {
   out[start + 2] = static_cast<uint8_t>(length >> 8);
 }
 
-// Grid records of the pattern and riff sections: until the end marker, or the end of the file
-// right after a complete record.
+// Grid records of the pattern and riff sections: until the end marker, or, where the end marker
+// may be missing, the end of the file right after a complete record.
 template <typename ReadRecord>
-bool readSection(ByteReader& in, ReadRecord readRecord) {
+bool readSection(ByteReader& in, bool endMarkerNeeded, ReadRecord readRecord) {
   while (!atEnd(in)) {
     const uint8_t id = readU8(in);
     if (id == sectionEnd) return true;
     // The stored length is skipped: the packed data ends itself.
     if (!skipBytes(in, 2) || !readRecord(id)) return false;
   }
-  return true;
+  return !endMarkerNeeded;
 }
 }  // namespace
 
@@ -166,7 +167,10 @@ FileResult readCurrentTune(const uint8_t* data, size_t size, Tune& target) {
   if (!readBytes(in, target.orderList.entries.data(), length)) return failed;
   target.orderList.length = length;
 
-  const bool patternsRead = readSection(in, [&](uint8_t number) {
+  // Every version 0x21 file ends both sections with their marker: one without is cut short. Older
+  // versions may end right after a record.
+  const bool markersNeeded = version >= 0x21;
+  const bool patternsRead = readSection(in, markersNeeded, [&](uint8_t number) {
     Grid* grid = nullptr;
     if (number < patternCount) grid = &target.patterns[number];
     if (number >= firstTrackRiffBlock && number < firstTrackRiffBlock + trackRiffCount) {
@@ -178,7 +182,7 @@ FileResult readCurrentTune(const uint8_t* data, size_t size, Tune& target) {
   if (version < 0x21) return {true, tuneLoadedMessage};
 
   // Riff records: bits 7-4 the riff 0-9, bits 3-0 the channel + 1.
-  const bool riffsRead = readSection(in, [&](uint8_t id) {
+  const bool riffsRead = readSection(in, markersNeeded, [&](uint8_t id) {
     const int riff = id >> 4, channel = id & 0x0F;
     if (riff >= trackRiffCount || channel < 1 || channel > gridChannels) return false;
     return unpackTrack(in, target.trackRiffs[riff], channel - 1);
@@ -246,48 +250,25 @@ std::vector<uint8_t> writeCurrentTune(const Tune& source) {
   return out;
 }
 
-bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, size_t limit) {
-  bytes.clear();
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  // The size is only a hint for one allocation; the reads decide what the file holds.
-  constexpr size_t pieceBytes = 16384;
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    const long size = std::ftell(file);
-    if (size > 0) bytes.reserve(std::min(static_cast<size_t>(size) + pieceBytes, limit));
-    std::rewind(file);
-  }
-  bool ok = true;
-  while (bytes.size() < limit) {
-    const size_t wanted = std::min(pieceBytes, limit - bytes.size());
-    const size_t have = bytes.size();
-    bytes.resize(have + wanted);
-    const size_t got = std::fread(bytes.data() + have, 1, wanted, file);
-    bytes.resize(have + got);
-    if (got < wanted) {
-      ok = !std::ferror(file);
-      break;
-    }
-  }
-  std::fclose(file);
-  return ok;
-}
-
 FileResult loadTuneFile(const std::string& path, Tune& target, TuneFileKind* kind) {
-  // The current form may be far longer than the probe; nothing real comes near this limit.
-  constexpr size_t tuneFileLimit = 64u << 20;
   std::vector<uint8_t> bytes;
-  if (!readFileBytes(path, bytes, tuneFileLimit)) return {false, fileOpenErrorMessage};
+  const ReadResult read = readRegularFile(path, bytes, tuneFileLimit);
+  if (!read.ok()) return {false, fileOpenErrorMessage, readFailureReason(read)};
   return readTuneImage(bytes.data(), bytes.size(), path, target, kind);
 }
 
 FileResult saveTuneFile(const std::string& path, const Tune& source, bool legacy) {
   std::vector<uint8_t> image;
   if (legacy) {
-    if (!writeLegacyTune(source, image)) return {false, fileWriteErrorMessage};
+    if (!writeLegacyTune(source, image)) {
+      return {false, fileWriteErrorMessage, std::string(legacyTooLargeReason)};
+    }
   } else {
     image = writeCurrentTune(source);
   }
-  if (!writeFileAtomically(path, image.data(), image.size())) return {false, fileWriteErrorMessage};
-  return {true, tuneSavedMessage};
+  std::string reason;
+  if (!writeFileAtomically(path, image.data(), image.size(), &reason)) {
+    return {false, fileWriteErrorMessage, reason};
+  }
+  return {true, tuneSavedMessage, {}};
 }

@@ -49,8 +49,12 @@ std::vector<uint8_t> writeCurrentTune(const Tune& source);
 // False when the image would pass maxLegacyImageBytes; the image is then incomplete.
 bool writeLegacyTune(const Tune& source, std::vector<uint8_t>& image);
 
-// Reads a file whole (at most limit bytes); false when it cannot be opened or read.
-bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes, size_t limit);
+// The current form may be far longer than the probe; nothing real comes near this limit, and a
+// longer file is refused rather than read in part.
+constexpr size_t tuneFileLimit = 64u << 20;
+// Why a legacy save failed when the tune does not fit the old form's 65535 bytes.
+inline constexpr std::string_view legacyTooLargeReason = "too large for the legacy form";
+
 FileResult loadTuneFile(const std::string& path, Tune& target, TuneFileKind* kind = nullptr);
 // Written beside the target and renamed over it when complete: a failed save keeps the old file.
 FileResult saveTuneFile(const std::string& path, const Tune& source, bool legacy);

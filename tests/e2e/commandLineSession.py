@@ -112,7 +112,8 @@ def main():
         with session:
             scenario_tune(session)
     elif name == "badFiles":
-        cases = (("missing.zav", None, "** ERROR: File not found or file error! **"),
+        cases = (("missing.zav", None,
+                  "** ERROR: File not found or file error! ** (No such file or directory)"),
                  ("damaged.zav", b"ZAV by VOLKARA!!\x21\x06", "** ERROR: Could not read file! **"))
         for file_name, content, message in cases:
             session = FileSession(zav, check, env, args=[file_name])

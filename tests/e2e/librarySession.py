@@ -47,7 +47,7 @@ def scenario_store_into_new_bank(session):
     for part in (b"\x03Zoo", b"\x04.INS", b"\x0bFinger Bass"):
         if part not in data:
             raise AssertionError(f"{part!r} is missing from the bank: {data[:200]!r}")
-    leftovers = [name for name in os.listdir(session.tmp.name) if name.startswith("ZAV.BNK.")]
+    leftovers = [name for name in os.listdir(session.tmp.name) if "ZAV.BNK." in name]
     if leftovers:
         raise AssertionError(f"temporary files left: {leftovers}")
     # Back on the main screen; the bank is read again on the next visit.

@@ -2,6 +2,7 @@
 // leaving the instrument as it was, the overwrite question and saves that keep the old file when
 // they fail.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/fileReading.h"
 #include "editors/instrumentCommands.h"
 #include "editors/instrumentEditor.h"
 #include "editors/patternCommands.h"
@@ -42,7 +44,7 @@ void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> readFile(const fs::path& path) {
   std::vector<uint8_t> bytes;
-  readFileBytes(path.string(), bytes, 1 << 20);
+  readRegularFile(path.string(), bytes, 1 << 20);
   return bytes;
 }
 
@@ -135,10 +137,21 @@ TEST_F(InstrumentCommands, RefusedFilesLeaveTheInstrumentExactlyAsItWas) {
     EXPECT_NE(promptText().find(c.message), std::string::npos) << c.message;
     tunetest::expectInstrumentsEqual(tune.instrument(1), before, c.message);
   }
-  keys({charKey(' ')});
-  load(dir / "missing.ins");
-  EXPECT_NE(promptText().find("** ERROR: File not found or file error! **"), std::string::npos);
-  tunetest::expectInstrumentsEqual(tune.instrument(1), before, "missing file");
+  // Files that cannot be opened say why; a named pipe or a folder never blocks the load.
+  fs::create_directories(dir / "folder.ins");
+  ASSERT_EQ(mkfifo((dir / "pipe.ins").c_str(), 0644), 0);
+  const std::pair<const char*, const char*> unreadable[] = {
+      {"missing.ins", "(No such file or directory)"},
+      {"folder.ins", "(is a folder)"},
+      {"pipe.ins", "(not a regular file)"},
+  };
+  for (const auto& [name, reason] : unreadable) {
+    keys({charKey(' ')});
+    load(dir / name);
+    EXPECT_NE(promptText().find(std::string("** ERROR: File not found or file error! ** ") + reason),
+              std::string::npos);
+    tunetest::expectInstrumentsEqual(tune.instrument(1), before, name);
+  }
 
   chosenPath.clear();
   loadInstrumentCommand(0);  // cancelled: nothing happens, nothing is asked

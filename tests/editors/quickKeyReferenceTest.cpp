@@ -81,7 +81,7 @@ TEST(QuickKeyReferenceText, ListsFiveGroupsOfKeysInOrder) {
   const std::vector<Group> expected = {
       {"General Keys",
        {"ESCAPE", "CTRL-L", "CTRL-SHIFT-S", "CTRL-E", "CTRL-O", "CTRL-S", "CTRL-W", "CTRL-X", "F5/ENTER",
-        "F6/CTRL-ENTER", "F7", "F8", "CTRL-G", "CTRL-P", "`", "CTRL-A", "CTRL-T", "CTRL-D",
+        "F6/CTRL-ENTER", "F7", "F8", "CTRL-G", "CTRL-P", "`", "CTRL-A", "CTRL-T", "CTRL-Z", "CTRL-Y", "CTRL-D",
         "CTRL-I", "CTRL-M", "<", ">", "KEYPAD 1-9", "ALT 1-9", "+", "-", "'", ";", "SHIFT-F9",
         "SHIFT-F10", "]", "[", "*", "SHIFT-1", "SHIFT-4"}},
       {"Pattern Editor Keys",
@@ -140,13 +140,14 @@ TEST_F(QuickKeyReferencePage, ScrollsWithinItsLimits) {
     KeyCode key;
     int after;
   };
+  constexpr int last = helpLastTopLine;
   const Case cases[] = {
-      {1, upKey, 1},         {2, upKey, 1},           {186, downKey, 187},
-      {187, downKey, 187},   {100, pageUpKey, 59},     {42, pageUpKey, 1},
-      {41, pageUpKey, 1},    {40, pageUpKey, 1},       {100, pageDownKey, 141},
-      {146, pageDownKey, 187}, {147, pageDownKey, 187}, {187, pageDownKey, 187},
-      {100, homeKey, 1},     {100, endKey, 187},       {100, 0x1E61, 100},
-      {100, 0xF000, 100},    {100, 0x4838, 99},
+      {1, upKey, 1},           {2, upKey, 1},           {last - 1, downKey, last},
+      {last, downKey, last},   {100, pageUpKey, 59},    {42, pageUpKey, 1},
+      {41, pageUpKey, 1},      {40, pageUpKey, 1},      {100, pageDownKey, 141},
+      {last - 41, pageDownKey, last}, {last - 40, pageDownKey, last}, {last, pageDownKey, last},
+      {100, homeKey, 1},       {100, endKey, last},     {100, 0x1E61, 100},
+      {100, 0xF000, 100},      {100, 0x4838, 99},
   };
   for (const Case& c : cases) {
     helpTopLine = static_cast<uint16_t>(c.top);
@@ -173,18 +174,18 @@ TEST_F(QuickKeyReferencePage, ShowsTheBarAndFortyOneLinesOverTheLargeView) {
   ASSERT_EQ(row8.size(), 4u);
   EXPECT_EQ(row8[0], text(1));
   EXPECT_EQ(row8[2], text(3));
-  EXPECT_EQ(row8[3], text(187));
-  EXPECT_EQ(keyscript::screenRow(48, 0, 80), text(225)) << "the last row at the end of the text";
+  EXPECT_EQ(row8[3], text(helpLastTopLine));
+  EXPECT_EQ(keyscript::screenRow(48, 0, 80), text(quickKeyReferenceLines - 4)) << "the last row at the end of the text";
   EXPECT_TRUE(maximisedInside);
   EXPECT_FALSE(trackDisplayMaximised) << "the layout comes back";
   EXPECT_EQ(replayer.playFlags & playFlagFullScreenView, 0);
-  EXPECT_EQ(helpTopLine, 187) << "kept for the next opening";
+  EXPECT_EQ(helpTopLine, helpLastTopLine) << "kept for the next opening";
 
   focusedEditor = orderEditor;
   keyscript::start({questionKey});
   keyscript::onRead = [&](int) { row8.push_back(keyscript::screenRow(8, 0, 80)); };
   ASSERT_TRUE(dispatchKey(questionKey));
-  EXPECT_EQ(row8.back(), text(187)) << "'?' opens it where it was left, in every window";
+  EXPECT_EQ(row8.back(), text(helpLastTopLine)) << "'?' opens it where it was left, in every window";
   EXPECT_EQ(keyscript::screenRow(16, 65, 11), "FM  TRACKER")
       << "the side panel, which the order window does not draw, has its logo back";
   focusedEditor = patternEditor;

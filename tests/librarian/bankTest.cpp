@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "base/atomicFile.h"
 #include "librarian/bank.h"
+#include "tests/librarian/bankTestUtil.h"
 #include "tests/tune/tuneTestUtil.h"
 #include "tune/packing.h"
 
@@ -292,12 +294,12 @@ TEST(Bank, FileRoundTripAndWriteFailures) {
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "ZAV.BNK").string();
   Bank target;
-  EXPECT_FALSE(readBank(target, path));
+  EXPECT_EQ(readBank(target, path).status, ReadStatus::missing);
   const Bank sample = sampleBank();
   int questions = 0;
   EXPECT_TRUE(writeBank(sample, path, [&](std::string_view) { return ++questions, false; }));
   EXPECT_EQ(questions, 0);
-  ASSERT_TRUE(readBank(target, path));
+  ASSERT_TRUE(readBank(target, path).ok());
   EXPECT_EQ(target.image, sample.image);
 
   std::vector<std::string_view> asked;
@@ -308,8 +310,34 @@ TEST(Bank, FileRoundTripAndWriteFailures) {
   }));
   EXPECT_EQ(asked, (std::vector<std::string_view>(
                        2, "** ERROR: Could not write instrument bank, retry [y/n]? **")));
-  ASSERT_TRUE(readBank(target, path));
+  ASSERT_TRUE(readBank(target, path).ok());
   EXPECT_EQ(target.image, sample.image);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Bank, ABankLongerThanTheLimitIsNeverTakenInPart) {
+  // A valid bank of exactly 65535 bytes, then the same with bytes after it: the first 65535 bytes
+  // of the longer file would validate, and a save would then drop the rest for good.
+  const Bank full = banktest::bankFilledToTheLimit();
+  ASSERT_EQ(full.image.size(), maxBankBytes);
+  ASSERT_TRUE(validateBank(full).valid);
+  const auto dir = std::filesystem::temp_directory_path() / ("zavBankCut" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "ZAV.BNK").string();
+  const std::vector<uint8_t> longer = banktest::bankPastTheLimit();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(longer.data()), static_cast<std::streamsize>(longer.size()));
+  Bank target;
+  EXPECT_EQ(readBank(target, path).status, ReadStatus::tooLarge);
+  EXPECT_FALSE(validateBank(target).valid);
+  EXPECT_FALSE(setBankImage(target, longer.data(), longer.size()));
+  EXPECT_FALSE(validateBank(target).valid);
+  EXPECT_TRUE(setBankImage(target, full.image.data(), full.image.size()));
+  EXPECT_TRUE(validateBank(target).valid);
+  // Folders and pipes are errors, not a missing bank that could be made anew.
+  std::filesystem::remove(path);
+  std::filesystem::create_directories(path);
+  EXPECT_EQ(readBank(target, path).status, ReadStatus::notRegular);
   std::filesystem::remove_all(dir);
 }
 

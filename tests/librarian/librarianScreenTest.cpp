@@ -2,10 +2,12 @@
 // the preview and its restore, ENTER, storing, the category commands, the lists and the write back
 // that never damages the bank on disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "editors/patternCommands.h"
 #include "librarian/bank.h"
 #include "librarian/librarianScreen.h"
+#include "tests/librarian/bankTestUtil.h"
 #include "tests/editors/editorTestUtil.h"
 #include "tests/tune/foreignFixtures.h"
 #include "tests/tune/tuneTestUtil.h"
@@ -43,7 +46,7 @@ void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> readFile(const fs::path& path) {
   std::vector<uint8_t> bytes;
-  readFileBytes(path.string(), bytes, 1 << 20);
+  readRegularFile(path.string(), bytes, 1 << 20);
   return bytes;
 }
 
@@ -161,6 +164,45 @@ TEST_F(Librarian, CorruptedBankIsLeftUntouched) {
   run({charKey(' ')});
   EXPECT_TRUE(sawPrompt("** ERROR: Instrument bank is corrupted. Please revert to a backup. **"));
   EXPECT_EQ(readFile(librarianBankPath), damaged);
+}
+
+// Only a bank that is not there may be made anew: a bank that cannot be read is an error that
+// leaves it alone, and is never replaced by an empty one.
+TEST_F(Librarian, BankThatCannotBeReadIsNeverOfferedForCreation) {
+  const std::vector<uint8_t> tooLong = banktest::bankPastTheLimit();
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string message;
+  };
+  const std::string readError(bankReadErrorMessage);
+  const Case cases[] = {
+      {"folder", [&] { fs::create_directories(librarianBankPath); }, readError + " (is a folder)"},
+      {"named pipe", [&] { ASSERT_EQ(mkfifo(librarianBankPath.c_str(), 0644), 0); },
+       readError + " (not a regular file)"},
+      {"longer than a bank can be",
+       [&] {
+         std::ofstream(librarianBankPath, std::ios::binary)
+             .write(reinterpret_cast<const char*>(tooLong.data()),
+                    static_cast<std::streamsize>(tooLong.size()));
+       },
+       std::string(bankCorruptedMessage)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(librarianBankPath);
+    c.make();
+    // A "y" would create an empty bank if the question came; an edit and a yes would write it.
+    run({charKey('y'), charKey('n'), charKey('B'), enterKey, escKey, charKey('y'), escKey});
+    scriptedKeys.clear();  // the keys past the acknowledgement go nowhere
+    EXPECT_TRUE(sawPrompt(c.message));
+    EXPECT_FALSE(sawPrompt(bankCreateQuestion));
+    if (c.what == std::string("longer than a bank can be")) {
+      EXPECT_EQ(readFile(librarianBankPath), tooLong);
+    } else {
+      EXPECT_FALSE(fs::is_regular_file(librarianBankPath));
+    }
+  }
 }
 
 TEST_F(Librarian, BrowsingPlaysEntriesAndEveryWayOutRestoresTheTunesInstrument) {

@@ -233,19 +233,33 @@ TEST_F(JackMidiTest, KeyboardNotesArePlayedAndRecordedThroughTheDialogsPort) {
   selectMidiInput(0);
   ASSERT_TRUE(keyscript::scriptedKeys.empty());
   ASSERT_EQ(midiInputChannels, 0x03);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the connection settles
+  // JACK makes the connection in the background, later on a loaded machine: a controller the
+  // test plays no part with is sent until the tracker hears one, and every copy of it is left out.
+  const std::vector<unsigned char> probe = {0xB0, 10, 64};
+  std::vector<uint8_t> message;
+  bool heard = false;
+  const auto connectedBy = Clock::now() + std::chrono::seconds(20);
+  while (!heard && Clock::now() < connectedBy) {
+    keyboard.sendMessage(&probe);
+    const auto answerBy = Clock::now() + std::chrono::milliseconds(50);
+    while (!heard && Clock::now() < answerBy) {
+      heard = pollMidiMessage(message);
+      if (!heard) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  ASSERT_TRUE(heard) << "the keyboard never reached the tracker";
+  ASSERT_EQ(message, std::vector<uint8_t>(probe.begin(), probe.end()));
 
   const std::vector<std::vector<unsigned char>> played = {
       {0x90, 60, 64}, {0x90, 64, 127}, {0x80, 60, 0}, {0xB0, 7, 100}};
-  for (const auto& message : played) keyboard.sendMessage(&message);
+  for (const auto& sent : played) keyboard.sendMessage(&sent);
 
-  std::vector<uint8_t> message;
-  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
   while (midiInputQueue.size() < played.size() && Clock::now() < deadline) {
-    if (pollMidiMessage(message)) {
-      midiInputQueue.push_back(message);
-    } else {
+    if (!pollMidiMessage(message)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } else if (message != std::vector<uint8_t>(probe.begin(), probe.end())) {
+      midiInputQueue.push_back(message);
     }
   }
   ASSERT_EQ(midiInputQueue.size(), played.size());

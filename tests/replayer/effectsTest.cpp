@@ -4,6 +4,7 @@
 
 #include "replayer/replayer.h"
 #include "tests/replayer/replayerTestUtil.h"
+#include "tests/replayer/riffFanOutTune.h"
 
 namespace {
 using namespace replayertest;
@@ -287,5 +288,67 @@ TEST_F(EffectsTest, RiffsStartingRiffsAreBoundedAtEightLevels) {
   replayer.triggerCell(1, 0, 0, 10, 0, 0, 0, 0);
   EXPECT_EQ(replayer.triggerDepth, 0);
   for (int t = 0; t < 50; ++t) replayer.tick();
+}
+
+// Stops a runaway tick by throwing out of the register write: a replayer without a work bound
+// would spend minutes in one tick of the fan-out tune.
+struct RunawayTick {};
+size_t writesThisTick = 0;
+void countWritesOrStop(void*, uint16_t, uint8_t) {
+  if (++writesThisTick > 200000) throw RunawayTick{};
+}
+
+TEST_F(EffectsTest, RiffsStartingRiffsCostABoundedWorkPerChannelAndTick) {
+  fanout::buildRiffFanOutTune();
+  replayer.registerTap = countWritesOrStop;
+  replayer.startSong();
+  int busiest = 0;
+  for (int t = 0; t < 40; ++t) {
+    SCOPED_TRACE("tick " + std::to_string(t));
+    writesThisTick = 0;
+    ASSERT_NO_THROW(replayer.tick());
+    for (int n = 0; n < replayChannelCount; ++n) {
+      EXPECT_LE(replayer.channelCellCount[n], maxCellsPerChannelTick);
+      busiest = std::max<int>(busiest, replayer.channelCellCount[n]);
+    }
+    EXPECT_LE(replayer.tickCellCount, maxCellsPerTick);
+    EXPECT_EQ(replayer.triggerDepth, 0);
+  }
+  EXPECT_EQ(busiest, maxCellsPerChannelTick);  // the shape does reach the bounds
+  EXPECT_EQ(replayer.tickCellCount, maxCellsPerTick);
+  // A key played between ticks has a budget of its own: it sounds even after a full tick.
+  selection.currentChannel = 0;
+  selection.currentInstrument = 10;  // no riff: the key's own note sounds
+  replayer.channelMeter[0] = 0;
+  replayer.jamKey('q');
+  EXPECT_GT(replayer.channelMeter[0], 0);
+  EXPECT_LE(replayer.channelCellCount[0], maxCellsPerChannelTick);
+  replayer.stopAllSound();
+}
+
+TEST_F(EffectsTest, RiffHeavyTunesStayWellBelowTheCellBound) {
+  // Every column of an instrument riff busy, a column that switches to a second instrument with a
+  // riff of its own, a track riff naming the first instrument, all started from the same line:
+  // the most a written tune asks of one channel in one tick.
+  for (int n : {1, 2}) {
+    Instrument& instrument = tune.instrument(n);
+    setTwoOperatorVoice(instrument);
+    instrument.riffSpeed = 1;
+    ASSERT_TRUE(ensureInstrumentRiff(instrument));
+    for (int k = 0; k < gridChannels; ++k) instrument.riff->at(0, k) = item(4, 1 + k, 0, 31, 40);
+  }
+  tune.instrument(1).riff->at(0, 4) = item(4, 5, 2);
+  trackRiff(0).at(0, 0) = item(4, 1, 1, 22, 3);
+  tune.patterns[0].at(0, 0) = item(4, 12, 1, 27, 1);
+  replayer.startSong();
+  int busiest = 0;
+  for (int t = 0; t < 12; ++t) {
+    replayer.tick();
+    busiest = std::max<int>(busiest, replayer.channelCellCount[0]);
+  }
+  EXPECT_GE(busiest, 30);
+  EXPECT_LT(busiest * 3 / 2, maxCellsPerChannelTick);
+  EXPECT_LT(busiest * replayChannelCount, maxCellsPerTick);
+  replayer.stopAllSound();
 }
 }  // namespace

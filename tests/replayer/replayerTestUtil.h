@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ class ReplayerTest : public ::testing::Test {
     midiOutput.reset();
     startUpAudio();
     replayer.startUp(nullptr);
+    // As at program start: no channel volume left over from an earlier test.
+    std::fill(std::begin(replayer.channelVolume), std::end(replayer.channelVolume), uint8_t{0});
     resetTune();
     replayer.registerTap = recordWrite;
     replayer.registerTapContext = nullptr;

@@ -127,21 +127,23 @@ TEST_F(TuneCommands, EveryKindOfFileGetsItsMessage) {
   struct Case {
     std::string name;
     std::vector<uint8_t> bytes;
-    std::string_view message;
+    std::string message;
     std::string field;  // the file name box afterwards
   };
+  const std::string openError(fileOpenErrorMessage);
   const Case cases[] = {
-      {"mod.s3m", scream, screamTrackerMessage, "mod.s3m"},
-      {"old.HsC", {1, 2, 3}, hscTrackerMessage, "old.HsC"},
-      {"junk.bin", {'j', 'u', 'n', 'k'}, formatNotRecognisedMessage, ".ZAV"},
+      {"mod.s3m", scream, std::string(screamTrackerMessage), "mod.s3m"},
+      {"old.HsC", {1, 2, 3}, std::string(hscTrackerMessage), "old.HsC"},
+      {"junk.bin", {'j', 'u', 'n', 'k'}, std::string(formatNotRecognisedMessage), ".ZAV"},
       {"short.zav", std::vector<uint8_t>(tuneMagic.begin(), tuneMagic.begin() + 15),
-       formatNotRecognisedMessage, ".ZAV"},
-      {"future.zav", unknownVersion, unrecognisedVersionMessage, "future.zav"},
-      {"broken.zav", damagedCurrent, fileReadErrorMessage, "broken.zav"},
-      {"broken1.zav", damagedLegacy, legacyFormatErrorMessage, "broken1.zav"},
-      {"missing.zav", {}, fileOpenErrorMessage, "missing.zav"},
-      {"folder.zav", {}, fileOpenErrorMessage, "folder.zav"},
-      {"pipe.zav", {}, fileOpenErrorMessage, "pipe.zav"},  // would block a plain open
+       std::string(formatNotRecognisedMessage), ".ZAV"},
+      {"future.zav", unknownVersion, std::string(unrecognisedVersionMessage), "future.zav"},
+      {"broken.zav", damagedCurrent, std::string(fileReadErrorMessage), "broken.zav"},
+      {"broken1.zav", damagedLegacy, std::string(legacyFormatErrorMessage), "broken1.zav"},
+      // The open error says why.
+      {"missing.zav", {}, openError + " (No such file or directory)", "missing.zav"},
+      {"folder.zav", {}, openError + " (is a folder)", "folder.zav"},
+      {"pipe.zav", {}, openError + " (not a regular file)", "pipe.zav"},  // would block an open
   };
   ASSERT_EQ(mkfifo((dir / "pipe.zav").c_str(), 0644), 0);
   for (const Case& c : cases) {
@@ -266,7 +268,7 @@ TEST_F(TuneCommands, FailedSavesKeepTheOldFile) {
   dispatchMainKey(ctrlS);
   setrlimit(RLIMIT_FSIZE, &previous);
   std::signal(SIGXFSZ, previousHandler);
-  EXPECT_EQ(promptText(), "** ERROR: Could not write file! **");
+  EXPECT_EQ(promptText(), "** ERROR: Could not write file! ** (File too large)");
   EXPECT_EQ(fileBytes(dir / "keep.zav"), (std::vector<uint8_t>{'o', 'l', 'd'}));
   int entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
@@ -276,7 +278,7 @@ TEST_F(TuneCommands, FailedSavesKeepTheOldFile) {
   fake.answer("/proc/zavTest.zav");
   keys({spaceKey});
   dispatchMainKey(ctrlS);
-  EXPECT_EQ(promptText(), "** ERROR: Could not write file! **");
+  EXPECT_EQ(promptText(), "** ERROR: Could not write file! ** (No such file or directory)");
 }
 
 TEST_F(TuneCommands, AnEmptyNameIsAWriteErrorAndLeavesNoFile) {
@@ -285,7 +287,7 @@ TEST_F(TuneCommands, AnEmptyNameIsAWriteErrorAndLeavesNoFile) {
   for (int i = 0; i < 26; ++i) keys({deleteKey});
   keys({enterKey, spaceKey});
   dispatchMainKey(ctrlS);
-  EXPECT_EQ(promptText(), "** ERROR: Could not write file! **");
+  EXPECT_EQ(promptText(), "** ERROR: Could not write file! ** (is a folder)");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -302,7 +304,7 @@ TEST_F(TuneCommands, LegacyImageTooLargeIsAWriteError) {
   fake.answer(dir / "big.zav");
   keys({yKey, spaceKey});
   dispatchMainKey(ctrlE);
-  EXPECT_EQ(promptText(), "** ERROR: Could not write file! **");
+  EXPECT_EQ(promptText(), "** ERROR: Could not write file! ** (too large for the legacy form)");
   EXPECT_EQ(fileBytes(dir / "big.zav").size(), 3u);
 }
 
@@ -434,7 +436,8 @@ TEST_F(WavCommand, NoToOverwriteAndUncreatableFilesArmNothing) {
   fake.answer("/proc/zavTest/take.wav");
   keys({spaceKey});
   dispatchMainKey(ctrlW);
-  EXPECT_EQ(promptText(), "** ERROR: Could not open WAV file for writing **");
+  // The reason is cut to fit the prompt box.
+  EXPECT_EQ(promptText(), "** ERROR: Could not open WAV file for writing ** (No such file or directo)");
   EXPECT_FALSE(wavRecordingArmed());
   fake.answer("", 1);
   dispatchMainKey(ctrlW);

@@ -1,11 +1,15 @@
 // zavtool chip: script parsing, raw and WAV output, and errors that leave files alone.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -82,6 +86,8 @@ TEST(ChipScript, ParseErrorsNameTheLine) {
       {"w 8 0\nr 48000\n", "line 2: 'r' may only be the first command"},
       {"r 48000\nr 48000\n", "line 2: 'r' may only be the first command"},
       {"r 65536\n", "line 1: rate '65536' is out of range"},
+      {"r 1\ns 100000000\n", "line 1: rate '1' is below 8000 (0 is the native rate)"},
+      {"r 7999\ns 1\n", "line 1: rate '7999' is below 8000"},
       {"# ok\nw 1 2 # trailing comment\n", "line 2: expected 'w REG VAL'"},
   };
   for (const Case& c : cases) {
@@ -181,6 +187,61 @@ TEST(ChipCommand, WavFileHoldsTheRawFrames) {
   EXPECT_EQ(u32(40), raw.size());
 }
 
+// A stream that never ends, as /dev/zero on standard input.
+class EndlessZeros : public std::streambuf {
+ protected:
+  int_type underflow() override {
+    std::fill(std::begin(buffer_), std::end(buffer_), '0');
+    setg(buffer_, buffer_, buffer_ + sizeof buffer_);
+    return '0';
+  }
+
+ private:
+  char buffer_[65536];
+};
+
+TEST(ChipCommand, InputsThatCouldNeverFinishAreRefusedAtOnce) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "folder.chip");
+  const std::string pipe = (dir / "pipe.chip").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  struct Case {
+    std::string path, script;
+    std::optional<int32_t> rate;
+    std::string message;
+  };
+  const Case cases[] = {
+      {(dir / "folder.chip").string(), "", {}, "folder.chip: is a folder"},
+      {pipe, "", {}, "pipe.chip: not a regular file"},  // no writer: a plain open would block
+      {"/dev/zero", "", {}, "/dev/zero: not a regular file"},
+      {"-", "", {}, "<stdin>: the script renders no frames (it needs an 's N' line)"},
+      {"-", "# nothing\nw 1 2\ns 0\n", {}, "the script renders no frames"},
+      {"-", "s 100000000\n", 1, "the output rate 1 is below 8000 frames per second"},
+      {"-", "s 10\n", 7999, "the output rate 7999 is below 8000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.script);
+    ChipCommandOptions options;
+    options.scriptPath = c.path;
+    options.rate = c.rate;
+    const ToolRun run = runChip(c.script, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  // Standard input that runs on is cut off at the bound.
+  EndlessZeros zeros;
+  std::istream endless(&zeros);
+  std::ostringstream out, err;
+  ChipCommandOptions options;
+  options.scriptPath = "-";
+  EXPECT_EQ(runChipCommand(options, endless, out, err), 1);
+  EXPECT_NE(err.str().find("<stdin>: larger than 64 MiB"), std::string::npos) << err.str();
+  // The native rate stays allowed.
+  options.rate = 0;
+  EXPECT_EQ(runChip("s 3\n", options).status, 0);
+}
+
 TEST(ChipCommand, FailuresLeaveTheOutputFileAlone) {
   TempDir dir;
   const auto target = dir / "keep.wav";
@@ -208,7 +269,9 @@ TEST(ChipCommand, FailuresLeaveTheOutputFileAlone) {
   options.scriptPath = (dir / "absent.chip").string();
   run = runChip("", options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("cannot open"), std::string::npos);
+  EXPECT_NE(run.err.find("cannot read " + options.scriptPath + ": No such file or directory"),
+            std::string::npos)
+      << run.err;
   // No temporary files are left behind.
   size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir / ""))

@@ -1,5 +1,6 @@
 // zavtool info, dump and convert: kinds, the JSON schema, failures and conversions.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,9 +9,11 @@
 #include <sstream>
 
 #include "librarian/bank.h"
+#include "tests/librarian/bankTestUtil.h"
 #include "tests/tune/foreignFixtures.h"
 #include "tests/tune/tuneTestUtil.h"
 #include "tool/fileCommands.h"
+#include "tool/makeCommands.h"
 #include "tune/instrumentFile.h"
 #include "tune/tuneFile.h"
 
@@ -289,8 +292,33 @@ TEST_F(FileCommandsTest, FailuresPrintTheMessageAndExitWithOne) {
   }
   json unused;
   std::string error;
-  EXPECT_EQ(dump((dir / "missing.zav").string(), unused, error), 1);
-  EXPECT_EQ(error, "** ERROR: File not found or file error! **\n");
+  // Files that cannot be read name the path and the reason.
+  const std::string pipe = (dir / "pipe.zav").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  std::filesystem::create_directories(dir / "folder.zav");
+  const std::string openError(fileOpenErrorMessage);
+  const std::pair<std::string, std::string> unreadable[] = {
+      {(dir / "missing.zav").string(), "No such file or directory"},
+      {(dir / "folder.zav").string(), "is a folder"},
+      {pipe, "not a regular file"},  // would block a plain open
+      {"/dev/zero", "not a regular file"},
+  };
+  for (const auto& [path, reason] : unreadable) {
+    EXPECT_EQ(dump(path, unused, error), 1);
+    EXPECT_EQ(error, openError + " (" + path + ": " + reason + ")\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(runConvertCommand(path, (dir / "out.zav").string(), false, err), 1);
+    EXPECT_EQ(err.str(), openError + " (" + path + ": " + reason + ")\n");
+    // The text sources of make-bank and make-tune too.
+    std::ostringstream bankErr, tuneErr;
+    EXPECT_EQ(runMakeBankCommand(path, (dir / "out.bnk").string(), bankErr), 1);
+    EXPECT_EQ(bankErr.str(), path + ": cannot read the file: " + reason + "\n");
+    EXPECT_EQ(runMakeTuneCommand(path, (dir / "out.zav").string(), tuneErr), 1);
+    EXPECT_EQ(tuneErr.str(), path + ": cannot read the file: " + reason + "\n");
+  }
+  // A bank longer than a bank can be is refused, not shown in part.
+  EXPECT_EQ(dump(write("long.bnk", banktest::bankPastTheLimit()), unused, error), 1);
+  EXPECT_EQ(error, std::string(bankCorruptedMessage) + "\n");
 }
 
 TEST_F(FileCommandsTest, ConvertWritesCurrentLegacyAndInstrumentForms) {
@@ -325,7 +353,8 @@ TEST_F(FileCommandsTest, ConvertWritesCurrentLegacyAndInstrumentForms) {
   const std::string bigPath = write("big.zav", writeCurrentTune(big));
   std::ostringstream bigErr;
   EXPECT_EQ(runConvertCommand(bigPath, (dir / "old.zav").string(), true, bigErr), 1);
-  EXPECT_EQ(bigErr.str(), "** ERROR: Could not write file! **\n");
+  EXPECT_EQ(bigErr.str(), "** ERROR: Could not write file! ** (" + (dir / "old.zav").string() +
+                             ": too large for the legacy form)\n");
   EXPECT_EQ(dumpOk((dir / "old.zav").string()), old);
 
   std::ostringstream infoOut, infoErr;
@@ -396,7 +425,7 @@ class ImportCommandTest : public FileCommandsTest {
   }
   std::vector<uint8_t> libraryBytes() {
     std::vector<uint8_t> data;
-    readFileBytes(library, data, 1 << 20);
+    readRegularFile(library, data, 1 << 20);
     return data;
   }
   std::string library;

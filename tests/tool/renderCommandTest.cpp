@@ -175,7 +175,8 @@ TEST_F(RenderCommandTest, PerChannelFilesHoldOnlyTheirChannelAndTheSongPlaysTheS
 TEST_F(RenderCommandTest, ErrorsGiveTheLoaderMessageAndLeaveNoFile) {
   const std::string wavPath = (directory / "never.wav").string();
   EXPECT_EQ(render(renderOptions((directory / "missing.zav").string(), wavPath)), 1);
-  EXPECT_EQ(err.str(), "** ERROR: File not found or file error! **\n");
+  EXPECT_EQ(err.str(), "** ERROR: File not found or file error! ** (" +
+                          (directory / "missing.zav").string() + ": No such file or directory)\n");
   { std::ofstream((directory / "bad.zav").string()) << "ZAV by VOLKARA!!\x7f garbage"; }
   EXPECT_EQ(render(renderOptions((directory / "bad.zav").string(), wavPath)), 1);
   EXPECT_NE(err.str().find("** ERROR"), std::string::npos);

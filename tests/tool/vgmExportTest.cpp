@@ -434,7 +434,8 @@ TEST_F(VgmExportTest, MidiInstrumentsAreLeftOutWithOneNotice) {
 TEST_F(VgmExportTest, FailuresSayWhyAndLeaveNoFile) {
   const std::string vgmPath = (directory / "never.vgm").string();
   EXPECT_EQ(render((directory / "missing.zav").string(), vgmPath, 1), 1);
-  EXPECT_EQ(err.str(), "** ERROR: File not found or file error! **\n");
+  EXPECT_EQ(err.str(), "** ERROR: File not found or file error! ** (" +
+                           (directory / "missing.zav").string() + ": No such file or directory)\n");
   { std::ofstream((directory / "bad.zav").string()) << "ZAV by VOLKARA!!\x7f garbage"; }
   EXPECT_EQ(render((directory / "bad.zav").string(), vgmPath, 1), 1);
   EXPECT_NE(err.str().find("** ERROR"), std::string::npos);

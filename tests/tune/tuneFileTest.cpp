@@ -138,7 +138,7 @@ TEST_F(TuneFileTest, HeaderFlagsAndBpmField) {
   for (const Case& c : {Case{0x2C, 0x01, 300}, Case{0x2C, 0xFF, 300}, Case{0x2C, 0xFE, 46},
                         Case{0xFF, 0x01, 300}, Case{0x10, 0x00, 46}, Case{0x64, 0x00, 100}}) {
     auto file = header(0x21, 0x26);
-    append(file, bytes({c.low, c.high, 0x00, 0x00, 0x01, 0x00}));
+    append(file, bytes({c.low, c.high, 0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF}));
     ASSERT_TRUE(read(file).ok);
     EXPECT_EQ(loaded->bpm, c.bpm);
   }
@@ -204,16 +204,24 @@ TEST_F(TuneFileTest, SkipsSilentInstrumentsAndEmptyGrids) {
 }
 
 TEST_F(TuneFileTest, SectionEndsAndVersions) {
-  // A pattern record that ends the file without its 0xFF, and the same for a riff record.
+  // A version 0x21 file always ends both grid sections with 0xFF: without them it was cut short,
+  // even right after a complete record. Older versions may end right after a record.
   auto base = header(0x21, 0x06);
   append(base, bytes({0x00, 0x00, 0x01, 0x00, 0x05, 0x04, 0x00, 0x80, 0xC0, 0x31}));
-  ASSERT_TRUE(read(base).ok);
-  EXPECT_EQ(loaded->patterns[5].at(0, 0).noteOctave, 0x31);
-
+  EXPECT_FALSE(read(base).ok);
   auto withRiff = base;
   append(withRiff, bytes({0xFF, 0x92, 0x03, 0x00, 0x81, 0xC0, 0x45}));  // riff 9, channel 1
+  EXPECT_FALSE(read(withRiff).ok);
+  append(withRiff, bytes({0xFF}));
   ASSERT_TRUE(read(withRiff).ok);
+  EXPECT_EQ(loaded->patterns[5].at(0, 0).noteOctave, 0x31);
   EXPECT_EQ(loaded->trackRiffs[9].at(1, 1).noteOctave, 0x45);
+  for (int version : {0x15, 0x20}) {
+    auto old = header(static_cast<uint8_t>(version), 0x06);
+    append(old, bytes({0x00, 0x00, 0x01, 0x00, 0x05, 0x04, 0x00, 0x80, 0xC0, 0x31}));
+    ASSERT_TRUE(read(old).ok) << version;
+    EXPECT_EQ(loaded->patterns[5].at(0, 0).noteOctave, 0x31);
+  }
 
   // Pattern numbers 200-209 fill a whole track riff grid; stored lengths are not checked.
   auto riffAsPattern = header(0x20, 0x06);
@@ -235,7 +243,7 @@ TEST_F(TuneFileTest, SectionEndsAndVersions) {
 
   // An order list of length 0 is taken as it stands.
   auto emptyOrder = header(0x21, 0x06);
-  append(emptyOrder, bytes({0x00, 0x00, 0x00}));
+  append(emptyOrder, bytes({0x00, 0x00, 0x00, 0xFF, 0xFF}));
   ASSERT_TRUE(read(emptyOrder).ok);
   EXPECT_EQ(loaded->orderList.length, 0);
 }
@@ -266,11 +274,17 @@ TEST_F(TuneFileTest, DamagedFilesFailWithTheReadError) {
     EXPECT_FALSE(result.ok) << testing::PrintToString(tail);
     EXPECT_EQ(result.message, "** ERROR: Could not read file! **");
   }
-  // Every cut of a real file before its pattern section fails too.
+  // Every cut of a real file fails, wherever it falls: in a record or between two.
+  std::mt19937 random(3);
   Tune source;
   source.description[0][0] = 'd';
+  for (int p : {0, 7, 40}) tunetest::fillGrid(source.patterns[p], random, 12);
+  for (int r : {0, 9}) tunetest::fillGrid(source.trackRiffs[r], random, 6);
+  tunetest::randomInstrument(source.instrument(3), random, false, true);
+  source.instrument(3).operators[0].volume = 1;
   const auto data = writeCurrentTune(source);
-  for (size_t cut = 0; cut + 3 < data.size(); ++cut) {
+  ASSERT_TRUE(read(data).ok);
+  for (size_t cut = 0; cut < data.size(); ++cut) {
     EXPECT_FALSE(read(std::vector<uint8_t>(data.begin(), data.begin() + static_cast<long>(cut))).ok)
         << cut;
   }
