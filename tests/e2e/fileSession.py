@@ -63,6 +63,22 @@ class FileSession(Session):
         self.key("Return")
         self.expect_status("Tune loaded")
 
+    def save_with_requester(self, name):
+        """CTRL-SHIFT-S, the name typed into the field over the old one, Return."""
+        self.key("ctrl+shift+s")
+        wait_for("the requester", lambda: self.requester_selection().startswith("<PARENT>"))
+        self.key("Tab", *["Delete"] * 26)
+        self.key(*["period" if c == "." else c for c in name])
+        self.key("Return")
+        self.expect_status("Tune file saved")
+
+    def clear_tune(self):
+        """CTRL-A answered with y, until the cursor line is empty."""
+        self.key("ctrl+a")
+        self.expect_prompt("Do you REALLY want to clear all that hard work [y/n]?")
+        self.key("y")
+        wait_for("the grid to be cleared", lambda: "C-4" not in self.row(37, 0, 79))
+
     def dialog_windows(self):
         found = self.run("xdotool", "search", "--onlyvisible", "--class", "zenity", check=False)
         return found.stdout.split()
@@ -214,17 +230,8 @@ def scenario_typed_tune(session):
     session.key("q", "w", "e")
     session.key("Home")
     session.expect_row(37, "C-4 1---", 0)
-    session.key("ctrl+shift+s")
-    wait_for("the requester", lambda: session.requester_selection().startswith("<PARENT>"))
-    session.key("Tab", *["Delete"] * 26)
-    session.key(*["period" if c == "." else c for c in "typed.zav"])
-    session.key("Return")
-    session.expect_status("Tune file saved")
-
-    session.key("ctrl+a")
-    session.expect_prompt("Do you REALLY want to clear all that hard work [y/n]?")
-    session.key("y")
-    wait_for("the grid to be cleared", lambda: "C-4" not in session.row(37, 0, 79))
+    session.save_with_requester("typed.zav")
+    session.clear_tune()
     session.load_with_requester("typed.zav")
     session.key("Home")
     session.expect_row(37, "C-4 1---", 0)
@@ -252,27 +259,16 @@ def scenario_undo(session):
     session.key("ctrl+z")
     session.expect_row(37, "C-4 1---", 0)
 
-    session.key("ctrl+a")
-    session.expect_prompt("Do you REALLY want to clear all that hard work [y/n]?")
-    session.key("y")
-    wait_for("the grid to be cleared", lambda: "C-4" not in session.row(37, 0, 79))
+    session.clear_tune()
     session.key("ctrl+z")
     session.expect_status("Undo: clear tune")
     session.expect_row(37, "C-4 1---", 0)
     session.expect_row(40, "F-4 1---", 0)
 
-    session.key("ctrl+shift+s")
-    wait_for("the requester", lambda: session.requester_selection().startswith("<PARENT>"))
-    session.key("Tab", *["Delete"] * 26)
-    session.key(*["period" if c == "." else c for c in "undone.zav"])
-    session.key("Return")
-    session.expect_status("Tune file saved")
+    session.save_with_requester("undone.zav")
 
     # The file holds the notes: cleared again and loaded back, they are there.
-    session.key("ctrl+a")
-    session.expect_prompt("Do you REALLY want to clear all that hard work [y/n]?")
-    session.key("y")
-    wait_for("the grid to be cleared", lambda: "C-4" not in session.row(37, 0, 79))
+    session.clear_tune()
     session.load_with_requester("undone.zav")
     session.key("Home")
     for row, note in zip(range(37, 41), ("C-4", "D-4", "E-4", "F-4")):
