@@ -4,40 +4,10 @@
 
 #include <memory>
 
+#include "bench/chipVoices.h"
 #include "chip/fmChip.h"
 
 namespace {
-void writeBoth(FmChip& chip, int bank, int reg, int value) {
-  chip.writeRegister(static_cast<uint16_t>(bank * 0x100 + reg), static_cast<uint8_t>(value));
-}
-
-// An audible voice on every operator, with feedback, vibrato and tremolo on some, varied waveforms
-// and notes in several octaves, so that no path of the operator step is skipped.
-void programVoices(FmChip& chip) {
-  chip.writeRegister(0x105, 1);
-  chip.writeRegister(0xBD, 0xC0);
-  for (int bank = 0; bank < 2; ++bank) {
-    for (int offset = 0; offset < 0x16; ++offset) {
-      if ((offset & 7) > 5) continue;
-      writeBoth(chip, bank, 0x20 + offset, 0xE0 | (offset % 4 + 1));
-      writeBoth(chip, bank, 0x40 + offset, offset % 3 == 0 ? 0x10 : 0x00);
-      writeBoth(chip, bank, 0x60 + offset, 0xC4);
-      writeBoth(chip, bank, 0x80 + offset, 0x35);
-      writeBoth(chip, bank, 0xE0 + offset, offset % 8);
-    }
-  }
-}
-
-void keyChannels(FmChip& chip, int firstChannel, int lastChannel) {
-  for (int n = firstChannel; n <= lastChannel; ++n) {
-    const int bank = n / 9;
-    const int k = n % 9;
-    writeBoth(chip, bank, 0xC0 + k, 0x30 | ((n % 7 + 1) << 1) | (n & 1));
-    writeBoth(chip, bank, 0xA0 + k, 0x40 + 17 * n);
-    writeBoth(chip, bank, 0xB0 + k, 0x20 | ((2 + n % 5) << 2) | 1);
-  }
-}
-
 void reportRealTime(benchmark::State& state) {
   const double frames = static_cast<double>(state.iterations());
   state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);

@@ -112,6 +112,9 @@ def main():
         archive = subprocess.run(["git", "-C", ROOT, "archive", options.old, "chip"], check=True,
                                  capture_output=True).stdout
         subprocess.run(["tar", "-x", "-C", old_root], input=archive, check=True)
+        # The workloads' register traffic is this tree's, whichever chip plays it.
+        os.makedirs(os.path.join(old_root, "bench"))
+        shutil.copy(os.path.join(ROOT, "bench", "chipVoices.h"), os.path.join(old_root, "bench"))
         old_binary = os.path.join(folder, "old-workloads")
         new_binary = os.path.join(folder, "new-workloads")
         print(f"building the workloads against {options.old} and this tree ...", file=sys.stderr)

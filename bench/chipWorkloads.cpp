@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/chipVoices.h"
 #include "chip/fmChip.h"
 #if __has_include("chip/segment.h")
 #include "chip/segment.h"
@@ -33,37 +34,6 @@ template <class Chip>
 concept RendersBlocks = requires(Chip& chip, int16_t* frames) {
   chip.generate(frames, size_t{1});
 };
-
-void writeBoth(FmChip& chip, int bank, int reg, int value) {
-  chip.writeRegister(static_cast<uint16_t>(bank * 0x100 + reg), static_cast<uint8_t>(value));
-}
-
-// An audible voice on every operator, with feedback, vibrato and tremolo on all, varied waveforms
-// and notes in several octaves, so that no path of the operator step is skipped.
-void programVoices(FmChip& chip) {
-  chip.writeRegister(0x105, 1);
-  chip.writeRegister(0xBD, 0xC0);
-  for (int bank = 0; bank < 2; ++bank) {
-    for (int offset = 0; offset < 0x16; ++offset) {
-      if ((offset & 7) > 5) continue;
-      writeBoth(chip, bank, 0x20 + offset, 0xE0 | (offset % 4 + 1));
-      writeBoth(chip, bank, 0x40 + offset, offset % 3 == 0 ? 0x10 : 0x00);
-      writeBoth(chip, bank, 0x60 + offset, 0xC4);
-      writeBoth(chip, bank, 0x80 + offset, 0x35);
-      writeBoth(chip, bank, 0xE0 + offset, offset % 8);
-    }
-  }
-}
-
-void keyChannels(FmChip& chip, bool on) {
-  for (int n = 0; n < 18; ++n) {
-    const int bank = n / 9;
-    const int k = n % 9;
-    writeBoth(chip, bank, 0xC0 + k, 0x30 | ((n % 7 + 1) << 1) | (n & 1));
-    writeBoth(chip, bank, 0xA0 + k, 0x40 + 17 * n);
-    writeBoth(chip, bank, 0xB0 + k, (on ? 0x20 : 0) | ((2 + n % 5) << 2) | 1);
-  }
-}
 
 struct Workload {
   const char* name;
@@ -94,13 +64,13 @@ void render(Chip& chip, int16_t* frames, size_t count, bool blocks) {
   auto chip = std::make_unique<FmChip>(nativeRate);
   programVoices(*chip);
   if (workload.fourOperators) chip->writeRegister(0x104, 0x3F);
-  keyChannels(*chip, true);
+  keyChannels(*chip, 0, 17);
   const size_t total = out.size() / 2;
   const size_t step = workload.retriggerFrames != 0 ? workload.retriggerFrames : total;
   for (size_t done = 0; done < total; done += step) {
     if (done != 0) {
-      keyChannels(*chip, false);
-      keyChannels(*chip, true);
+      keyChannels(*chip, 0, 17, false);
+      keyChannels(*chip, 0, 17);
     }
     render(*chip, out.data() + 2 * done, std::min(step, total - done), blocks);
   }

@@ -56,6 +56,14 @@ template <bool Keep>
   }
 }
 
+// The three later operators of a four-operator channel.
+template <bool Keep>
+[[gnu::always_inline]] inline void keepLater(KernelVoice& voice, int o1, int o2, int o3) {
+  keep<Keep>(voice, 1, o1);
+  keep<Keep>(voice, 2, o2);
+  keep<Keep>(voice, 3, o3);
+}
+
 // One frame of every channel. The channels come sorted by scheme, ends[s] one past the last of
 // scheme s, so that each loop below runs one scheme without a branch per channel.
 template <bool Keep>
@@ -85,9 +93,7 @@ void playFrame(KernelVoice* voices, const int (&ends)[schemeCount], int16_t* fra
     const int o1 = sampleOf(v.operators[1], firstSample(v));
     const int o2 = sampleOf(v.operators[2], o1);
     const int o3 = sampleOf(v.operators[3], o2);
-    keep<Keep>(v, 1, o1);
-    keep<Keep>(v, 2, o2);
-    keep<Keep>(v, 3, o3);
+    keepLater<Keep>(v, o1, o2, o3);
     mix(v, o3);
   }
   for (; i < ends[schemeFourOneAndChain]; ++i) {
@@ -96,9 +102,7 @@ void playFrame(KernelVoice* voices, const int (&ends)[schemeCount], int16_t* fra
     const int o1 = sampleOf(v.operators[1], 0);
     const int o2 = sampleOf(v.operators[2], o1);
     const int o3 = sampleOf(v.operators[3], o2);
-    keep<Keep>(v, 1, o1);
-    keep<Keep>(v, 2, o2);
-    keep<Keep>(v, 3, o3);
+    keepLater<Keep>(v, o1, o2, o3);
     mix(v, o0 + o3);
   }
   for (; i < ends[schemeFourTwoPairs]; ++i) {
@@ -106,9 +110,7 @@ void playFrame(KernelVoice* voices, const int (&ends)[schemeCount], int16_t* fra
     const int o1 = sampleOf(v.operators[1], firstSample(v));
     const int o2 = sampleOf(v.operators[2], 0);
     const int o3 = sampleOf(v.operators[3], o2);
-    keep<Keep>(v, 1, o1);
-    keep<Keep>(v, 2, o2);
-    keep<Keep>(v, 3, o3);
+    keepLater<Keep>(v, o1, o2, o3);
     mix(v, o1 + o3);
   }
   for (; i < ends[schemeFourOneTwoOne]; ++i) {
@@ -117,9 +119,7 @@ void playFrame(KernelVoice* voices, const int (&ends)[schemeCount], int16_t* fra
     const int o1 = sampleOf(v.operators[1], 0);
     const int o2 = sampleOf(v.operators[2], o1);
     const int o3 = sampleOf(v.operators[3], 0);
-    keep<Keep>(v, 1, o1);
-    keep<Keep>(v, 2, o2);
-    keep<Keep>(v, 3, o3);
+    keepLater<Keep>(v, o1, o2, o3);
     mix(v, o0 + o2 + o3);
   }
   frame[0] = static_cast<int16_t>(std::clamp(left, -32768, 32767));
