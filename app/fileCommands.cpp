@@ -16,6 +16,7 @@
 #include "app/input.h"
 #include "app/keyTable.h"
 #include "app/playback.h"
+#include "app/recovery.h"
 #include "app/shellCommands.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
@@ -90,6 +91,7 @@ void loadChosenTune(const std::string& path) {
     return;
   }
   adoptLoadedTune(*loaded);
+  noteTuneMatchesFile();
   rememberTunePath(path);
   redrawAfterLoad();
   showStatusMessage(result.message);
@@ -227,6 +229,8 @@ void saveTuneCommand(uint16_t legacy) {
     showError(messageWithReason(fileWriteErrorMessage, reason, promptTextCapacity));
     return;
   }
+  // A legacy file cannot hold everything: after it the recovery file stays.
+  if (!legacy) noteTuneMatchesFile();
   rememberTunePath(path);
   markTuneSaved();
   showStatusMessage(tuneSavedMessage);

@@ -11,6 +11,7 @@
 #include "app/displayState.h"
 #include "app/font.h"
 #include "app/glFunctions.h"
+#include "app/leaving.h"
 #include "app/shaders.h"
 #include "app/textScreen.h"
 
@@ -409,7 +410,7 @@ void resizeGl() {
   // goes over to the software path.
   if (context != nullptr && textProgram != 0 && cursorProgram != 0) return;
   closeGl();
-  if (!openSoftwareDisplay()) std::exit(1);
+  if (!openSoftwareDisplay()) leaveAfterFatalError("no way left to draw the window after a resize");
 }
 
 void closeGl() {

@@ -1,5 +1,6 @@
 // The program's entry: the command line, platform set-up, the display (OpenGL first, then the
-// software path), the chip and the audio device, the main loop, and the way out.
+// software path), the chip and the audio device, the recovery file, the main loop, and the way
+// out.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -9,19 +10,21 @@
 #include "app/commandLine.h"
 #include "app/display.h"
 #include "app/displayState.h"
+#include "app/leaving.h"
 #include "app/mainLoop.h"
+#include "app/recovery.h"
 #include "app/sdlDialogs.h"
 #include "app/sdlInput.h"
+#include "app/termination.h"
 #include "audio/audioOutput.h"
 #include "base/version.h"
 #include "midi/rtMidiPorts.h"
 
 namespace {
 
-// Nothing is ever printed: the platform layer's messages go nowhere.
+// The platform layer's messages go nowhere; the tracker itself speaks on stderr only when it
+// cannot run or must end without the exit question.
 void discardLog(void*, int, SDL_LogPriority, const char*) {}
-
-constexpr Uint32 platformSubsystems = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO;
 
 }  // namespace
 
@@ -43,15 +46,21 @@ int main(int argc, char** argv) {
   }
   startupTunePath = line.tunePath;
   SDL_LogSetOutputFunction(discardLog, nullptr);
-  SDL_Init(platformSubsystems);
+  // SDL would turn these signals into a close request, which asks the exit question that nobody
+  // may be there to answer; they end the tracker at once instead (app/termination.h).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  installTerminationHandlers();
+  if (!startPlatform()) return 1;
   if (!openGlDisplay()) {
     SDL_Quit();
-    SDL_Init(platformSubsystems);
+    if (!startPlatform()) return 1;
     if (!openSoftwareDisplay()) {
+      std::fprintf(stderr, "zav: no window could be opened on the display (%s)\n", SDL_GetError());
       SDL_Quit();
       return 1;
     }
   }
+  watchDisplayConnection();
   if (getcwd(startupDirectory, sizeof startupDirectory) == nullptr) startupDirectory[0] = '\0';
   createChip();
   // Without an audio device the program runs silently, and nothing is clocked.
@@ -60,10 +69,11 @@ int main(int argc, char** argv) {
   useSdlInput();
   useSdlDialogs();
   useRtMidi();
+  // Without a state folder the tracker runs all the same, only without a recovery file.
+  startRecovery(recoveryDirectory());
   runMainLoop();
   pauseAudioDevice();
   closeRtMidi();
-  closeDisplay();
-  SDL_Quit();
+  closePlatform();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "app/input.h"
 #include "app/keyTable.h"
 #include "app/playback.h"
+#include "app/recovery.h"
 #include "app/screenTemplates.h"
 #include "app/undoCommands.h"
 #include "app/shellCommands.h"
@@ -129,6 +130,9 @@ bool setUpMainLoop() {
     replayer.masterVolume = 64;
   }
   if (!startupTunePath.empty()) loadTuneFile(startupTunePath);
+  // After the command line's tune, which a file holds: a recovered tune replaces it, never the
+  // other way round.
+  offerLeftRecovery();
   return true;
 }
 
@@ -181,4 +185,6 @@ void runMainLoop() {
   stopAllSound();
   // A VGM export still running is left to finish its file.
   finishVgmExport();
+  // The exit question was answered yes: the user let go of what was not saved.
+  endRecovery();
 }

@@ -20,9 +20,11 @@ inline constexpr uint16_t scratchBufferSize = 65535;
 void createChip();
 // The player clock's switch: on from the end of the set-up until the loop ends.
 void setClockEnabled(bool enabled);
-// Set-up, splash, the loop until the exit question is answered yes, then silence.
+// Set-up, splash, the loop until the exit question is answered yes, then silence, and the
+// recovery file goes.
 void runMainLoop();
-// The set-up up to and including the splash's key, and the tune of the command line.
+// The set-up up to and including the splash's key, the tune of the command line, and the offer
+// of a tune an earlier session left in a recovery file.
 bool setUpMainLoop();
 void mainLoopPass();
 // Connects the input functions to the editors (mouse targets), the replayer's marks and MIDI input,

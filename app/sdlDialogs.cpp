@@ -1,11 +1,13 @@
 // The file dialogs' connection to the SDL window: its X11 id as the dialogs' owner, input events
-// dropped before and after a dialog, and the window kept presented while one is open.
+// dropped before and after a dialog, and the window kept presented (and a termination signal
+// heeded) while one is open.
 #include "app/sdlDialogs.h"
 
 #include <SDL.h>
 
 #include "app/display.h"
 #include "app/input.h"
+#include "app/leaving.h"
 #include "requester/fileDialogs.h"
 
 namespace {
@@ -16,6 +18,7 @@ void discardInput() {
 }
 
 void whileDialogOpen() {
+  whileWaitingForInput();
   discardInput();
   if (inputTargets.drawMarks) inputTargets.drawMarks();
   presentScreen(true);

@@ -5,6 +5,7 @@
 
 #include "app/display.h"
 #include "app/input.h"
+#include "app/leaving.h"
 #include "app/playback.h"
 #include "app/textScreen.h"
 
@@ -77,6 +78,7 @@ KeyCode pollSdlInput() {
       }
     }
     if (pendingMidiMessage()) return noKey;
+    whileWaitingForInput();
     SDL_Delay(10);
     drawMarks();
     presentScreen(!songPlaying());
@@ -113,6 +115,7 @@ KeyCode waitForSdlKey() {
       }
     }
     if (pendingMidiMessage()) presentScreen(false);
+    whileWaitingForInput();
     SDL_Delay(10);
     drawMarks();
     presentScreen(!songPlaying());

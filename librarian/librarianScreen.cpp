@@ -10,6 +10,7 @@
 #include "app/playback.h"
 #include "app/input.h"
 #include "app/listRows.h"
+#include "app/recovery.h"
 #include "app/shellCommands.h"
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
@@ -338,6 +339,7 @@ void runLibrarian() {
   if (!openBank(createdWithPresets)) return;
   drawTemplate();
   saveCurrentInstrument();
+  instrumentOutForPreview = &librarian.savedInstrument;
   librarian.activePane = 0;
   librarian.bankChanged = createdWithPresets;
   for (;;) {
@@ -363,6 +365,7 @@ void runLibrarian() {
     }
   }
   restoreCurrentInstrument();
+  instrumentOutForPreview = nullptr;
   drawInstrumentEditor();
   if (librarian.bankChanged && showPrompt(true, keepChangesQuestion)) {
     writeBank(bank, librarianBankPath,

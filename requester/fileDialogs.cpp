@@ -78,6 +78,8 @@ void whileOpen() {
   if (dialogPlatform.whileDialogOpen) dialogPlatform.whileDialogOpen();
 }
 
+pid_t runningDialog = -1;
+
 bool runDialog(bool save, int kind) {
   const DialogTool tool = findDialogTool();
   if (tool == DialogTool::none) {
@@ -209,6 +211,13 @@ DialogResult runDialogProgram(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t child = -1;
   const int spawned = spawnProgram(child, arguments, actions, envp.data());
+  // Known while it runs, so that a tracker leaving on a signal can end it too.
+  struct RunningDialog {
+    explicit RunningDialog(pid_t pid) { runningDialog = pid; }
+    ~RunningDialog() { runningDialog = -1; }
+    RunningDialog(const RunningDialog&) = delete;
+    RunningDialog& operator=(const RunningDialog&) = delete;
+  } running(spawned == 0 ? child : -1);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   if (spawned != 0) {
@@ -250,6 +259,10 @@ DialogResult runDialogProgram(const std::vector<std::string>& arguments,
   result.ran = WIFEXITED(status);
   result.exitStatus = result.ran ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+void endRunningDialog() {
+  if (runningDialog > 0) kill(runningDialog, SIGTERM);
 }
 
 std::string dialogChoice(const std::string& output, bool save, int kind) {

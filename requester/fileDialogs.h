@@ -46,6 +46,8 @@ inline constexpr size_t dialogOutputLimit = 4096;
 // with the NAME=value entries of extraEnvironment put in.
 DialogResult runDialogProgram(const std::vector<std::string>& arguments,
                               const std::vector<std::string>& extraEnvironment = {});
+// Asks a dialog program that is running now to end (the tracker is leaving without it).
+void endRunningDialog();
 // Environment entries that make the dialog program use the same window system as the window it
 // is attached to (an X11 window on a Wayland desktop is owned only by an X11 dialog).
 std::vector<std::string> dialogEnvironment(DialogTool tool, uint64_t ownerWindow);

@@ -106,7 +106,7 @@ def main():
     audio_dir = tempfile.TemporaryDirectory(prefix="zavAudio")
     env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": os.path.join(audio_dir.name, "out.raw")}
     if name == "tune":
-        session = FileSession(zav, check, env, args=[os.path.join("tunes", "demo.zav")])
+        session = FileSession(zav, check, env=env, args=[os.path.join("tunes", "demo.zav")])
         os.mkdir(session.path("tunes"))
         shutil.copy(os.path.join(EXAMPLES, "harbour-lights.zav"), session.path("tunes/demo.zav"))
         with session:
@@ -116,7 +116,7 @@ def main():
                   "** ERROR: File not found or file error! ** (No such file or directory)"),
                  ("damaged.zav", b"ZAV by VOLKARA!!\x21\x06", "** ERROR: Could not read file! **"))
         for file_name, content, message in cases:
-            session = FileSession(zav, check, env, args=[file_name])
+            session = FileSession(zav, check, env=env, args=[file_name])
             if content is not None:
                 with open(session.path(file_name), "wb") as f:
                     f.write(content)

@@ -16,7 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from shellSession import Session, wait_for  # noqa: E402
+from shellSession import Session, run_scenario, wait_for  # noqa: E402
 
 MAGIC = b"ZAV by VOLKARA!!"
 
@@ -33,9 +33,9 @@ def fixture_tune(speed):
 
 
 class FileSession(Session):
-    def __init__(self, zav, check, env=None, args=()):
-        super().__init__(zav, check, False, env, args=args)
-        self.dir = self.tmp.name  # zav's working directory
+    def __init__(self, zav, check, software=False, env=None, args=()):
+        super().__init__(zav, check, software, env, args=args)
+        self.dir = self.work  # zav's working directory
 
     def path(self, name):
         return os.path.join(self.dir, name)
@@ -44,10 +44,11 @@ class FileSession(Session):
         return self.row(1, 47, 66).strip()
 
     def expect_status(self, text):
-        wait_for(f"the status {text!r}", lambda: self.status() == text)
+        wait_for(f"the status {text!r}", lambda: self.status() == text, seen=self.status)
 
     def expect_prompt(self, text):
-        wait_for(f"the prompt {text!r}", lambda: self.row(37, 3, 76).strip() == text)
+        shown = lambda: self.row(37, 3, 76).strip()  # noqa: E731
+        wait_for(f"the prompt {text!r}", lambda: shown() == text, seen=shown)
 
     def requester_selection(self):
         return self.row(37, 26, 53)
@@ -295,8 +296,7 @@ def main():
     # The disk driver runs the audio callback paced like a sound card, so playback is clocked.
     env["SDL_AUDIODRIVER"] = "disk"
     env["SDL_DISKAUDIOFILE"] = os.path.join(audio_dir.name, "out.raw")
-    with FileSession(zav, check, env) as session:
-        SCENARIOS[name](session)
+    run_scenario(zav, check, SCENARIOS[name], False, env, FileSession)
     print(f"{name}: passed")
 
 

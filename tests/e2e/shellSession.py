@@ -15,22 +15,39 @@ import time
 TIMEOUT = 30.0
 
 
-def wait_for(what, predicate, timeout=TIMEOUT):
+def wait_for(what, predicate, timeout=TIMEOUT, seen=None):
+    """Polls predicate until it gives a true value. On timeout the error names what was awaited
+    and, with seen, what was there instead."""
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
+            instead = f" (it showed {seen()!r})" if seen else ""
+            raise AssertionError(f"timed out after {timeout:.0f} s waiting for {what}{instead}")
         time.sleep(0.02)
 
 
+def screen_text(dump):
+    """The 50 rows of a screen dump as text, code page 437 as the screen shows it."""
+    rows = []
+    for number in range(50):
+        cells = dump[8 + number * 160: 8 + number * 160 + 160]
+        text = bytes(cells[2 * i] for i in range(80)).decode("cp437")
+        rows.append(f"{number:2} |" + "".join(c if c >= " " else " " for c in text) + "|")
+    return "\n".join(rows)
+
+
 def start_xvfb(screen):
-    """An X server of its own on a free display number; returns it and the display's name."""
+    """An X server of its own on a free display number; returns it and the display's name.
+
+    No auto-repeat (-r): xdotool presses and releases each key in turn, and a sender held up
+    between the two for longer than the repeat delay (a busy machine) would otherwise type the
+    key again and again."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp", "-r"],
         pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as pipe:
@@ -47,6 +64,9 @@ class WindowNeverShown(AssertionError):
 
 
 class Session:
+    """One run of zav under an X server of its own, with a working folder, home, state folder and
+    screen dump of its own, so that runs in parallel share nothing."""
+
     # 1067 pixels wide: three fifths of that is the 640 x 400 window of either path, whose
     # picture then matches the rasteriser's pixel for pixel.
     SMALL_SCREEN = "1067x800x24"
@@ -57,15 +77,28 @@ class Session:
         self.args = list(args)
         self.check = check
         self.tmp = tempfile.TemporaryDirectory(prefix="zavE2e")
-        self.dump_path = os.path.join(self.tmp.name, "screen.bin")
+        # zav's working folder; the session's own files live in a hidden folder in it, which the
+        # requester does not list, so that the listing shows only what the scenario put there.
+        self.work = self.tmp.name
+        own = os.path.join(self.tmp.name, ".session")
+        self.home = os.path.join(own, "home")
+        self.state = os.path.join(own, "state")
+        for folder in (own, self.home, self.state):
+            os.mkdir(folder)
+        self.own = own
+        self.dump_path = os.path.join(own, "screen.bin")
         self.xvfb = None
         self.process = None
+        self.runs = 0
+        self.stderr_path = None
         self.software = software
         self.extra_env = env or {}
+        self.autostart = True
 
     def __enter__(self):
         self.start_xvfb()
-        self.start_zav()
+        if self.autostart:
+            self.start_zav()
         return self
 
     def __exit__(self, *exc):
@@ -82,8 +115,11 @@ class Session:
 
     def env(self):
         env = dict(os.environ)
+        # Mesa's compiled shaders stay in the user's cache: a cold one costs seconds per start.
+        cache = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
         env.update({"DISPLAY": self.display, "ZAV_SCREEN_DUMP": self.dump_path,
-                    "SDL_AUDIODRIVER": "dummy"})
+                    "SDL_AUDIODRIVER": "dummy", "HOME": self.home, "XDG_STATE_HOME": self.state,
+                    "MESA_SHADER_CACHE_DIR": os.path.join(cache, "mesa_shader_cache")})
         # Under AddressSanitizer: the platform's libraries (SDL, Mesa, D-Bus) keep allocations
         # to the end of the process, so leaks are checked by the unit tests, not here.
         asan = env.get("ASAN_OPTIONS", "")
@@ -95,7 +131,37 @@ class Session:
         return env
 
     def start_zav(self):
-        self.process = subprocess.Popen([self.zav] + self.args, env=self.env(), cwd=self.tmp.name)
+        """Starts zav (again, once an earlier run has ended), its stderr kept for the report."""
+        self.runs += 1
+        self.stderr_path = os.path.join(self.own, f"zav{self.runs}.stderr")
+        if os.path.exists(self.dump_path):
+            os.remove(self.dump_path)  # the new run's screen, not the last one's
+        with open(self.stderr_path, "wb") as stderr:
+            self.process = subprocess.Popen([self.zav] + self.args, env=self.env(),
+                                            cwd=self.work, stderr=stderr)
+
+    def stderr(self):
+        if not self.stderr_path or not os.path.exists(self.stderr_path):
+            return ""
+        with open(self.stderr_path, errors="replace") as f:
+            return f.read()
+
+    def signal(self, number):
+        self.process.send_signal(number)
+
+    def report(self, error):
+        """What the screen showed and what the program said when the scenario failed."""
+        print(f"FAILED: {error}")
+        data = self.dump()
+        print("the screen last presented:" if data else "no screen was presented")
+        if data:
+            print(screen_text(data))
+        if self.process:
+            state = self.process.poll()
+            print("zav is still running" if state is None else f"zav ended with code {state}")
+        err = self.stderr()
+        if err:
+            print("zav's stderr:\n" + err[-3000:])
 
     def run(self, *command, check=True):
         return subprocess.run(list(command), env=self.env(), check=check, capture_output=True,
@@ -169,8 +235,9 @@ class Session:
             raise AssertionError(f"zav ended with code {self.process.returncode}")
 
     def expect_row(self, number, text, first=0):
-        wait_for(f"row {number} to show {text!r}",
-                 lambda: self.row(number, first, first + len(text) - 1) == text)
+        shown = lambda: self.row(number, first, first + len(text) - 1)  # noqa: E731
+        wait_for(f"row {number} to show {text!r} from column {first}", lambda: shown() == text,
+                 seen=shown)
 
     def expect_picture(self):
         """The window shows the presented screen (the picture may lag one presentation)."""
@@ -185,33 +252,49 @@ class Session:
         except AssertionError:
             raise AssertionError("picture differs: " + last[0])
 
-    def expect_exit(self, code):
+    def expect_exit(self, code, timeout=TIMEOUT):
         try:
-            self.process.wait(timeout=TIMEOUT)
+            self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise AssertionError("zav did not end")
+            raise AssertionError(f"zav did not end within {timeout} s")
         if self.process.returncode != code:
             raise AssertionError(f"zav ended with {self.process.returncode}, not {code}")
 
     def pass_splash(self):
+        self.pass_splash_only()
+        self.expect_row(47, "--- ----", 0)  # the track area replaces the splash
+
+    def pass_splash_only(self):
+        """The splash shown and its key pressed; what follows it is the caller's to await."""
         self.window()
         self.expect_row(47, "press a key!", 34)
         self.expect_picture()
         self.key("a")
-        self.expect_row(47, "--- ----", 0)  # the track area replaces the splash
 
 
-def run_scenario(zav, check, scenario, software=False, env=None, **session_args):
-    """Runs scenario(session) in a fresh session and returns what it returns.
+def run_scenario(zav, check, scenario, software=False, env=None, session_class=None,
+                 start=True, **session_args):
+    """Runs scenario(session) in a fresh session and returns what it returns. A failure prints
+    what the screen showed and what zav said before it is raised.
 
     A window that never appears has been seen twice in many hundred runs, on a loaded machine,
     without a cause found; the diagnosis is printed and the run is tried once more.
     TODO: find out from the printed stacks what start-up waited for.
+    Without start, the scenario starts zav itself (session.start_zav).
     """
+    session_class = session_class or Session
     for attempt in (1, 2):
+        session = session_class(zav, check, software, env, **session_args)
+        session.autostart = start
         try:
-            with Session(zav, check, software, env, **session_args) as session:
-                return scenario(session)
+            with session:
+                try:
+                    return scenario(session)
+                except WindowNeverShown:
+                    raise
+                except Exception as error:
+                    session.report(error)
+                    raise
         except WindowNeverShown:
             if attempt == 2:
                 raise
@@ -254,7 +337,9 @@ def audio_frames(path, start=0):
 
 
 def scenario_note(session):
-    """A note played from the computer keyboard reaches the audio device; silence before it."""
+    """A note played from the computer keyboard reaches the audio device; silence before it. The
+    key is held for a second, as by a key sender that a busy machine holds up between press and
+    release: it is typed once all the same (one note, the cursor one line down)."""
     audio = session.extra_env["SDL_DISKAUDIOFILE"]
     session.pass_splash()
     wait_for("audio to flow", lambda: os.path.getsize(audio) > 48000 * 4 // 4)
@@ -262,9 +347,14 @@ def scenario_note(session):
     if any(before):
         raise AssertionError("sound before any note was played")
     start = len(before) * 2
-    session.key("q")
+    session.run("xdotool", "windowfocus", "--sync", session.window())
+    session.run("xdotool", "keydown", "q")
     wait_for("the note in the captured audio",
              lambda: max((abs(v) for v in audio_frames(audio, start)), default=0) > 1000)
+    time.sleep(1.0)
+    session.run("xdotool", "keyup", "q")
+    session.expect_row(22, "Line: 01", 2)
+    session.expect_row(38, "--- ----", 0)  # line 1: nothing typed there
     session.key("Escape", "y")
     session.expect_exit(0)
 

@@ -1,9 +1,9 @@
 // A song plays on an audio thread of its own, clocked about ten times as fast as a sound card
-// asks, while the main thread types notes and values, moves the cursor, steps through the order list, loads
-// and saves tunes and instruments, records WAV and takes MIDI notes, all through the program's
-// own key dispatch and input queue. Built with ThreadSanitizer (scripts/test.sh), every access the
-// two threads share outside the audio state lock is reported; in the ordinary build it is a short
-// check that nothing of this crashes.
+// asks, while the main thread types notes and values, moves the cursor, steps through the order
+// list, loads and saves tunes and instruments, records WAV, takes MIDI notes and keeps the
+// recovery file, all through the program's own key dispatch and input queue. Built with
+// ThreadSanitizer (scripts/test.sh), every access the two threads share outside the audio state
+// lock is reported; in the ordinary build it is a short check that nothing of this crashes.
 //
 // ZAV_STRESS_SECONDS sets how long the main thread keeps going (3 s by default).
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@
 #include "app/playback.h"
 #include "app/input.h"
 #include "app/mainLoop.h"
+#include "app/recovery.h"
 #include "audio/audioOutput.h"
 #include "audio/wavRecording.h"
 #include "editors/instrumentCommands.h"
@@ -80,12 +81,15 @@ void makeBusySong(Tune& song) {
 }
 
 // The program's input waits until an event arrives and hands it straight to its handler; here
-// every key arrives after a short wait, in which the audio thread plays on and the screen is
-// presented (here: read whole, as the presentation reads it).
+// every key arrives after a short wait, in which the audio thread plays on, the screen is
+// presented (here: read whole, as the presentation reads it) and the recovery file kept current
+// (on a clock on which 30 s pass every twenty keys).
 KeyCode keyAfterAWhile() {
   static TextScreen presented;
+  static uint32_t clock = 0;
   std::this_thread::sleep_for(std::chrono::microseconds(500));
   presented = textScreen;
+  keepRecoveryCurrent(clock += 1500);
   return nextKey();
 }
 
@@ -110,6 +114,7 @@ class PlayStress : public ::testing::Test {
     keepRunning = true;
     createChip();
     ASSERT_TRUE(setUpMainLoop());
+    ASSERT_TRUE(startRecovery((dir / "state").string()));
     instrumentCommandHooks.askInstrumentPath = [](bool, bool, char* path, size_t size) {
       std::snprintf(path, size, "%s", instrumentPath().c_str());
       return true;
@@ -121,6 +126,7 @@ class PlayStress : public ::testing::Test {
   void TearDown() override {
     setClockEnabled(false);
     stopAllSound();
+    endRecovery();
     fs::remove_all(dir);
   }
 

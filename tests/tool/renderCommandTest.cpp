@@ -1,6 +1,7 @@
 // zavtool render: lengths by the song's own end, by loops and by the cap, the written frames
 // against the audio callback, per-channel files, and errors that leave nothing behind.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -33,7 +34,8 @@ class RenderCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     directory = std::filesystem::temp_directory_path() /
-                ("zavRender" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("zavRender" + std::to_string(getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(directory);
     std::filesystem::create_directories(directory);
     source = std::make_unique<Tune>();

@@ -1,0 +1,251 @@
+// The recovery file: the session's own copy, its lock, and the copies earlier sessions left.
+#include "app/recovery.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <utility>
+
+#include "app/fileCommands.h"
+#include "app/shellCommands.h"
+#include "app/textScreen.h"
+#include "audio/audioOutput.h"
+#include "base/atomicFile.h"
+#include "base/fileReading.h"
+#include "tune/tune.h"
+#include "tune/tuneFile.h"
+
+Instrument* instrumentOutForPreview = nullptr;
+
+namespace {
+
+constexpr uint32_t checkInterval = 30000;  // ms between two comparisons
+constexpr char filePrefix[] = "recovery-";
+constexpr std::string_view tuneExtension = ".ZAV";
+constexpr std::string_view lockExtension = ".lock";
+// As the tune readers: nothing real comes near it.
+constexpr size_t recoveryFileLimit = 64u << 20;
+
+struct RecoverySession {
+  bool active = false;
+  std::string directory;
+  std::string path;      // the session's recovery file
+  std::string lockPath;  // held while the session runs
+  int lockFd = -1;
+  std::vector<uint8_t> fileImage;   // the tune as the file it came from (or a new tune) holds it
+  std::vector<uint8_t> freshImage;  // a new tune: never worth a copy
+  std::vector<uint8_t> written;     // what the recovery file holds; empty while there is none
+  bool clockStarted = false;
+  uint32_t lastCheck = 0;
+};
+RecoverySession session;
+
+bool endsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+std::string lockPathOf(const std::string& recoveryPath) {
+  return recoveryPath.substr(0, recoveryPath.size() - tuneExtension.size()) +
+         std::string(lockExtension);
+}
+
+// Every missing folder of the path, private to the user.
+bool makeDirectories(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool pathTaken(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// A lock file that a running session holds. A missing or unlocked one belongs to no one.
+bool heldByRunningSession(const std::string& lockPath) {
+  const int fd = open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return held;
+}
+
+// The tune as a file in the current form would hold it. Built under the lock, so that it is one
+// consistent state of the tune; the librarian's preview is undone for it meanwhile.
+std::vector<uint8_t> tuneImageNow() {
+  AudioStateLock lock;
+  Instrument* own = instrumentOutForPreview;
+  if (own != nullptr) std::swap(*own, tune.instrument(selection.currentInstrument));
+  std::vector<uint8_t> image = writeCurrentTune(tune);
+  if (own != nullptr) std::swap(*own, tune.instrument(selection.currentInstrument));
+  return image;
+}
+
+void removeOwnFile() {
+  if (session.written.empty()) return;
+  unlink(session.path.c_str());
+  session.written.clear();
+}
+
+void releaseLock() {
+  if (session.lockFd < 0) return;
+  unlink(session.lockPath.c_str());
+  close(session.lockFd);
+  session.lockFd = -1;
+}
+
+bool bringUpToDate() {
+  if (!session.active) return true;
+  std::vector<uint8_t> image = tuneImageNow();
+  if (image == session.fileImage || image == session.freshImage) {
+    removeOwnFile();
+    return true;
+  }
+  if (image == session.written) return true;
+  if (!writeFileAtomically(session.path, image.data(), image.size())) return false;
+  session.written = std::move(image);
+  return true;
+}
+
+}  // namespace
+
+std::string recoveryDirectory() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  // The base directory specification ignores a relative path.
+  if (state != nullptr && state[0] == '/') return std::string(state) + "/zav";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/zav";
+  return {};
+}
+
+bool startRecovery(const std::string& directory) {
+  if (session.active || directory.empty() || directory[0] != '/') return false;
+  if (!makeDirectories(directory)) return false;
+  // Start time and process id make the name unique; a name still taken (the clock set back, an id
+  // used again) gets a number added.
+  const std::string stem = directory + "/" + filePrefix + std::to_string(std::time(nullptr)) +
+                           "-" + std::to_string(getpid());
+  std::string base = stem;
+  for (int n = 1; pathTaken(base + std::string(tuneExtension)) ||
+                  pathTaken(base + std::string(lockExtension));
+       ++n) {
+    if (n > 99) return false;
+    base = stem + "-" + std::to_string(n);
+  }
+  const std::string lockPath = base + std::string(lockExtension);
+  const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  session.directory = directory;
+  session.path = base + std::string(tuneExtension);
+  session.lockPath = lockPath;
+  session.lockFd = fd;
+  auto fresh = std::make_unique<Tune>();
+  session.freshImage = writeCurrentTune(*fresh);
+  session.fileImage = tuneImageNow();
+  session.written.clear();
+  session.clockStarted = false;
+  session.active = true;
+  return true;
+}
+
+bool recoveryActive() { return session.active; }
+const std::string& recoveryFilePath() { return session.path; }
+bool recoveryFileWritten() { return !session.written.empty(); }
+
+void noteTuneMatchesFile() {
+  if (!session.active) return;
+  session.fileImage = tuneImageNow();
+  removeOwnFile();
+}
+
+void keepRecoveryCurrent(uint32_t nowMs) {
+  if (!session.active) return;
+  if (!session.clockStarted) {
+    session.clockStarted = true;
+    session.lastCheck = nowMs;
+    return;
+  }
+  if (nowMs - session.lastCheck < checkInterval) return;
+  session.lastCheck = nowMs;
+  bringUpToDate();
+}
+
+bool keepRecoveryForLater() {
+  if (!session.active) return true;
+  const bool kept = bringUpToDate();
+  releaseLock();
+  session.active = false;
+  return kept;
+}
+
+void endRecovery() {
+  if (!session.active) return;
+  removeOwnFile();
+  releaseLock();
+  session.active = false;
+}
+
+std::optional<std::string> findLeftRecovery(const std::string& directory) {
+  DIR* folder = opendir(directory.c_str());
+  if (folder == nullptr) return std::nullopt;
+  std::optional<std::string> newest;
+  struct timespec newestTime {};
+  while (const dirent* entry = readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name.rfind(filePrefix, 0) != 0 || !endsWith(name, tuneExtension)) continue;
+    const std::string path = directory + "/" + std::string(name);
+    if (session.active && path == session.path) continue;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (heldByRunningSession(lockPathOf(path))) continue;
+    const struct timespec time = info.st_mtim;
+    if (!newest || time.tv_sec > newestTime.tv_sec ||
+        (time.tv_sec == newestTime.tv_sec && time.tv_nsec > newestTime.tv_nsec)) {
+      newest = path;
+      newestTime = time;
+    }
+  }
+  closedir(folder);
+  return newest;
+}
+
+void offerLeftRecovery() {
+  if (!session.active) return;
+  const std::optional<std::string> left = findLeftRecovery(session.directory);
+  if (!left || !showPrompt(true, recoveryQuestion)) return;
+  std::vector<uint8_t> bytes;
+  const ReadResult read = readRegularFile(*left, bytes, recoveryFileLimit);
+  if (!read.ok()) {
+    showPrompt(false, messageWithReason(fileOpenErrorMessage, readFailureReason(read),
+                                        promptTextCapacity));
+    return;
+  }
+  auto loaded = std::make_unique<Tune>();
+  const FileResult result = readTuneImage(bytes.data(), bytes.size(), *left, *loaded);
+  if (!result.ok) {
+    showPrompt(false, result.message);
+    return;
+  }
+  adoptLoadedTune(*loaded);
+  // From now on the copy is this session's: it goes with a save or a clean exit like any other.
+  if (rename(left->c_str(), session.path.c_str()) == 0) {
+    unlink(lockPathOf(*left).c_str());
+    session.written = std::move(bytes);
+  }
+  showStatusMessage(tuneRecoveredMessage);
+}

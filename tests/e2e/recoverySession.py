@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""End-to-end runs of the ways zav ends without the exit question and of the recovery file that
+keeps the unsaved tune: termination signals, a display that goes away, no display at all, and
+the offer at the next start. The real program under its own Xvfb, real keys from xdotool.
+
+Usage: recoverySession.py ZAV WINDOWCHECK SCENARIO
+Scenarios: signals, displayLost, noDisplay.
+"""
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from shellSession import TIMEOUT, run_scenario, wait_for  # noqa: E402
+
+MAGIC = b"ZAV by VOLKARA!!"
+QUESTION = "Unsaved work of an earlier session was kept.  Load it [y/n]?"
+# Promptly: the signal is seen within the input wait's 10 ms; the rest is writing one file and
+# closing the window, on a machine that may be busy.
+PROMPTLY = 10.0
+
+
+def recovery_files(session):
+    folder = os.path.join(session.state, "zav")
+    if not os.path.isdir(folder):
+        return []
+    return sorted(os.path.join(folder, name) for name in os.listdir(folder)
+                  if name.startswith("recovery-") and name.endswith(".ZAV"))
+
+
+def expect_tune_file(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:17] != MAGIC + b"\x21":
+        raise AssertionError(f"{path} is not a tune file in the current form: {data[:18]!r}")
+
+
+def type_three_notes(session):
+    """C-4, D-4, E-4 on lines 0-2 of pattern 0, typed and seen."""
+    session.key("q", "w", "e")
+    session.key("Home")
+    session.expect_row(37, "C-4 1---", 0)
+    session.expect_row(39, "E-4 1---", 0)
+
+
+def start_and_answer(session, answer):
+    """A new start: the splash, then the offer of the copy an earlier run left, answered."""
+    session.start_zav()
+    session.pass_splash_only()
+    session.expect_row(37, QUESTION, (80 - len(QUESTION)) // 2)
+    session.key(answer)
+
+
+def end_by(session, number):
+    start = time.monotonic()
+    session.signal(number)
+    session.expect_exit(-number, timeout=PROMPTLY)
+    print(f"{signal.Signals(number).name}: ended after {time.monotonic() - start:.2f} s")
+
+
+def scenario_signals(session):
+    # SIGTERM with unsaved notes: ended at once, the notes in the recovery file.
+    session.pass_splash()
+    type_three_notes(session)
+    end_by(session, signal.SIGTERM)
+    left = recovery_files(session)
+    if len(left) != 1:
+        raise AssertionError(f"recovery files after SIGTERM: {left}")
+    expect_tune_file(left[0])
+    if "unsaved work is kept in" not in session.stderr():
+        raise AssertionError("stderr does not say where the work is: " + session.stderr())
+
+    # The next start offers it; n keeps it for later. SIGINT ends this run as promptly.
+    start_and_answer(session, "n")
+    session.expect_row(37, "--- ----", 0)  # the empty track area of a new tune
+    end_by(session, signal.SIGINT)
+    if recovery_files(session) != left:
+        raise AssertionError(f"n did not keep the copy: {recovery_files(session)}")
+
+    # y loads it; SIGHUP while the exit question waits ends the run without an answer.
+    start_and_answer(session, "y")
+    session.key("Home")
+    session.expect_row(37, "C-4 1---", 0)
+    session.expect_row(38, "D-4 1---", 0)
+    session.key("Escape")
+    session.expect_row(37, "Do you REALLY want to exit ZAV [y/n]?", 21)
+    end_by(session, signal.SIGHUP)
+    kept = recovery_files(session)
+    if len(kept) != 1:
+        raise AssertionError(f"recovery files after SIGHUP: {kept}")
+
+    # Loaded once more and left through the exit question: the copy goes.
+    start_and_answer(session, "y")
+    session.key("Home")
+    session.expect_row(39, "E-4 1---", 0)
+    session.key("Escape", "y")
+    session.expect_exit(0)
+    if recovery_files(session):
+        raise AssertionError(f"a clean exit left {recovery_files(session)}")
+
+
+def scenario_display_lost(session):
+    session.pass_splash()
+    type_three_notes(session)
+    session.xvfb.kill()
+    session.xvfb.wait()
+    session.expect_exit(1, timeout=PROMPTLY)
+    if "connection to the display was lost" not in session.stderr():
+        raise AssertionError("stderr: " + session.stderr())
+    if len(recovery_files(session)) != 1:
+        raise AssertionError(f"recovery files: {recovery_files(session)}")
+    # A new display, a new start: the notes come back.
+    session.start_xvfb()
+    start_and_answer(session, "y")
+    session.key("Home")
+    session.expect_row(38, "D-4 1---", 0)
+    session.key("Escape", "y")
+    session.expect_exit(0)
+
+
+def scenario_no_display(session):
+    """No display set, and one set whose X server is not there: a message and status 1."""
+    free = session.display  # the session's own server is stopped, so its number is free
+    session.xvfb.terminate()
+    session.xvfb.wait()
+    for what, changes in (("no DISPLAY", {"DISPLAY": None}), ("no X server", {"DISPLAY": free})):
+        env = session.env()
+        env.pop("WAYLAND_DISPLAY", None)
+        for name, value in changes.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
+        try:
+            result = subprocess.run([session.zav], env=env, cwd=session.work, timeout=TIMEOUT,
+                                    capture_output=True, text=True)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{what}: zav did not end")
+        if result.returncode != 1 or "no display" not in result.stderr:
+            raise AssertionError(f"{what}: status {result.returncode}, stderr {result.stderr!r}")
+        print(f"{what}: {result.stderr.strip().splitlines()[-1]}")
+
+
+SCENARIOS = {"signals": scenario_signals, "displayLost": scenario_display_lost,
+             "noDisplay": scenario_no_display}
+
+
+def main():
+    zav, check, name = sys.argv[1:4]
+    run_scenario(zav, check, SCENARIOS[name], start=name != "noDisplay")
+    print(f"{name}: passed")
+
+
+if __name__ == "__main__":
+    main()
