@@ -7,6 +7,7 @@
 #include "app/input.h"
 #include "app/textScreen.h"
 #include "base/audioStateLock.h"
+#include "editors/editorLinks.h"
 #include "editors/instrumentEditor.h"
 #include "editors/patternView.h"
 #include "replayer/replayer.h"
@@ -35,6 +36,8 @@ void report(const EditOutcome& outcome, std::string_view verb, std::string_view 
 void installEditViewSource() { editViewSource = &frontEndView; }
 
 void restoreEditPlace(const EditPlace& place) {
+  // The name cursor may lie past a name that the undo shortened.
+  endNameEditing();
   const EditView& view = place.view;
   if (view.editor >= patternEditor && view.editor <= orderEditor &&
       view.editor != focusedEditor) {

@@ -172,7 +172,8 @@ bool descriptionKey(KeyCode code) {
     return true;
   }
   if (character >= 0x20) {
-    changeCursorLine([&](DescriptionLine& line) { line[static_cast<size_t>(c.column)] = character; });
+    changeCursorLine(
+        [&](DescriptionLine& line) { line[static_cast<size_t>(c.column)] = character; });
     moveForward();
   }
   return true;

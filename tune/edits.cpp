@@ -383,28 +383,31 @@ void setCell(int block, int line, int channel, const PatternItem& item, std::str
   setCells(block, line, channel, 1, 1, std::span<const PatternItem>(&item, 1), name);
 }
 
-void insertGridLine(int block, int line, int channel) {
+namespace {
+// One channel's items from line on move by one line: down (direction 1, the last is lost) or up
+// (direction -1, an empty item comes in at line 63).
+void shiftChannel(int block, int line, int channel, int direction, std::string_view name) {
   if (line < 0 || line >= gridLines || channel < 0 || channel >= gridChannels) return;
+  AudioStateLock lock;
+  const Grid* grid = resolveGrid(gridRefFor(block), false);
+  if (grid == nullptr) return;
   std::array<PatternItem, gridLines> column{};
-  {
-    AudioStateLock lock;
-    const Grid* grid = resolveGrid(gridRefFor(block), false);
-    if (grid == nullptr) return;
-    for (int l = line + 1; l < gridLines; ++l) column[static_cast<size_t>(l - line)] = grid->at(l - 1, channel);
-    setCells(block, line, channel, gridLines - line, 1, column, stepName::lineInsert);
+  for (int l = line; l < gridLines; ++l) {
+    const int from = l - direction;
+    if (from >= line && from < gridLines) {
+      column[static_cast<size_t>(l - line)] = grid->at(from, channel);
+    }
   }
+  setCells(block, line, channel, gridLines - line, 1, column, name);
+}
+}  // namespace
+
+void insertGridLine(int block, int line, int channel) {
+  shiftChannel(block, line, channel, 1, stepName::lineInsert);
 }
 
 void deleteGridLine(int block, int line, int channel) {
-  if (line < 0 || line >= gridLines || channel < 0 || channel >= gridChannels) return;
-  std::array<PatternItem, gridLines> column{};
-  {
-    AudioStateLock lock;
-    const Grid* grid = resolveGrid(gridRefFor(block), false);
-    if (grid == nullptr) return;
-    for (int l = line; l + 1 < gridLines; ++l) column[static_cast<size_t>(l - line)] = grid->at(l + 1, channel);
-    setCells(block, line, channel, gridLines - line, 1, column, stepName::lineDelete);
-  }
+  shiftChannel(block, line, channel, -1, stepName::lineDelete);
 }
 
 namespace {

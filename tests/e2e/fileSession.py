@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """End-to-end runs of the file commands: a tune saved with CTRL-SHIFT-S through the text
-requester and loaded back with CTRL-L, and a WAV recording armed with CTRL-W through zenity and
-checked with sox. Real key events from xdotool, the real program under its own Xvfb.
+requester and loaded back with CTRL-L, a WAV recording armed with CTRL-W through zenity and
+checked with sox, and typing undone and redone, a clear undone and the result saved. Real key
+events from xdotool, the real program under its own Xvfb.
 
 Usage: fileSession.py ZAV WINDOWCHECK SCENARIO
-Scenarios: saveLoad, wav.
+Scenarios: saveLoad, wav, typedTune, undo.
 """
 import os
 import shutil
@@ -62,6 +63,22 @@ class FileSession(Session):
                  lambda: self.requester_selection().split() == [base, extension])
         self.key("Return")
         self.expect_status("Tune loaded")
+
+    def save_with_requester(self, name):
+        """CTRL-SHIFT-S, the name typed into the field over the old one, Return."""
+        self.key("ctrl+shift+s")
+        wait_for("the requester", lambda: self.requester_selection().startswith("<PARENT>"))
+        self.key("Tab", *["Delete"] * 26)
+        self.key(*["period" if c == "." else c for c in name])
+        self.key("Return")
+        self.expect_status("Tune file saved")
+
+    def clear_tune(self):
+        """CTRL-A answered with y, until the cursor line is empty."""
+        self.key("ctrl+a")
+        self.expect_prompt("Do you REALLY want to clear all that hard work [y/n]?")
+        self.key("y")
+        wait_for("the grid to be cleared", lambda: "C-4" not in self.row(37, 0, 79))
 
     def dialog_windows(self):
         found = self.run("xdotool", "search", "--onlyvisible", "--class", "zenity", check=False)
@@ -214,17 +231,8 @@ def scenario_typed_tune(session):
     session.key("q", "w", "e")
     session.key("Home")
     session.expect_row(37, "C-4 1---", 0)
-    session.key("ctrl+shift+s")
-    wait_for("the requester", lambda: session.requester_selection().startswith("<PARENT>"))
-    session.key("Tab", *["Delete"] * 26)
-    session.key(*["period" if c == "." else c for c in "typed.zav"])
-    session.key("Return")
-    session.expect_status("Tune file saved")
-
-    session.key("ctrl+a")
-    session.expect_prompt("Do you REALLY want to clear all that hard work [y/n]?")
-    session.key("y")
-    wait_for("the grid to be cleared", lambda: "C-4" not in session.row(37, 0, 79))
+    session.save_with_requester("typed.zav")
+    session.clear_tune()
     session.load_with_requester("typed.zav")
     session.key("Home")
     session.expect_row(37, "C-4 1---", 0)
@@ -234,7 +242,47 @@ def scenario_typed_tune(session):
     session.expect_exit(0)
 
 
-SCENARIOS = {"saveLoad": scenario_save_load, "wav": scenario_wav, "typedTune": scenario_typed_tune}
+def scenario_undo(session):
+    """Typing, a delete, undo, redo, undo, the tune cleared and the clear undone: what is saved
+    then holds the typed notes."""
+    session.pass_splash()
+    session.key("q", "w", "e", "r")
+    session.key("Home")
+    session.expect_row(37, "C-4 1---", 0)
+    session.key("Delete")
+    session.expect_row(37, "D-4 1---", 0)
+    session.key("ctrl+z")
+    session.expect_status("Undo: line delete")
+    session.expect_row(37, "C-4 1---", 0)
+    session.key("ctrl+y")
+    session.expect_status("Redo: line delete")
+    session.expect_row(37, "D-4 1---", 0)
+    session.key("ctrl+z")
+    session.expect_row(37, "C-4 1---", 0)
+
+    session.clear_tune()
+    session.key("ctrl+z")
+    session.expect_status("Undo: clear tune")
+    session.expect_row(37, "C-4 1---", 0)
+    session.expect_row(40, "F-4 1---", 0)
+
+    session.save_with_requester("undone.zav")
+
+    # The file holds the notes: cleared again and loaded back, they are there.
+    session.clear_tune()
+    session.load_with_requester("undone.zav")
+    session.key("Home")
+    for row, note in zip(range(37, 41), ("C-4", "D-4", "E-4", "F-4")):
+        session.expect_row(row, note + " 1---", 0)
+    # A loaded tune starts a fresh history.
+    session.key("ctrl+z")
+    session.expect_status("Nothing to undo")
+    session.key("Escape", "y")
+    session.expect_exit(0)
+
+
+SCENARIOS = {"saveLoad": scenario_save_load, "wav": scenario_wav, "typedTune": scenario_typed_tune,
+             "undo": scenario_undo}
 
 
 def main():

@@ -30,7 +30,9 @@ std::unique_ptr<Tune> snapshot() {
   AudioStateLock lock;
   copy->patterns = tune.patterns;
   copy->trackRiffs = tune.trackRiffs;
-  for (int n = 1; n <= instrumentCount; ++n) copyInstrument(tune.instrument(n), copy->instrument(n));
+  for (int n = 1; n <= instrumentCount; ++n) {
+    copyInstrument(tune.instrument(n), copy->instrument(n));
+  }
   copyInstrument(tune.instrumentBuffer, copy->instrumentBuffer);
   copy->orderList = tune.orderList;
   copy->description = tune.description;
