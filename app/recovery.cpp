@@ -122,7 +122,7 @@ bool bringUpToDate() {
 
 std::string recoveryDirectory() {
   const char* state = std::getenv("XDG_STATE_HOME");
-  // The base directory specification ignores a relative path.
+  // XDG state folders count only as absolute paths; a relative one is ignored, as desktops do.
   if (state != nullptr && state[0] == '/') return std::string(state) + "/zav";
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/zav";
