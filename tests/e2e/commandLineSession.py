@@ -15,7 +15,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
 from fileSession import FileSession  # noqa: E402
-from shellSession import audio_frames, wait_for  # noqa: E402
+from shellSession import audio_frames, run_scenario, wait_for  # noqa: E402
 
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 
@@ -106,22 +106,27 @@ def main():
     audio_dir = tempfile.TemporaryDirectory(prefix="zavAudio")
     env = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": os.path.join(audio_dir.name, "out.raw")}
     if name == "tune":
-        session = FileSession(zav, check, env=env, args=[os.path.join("tunes", "demo.zav")])
-        os.mkdir(session.path("tunes"))
-        shutil.copy(os.path.join(EXAMPLES, "harbour-lights.zav"), session.path("tunes/demo.zav"))
-        with session:
+        def prepared(session):
+            os.mkdir(session.path("tunes"))
+            shutil.copy(os.path.join(EXAMPLES, "harbour-lights.zav"),
+                        session.path("tunes/demo.zav"))
+            session.start_zav()
             scenario_tune(session)
+        run_scenario(zav, check, prepared, False, env, FileSession, start=False,
+                     args=[os.path.join("tunes", "demo.zav")])
     elif name == "badFiles":
         cases = (("missing.zav", None,
                   "** ERROR: File not found or file error! ** (No such file or directory)"),
                  ("damaged.zav", b"ZAV by VOLKARA!!\x21\x06", "** ERROR: Could not read file! **"))
         for file_name, content, message in cases:
-            session = FileSession(zav, check, env=env, args=[file_name])
-            if content is not None:
-                with open(session.path(file_name), "wb") as f:
-                    f.write(content)
-            with session:
+            def prepared(session):
+                if content is not None:
+                    with open(session.path(file_name), "wb") as f:
+                        f.write(content)
+                session.start_zav()
                 bad_file(session, message)
+            run_scenario(zav, check, prepared, False, env, FileSession, start=False,
+                         args=[file_name])
     else:
         raise SystemExit(f"unknown scenario {name}")
     print(f"{name}: passed")

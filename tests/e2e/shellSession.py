@@ -177,6 +177,9 @@ class Session:
         try:
             return wait_for("the window", find)
         except AssertionError:
+            if self.process.poll() is not None:
+                raise AssertionError(f"zav ended with code {self.process.returncode} before its "
+                                     f"window appeared; its stderr:\n{self.stderr()[-3000:]}")
             self.diagnose()
             raise WindowNeverShown()
 
