@@ -6,35 +6,25 @@
 #include "editors/patternView.h"
 #include "replayer/replayer.h"
 
-void playSong(uint16_t) {
+namespace {
+// A start key: the replayer starts (or, while a song plays, stops), then a recording that the
+// stop finished is reported and the focus follows a riff view that was left.
+void startPlaying(RiffViewFocus (Replayer::*start)()) {
   RiffViewFocus focus;
   {
     AudioStateLock lock;
-    focus = replayer.startSong();
+    focus = (replayer.*start)();
   }
   reportFinishedRecording();
   followRiffViewFocus(focus);
 }
+}  // namespace
 
-void playPattern(uint16_t) {
-  RiffViewFocus focus;
-  {
-    AudioStateLock lock;
-    focus = replayer.startPattern();
-  }
-  reportFinishedRecording();
-  followRiffViewFocus(focus);
-}
+void playSong(uint16_t) { startPlaying(&Replayer::startSong); }
 
-void playFromLine(uint16_t) {
-  RiffViewFocus focus;
-  {
-    AudioStateLock lock;
-    focus = replayer.startFromLine();
-  }
-  reportFinishedRecording();
-  followRiffViewFocus(focus);
-}
+void playPattern(uint16_t) { startPlaying(&Replayer::startPattern); }
+
+void playFromLine(uint16_t) { startPlaying(&Replayer::startFromLine); }
 
 void stopPlaying(uint16_t) { stopAllSound(); }
 
