@@ -12,15 +12,20 @@
 #include "tune/riffViews.h"
 #include "tune/tune.h"
 
-void toggleRiffDisplay(uint16_t) {
+namespace {
+// A riff view switch, made only while no song plays; the focus follows it.
+void switchRiffViewWhileStopped(RiffViewFocus (*toggle)()) {
   RiffViewFocus focus;
   {
     AudioStateLock lock;
     if (replayer.playing()) return;
-    focus = toggleRiffDisplay();
+    focus = toggle();
   }
   followRiffViewFocus(focus);
 }
+}  // namespace
+
+void toggleRiffDisplay(uint16_t) { switchRiffViewWhileStopped(toggleRiffDisplay); }
 
 void toggleInstrumentRiffView() {
   if (songPlaying()) return;
@@ -42,11 +47,5 @@ void toggleInstrumentRiffView() {
       if (!instrument.riff) instrument.riff = std::move(riff);
     }
   }
-  RiffViewFocus focus;
-  {
-    AudioStateLock lock;
-    if (replayer.playing()) return;
-    focus = toggleInstrumentRiffEdit();
-  }
-  followRiffViewFocus(focus);
+  switchRiffViewWhileStopped(toggleInstrumentRiffEdit);
 }
