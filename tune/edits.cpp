@@ -296,8 +296,7 @@ void addDifferences(Step& step, const Tune& before, const Tune& after) {
     if (sameInstrument(a, b)) continue;
     step.pieces.emplace_back(InstrumentPiece{number, true, imageOf(a, true), imageOf(b, true)});
   }
-  if (before.orderList.length != after.orderList.length ||
-      before.orderList.entries != after.orderList.entries) {
+  if (before.orderList != after.orderList) {
     step.pieces.emplace_back(OrderPiece{before.orderList, after.orderList});
   }
   for (int line = 0; line < descriptionLines; ++line) {
@@ -306,7 +305,7 @@ void addDifferences(Step& step, const Tune& before, const Tune& after) {
     if (a != b) step.pieces.emplace_back(DescriptionPiece{line, a, b});
   }
   const TuneValues a = tuneValues(before), b = tuneValues(after);
-  if (a.speed != b.speed || a.bpm != b.bpm || a.slowTimer != b.slowTimer) {
+  if (a != b) {
     step.pieces.emplace_back(ValuesPiece{a, b});
   }
 }
@@ -340,10 +339,8 @@ bool sameTuneContent(const Tune& a, const Tune& b) {
   for (int n = 1; n <= instrumentCount; ++n) {
     if (!sameInstrument(a.instrument(n), b.instrument(n))) return false;
   }
-  return sameInstrument(a.instrumentBuffer, b.instrumentBuffer) &&
-         a.orderList.length == b.orderList.length &&
-         a.orderList.entries == b.orderList.entries && a.description == b.description &&
-         a.speed == b.speed && a.bpm == b.bpm && a.slowTimer == b.slowTimer;
+  return sameInstrument(a.instrumentBuffer, b.instrumentBuffer) && a.orderList == b.orderList &&
+         a.description == b.description && tuneValues(a) == tuneValues(b);
 }
 
 void setCells(int block, int firstLine, int firstChannel, int lines, int channels,
@@ -453,7 +450,7 @@ void setInstrumentSettings(int number, const Instrument& value, std::string_view
 void setOrderList(const OrderList& list, std::string_view name) {
   AudioStateLock lock;
   history.typingOpen = false;
-  if (list.length == tune.orderList.length && list.entries == tune.orderList.entries) return;
+  if (list == tune.orderList) return;
   Step step{name, currentPlace(), {}, 0, {}};
   step.pieces.emplace_back(OrderPiece{tune.orderList, list});
   tune.orderList = list;
@@ -482,9 +479,7 @@ void setTuneValues(const TuneValues& values, std::string_view name) {
   AudioStateLock lock;
   history.typingOpen = false;
   const TuneValues old = tuneValues(tune);
-  if (old.speed == values.speed && old.bpm == values.bpm && old.slowTimer == values.slowTimer) {
-    return;
-  }
+  if (old == values) return;
   Step step{name, currentPlace(), {}, 0, {}};
   step.pieces.emplace_back(ValuesPiece{old, values});
   applyPiece(step.pieces.front(), true);

@@ -51,6 +51,7 @@ struct TuneValues {
   uint8_t speed = defaultSpeed;
   uint16_t bpm = defaultBpm;
   bool slowTimer = false;
+  bool operator==(const TuneValues&) const = default;
 };
 TuneValues tuneValues(const Tune& t);
 

@@ -119,6 +119,7 @@ bool isCleared(const Instrument& instrument);
 struct OrderList {
   uint8_t length = 1;  // 1-100 (a tune file may say 0)
   std::array<uint8_t, orderCapacity> entries{};
+  bool operator==(const OrderList&) const = default;
 };
 constexpr uint8_t jumpMarkerBit = 0x80;
 
