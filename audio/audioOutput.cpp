@@ -83,8 +83,7 @@ void audioCallback(int16_t* frames, int frameCount) {
   for (int i = 0; i < frameCount;) {
     playerClock.advanceFrame();
     // The frames up to the next player clock call tick nothing, so the chip renders them at once.
-    const int count = std::min(frameCount - i, 1 + std::max(playerClock.samplesToTick, 0));
-    playerClock.samplesToTick -= count - 1;
+    const int count = 1 + playerClock.takeQuietFrames(static_cast<uint64_t>(frameCount - i - 1));
     produceFrames(replayer.chip, frames + 2 * i, count);
     i += count;
   }

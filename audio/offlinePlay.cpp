@@ -58,9 +58,8 @@ bool SongFrames::next() {
 
 uint64_t SongFrames::takeQuietFrames(uint64_t most) {
   // A frame without a tick changes nothing that ends the song.
-  const uint64_t quiet =
-      std::min({most, static_cast<uint64_t>(std::max(playerClock.samplesToTick, 0)), capFrames_ - frames_});
-  playerClock.samplesToTick -= static_cast<int>(quiet);
+  const auto quiet =
+      static_cast<uint64_t>(playerClock.takeQuietFrames(std::min(most, capFrames_ - frames_)));
   frames_ += quiet;
   return quiet;
 }

@@ -54,6 +54,13 @@ void PlayerClock::step() {
   if (!tune.slowTimer && clockEnabled) replayer.tick();
 }
 
+int PlayerClock::takeQuietFrames(uint64_t most) {
+  const auto pending = static_cast<uint64_t>(std::max(samplesToTick, 0));
+  const auto quiet = static_cast<int>(std::min(most, pending));
+  samplesToTick -= quiet;
+  return quiet;
+}
+
 bool toggleTimerMode() {
   tune.slowTimer = !tune.slowTimer;
   return tune.slowTimer;

@@ -31,6 +31,10 @@ struct PlayerClock {
     }
     --samplesToTick;
   }
+  // After advanceFrame: takes up to most of the frames right after that one in which the clock
+  // makes no call, so that they play as that frame does, and returns how many. A block renderer
+  // makes them together with that frame.
+  int takeQuietFrames(uint64_t most);
 
  private:
   void startPeriod();
