@@ -63,11 +63,13 @@ void produceFrames(FmChip* chip, int16_t* frames, int count) {
   } else {
     std::fill(frames, frames + 2 * count, int16_t{0});
   }
+  // Nothing ticks within the frames, so whether they are recorded is the same for all of them.
+  const bool recording = replayer.speedCounter != 0 && wavRecordingArmed();
   for (int i = 0; i < count; ++i) {
     int16_t& left = frames[2 * i];
     int16_t& right = frames[2 * i + 1];
     finishFrame(outputStage.bassBoost, outputStage.bassBoostOn, left, right);
-    if (replayer.speedCounter != 0 && wavRecordingArmed()) appendRecordedFrame(left, right);
+    if (recording) appendRecordedFrame(left, right);
   }
 }
 
