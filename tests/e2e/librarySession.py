@@ -16,12 +16,10 @@ def expect_text(session, number, text):
     wait_for(f"row {number} to show {text!r}", lambda: text in session.row(number))
 
 
-def scenario_store_into_new_bank(session):
-    """CTRL-I in a directory without a bank: create one, which starts with the presets found beside
-    the program, add a category, store the tune's instrument 1 (".INS") and make it permanent;
-    ZAV.BNK then holds the presets, the category and the instrument."""
-    bank = os.path.join(session.tmp.name, "ZAV.BNK")
-    session.pass_splash()
+def create_bank_with_category(session, name):
+    """CTRL-I in a directory without a bank: create one, which starts with the presets found
+    beside the program, and add a category, sorted after the eight preset categories: the ninth
+    row."""
     session.key("ctrl+i")
     expect_text(session, 37, "No instrument bank found, create [y/n]?")
     session.key("y")
@@ -29,19 +27,40 @@ def scenario_store_into_new_bank(session):
     expect_text(session, 32, "Bass")  # the first preset category
     session.key("n")
     expect_text(session, 37, "Name:")
-    session.key("Z", "o", "o", "Return")
-    # Sorted after the eight preset categories: the ninth row.
-    expect_text(session, 40, "Zoo")
-    expect_text(session, 40, "---")
-    session.key("Right", "l")
-    expect_text(session, 32, ".INS")
-    expect_text(session, 40, "    1")
+    session.key(*name, "Return")
+    expect_text(session, 40, name)
+
+
+def choose_file(session, name):
+    """In the file requester, which starts on <PARENT>: the file's first letter, then Return."""
+    expect_text(session, 38, name)  # the row below <PARENT>
+    session.key(name[0])
+    expect_text(session, 37, name)
+    session.key("Return")
+
+
+def make_permanent(session, bank):
+    """ESC with changes made, answered with y; returns the bank file's bytes."""
     session.key("Escape")
     expect_text(session, 37, "You've made changes; make them permanent [y/n]?")
     session.key("y")
     wait_for("ZAV.BNK", lambda: os.path.exists(bank))
     with open(bank, "rb") as f:
-        data = f.read()
+        return f.read()
+
+
+def scenario_store_into_new_bank(session):
+    """CTRL-I in a directory without a bank: create one, which starts with the presets found beside
+    the program, add a category, store the tune's instrument 1 (".INS") and make it permanent;
+    ZAV.BNK then holds the presets, the category and the instrument."""
+    bank = os.path.join(session.tmp.name, "ZAV.BNK")
+    session.pass_splash()
+    create_bank_with_category(session, "Zoo")
+    expect_text(session, 40, "---")
+    session.key("Right", "l")
+    expect_text(session, 32, ".INS")
+    expect_text(session, 40, "    1")
+    data = make_permanent(session, bank)
     if not data.startswith(b"ZAV BANK V01"):
         raise AssertionError(f"not a bank: {data[:16]!r}")
     for part in (b"\x03Zoo", b"\x04.INS", b"\x0bFinger Bass"):
@@ -78,10 +97,7 @@ def scenario_bank_from_elsewhere(session):
     bank = os.path.join(session.tmp.name, "ZAV.BNK")
     session.pass_splash()
     session.key("ctrl+g")
-    expect_text(session, 38, "drums")  # below <PARENT>, which the requester starts on
-    session.key("d")
-    expect_text(session, 37, "drums")
-    session.key("Return")
+    choose_file(session, "drums")
     expect_text(session, 26, "IBK BANK drums.ibk: 128 INSTRUMENTS")
     expect_text(session, 32, "Kick")
     expect_text(session, 3, "Kick")
@@ -92,29 +108,14 @@ def scenario_bank_from_elsewhere(session):
     session.expect_row(26, " " * 20, 30)
     expect_text(session, 3, "Snare")
 
-    session.key("ctrl+i")
-    expect_text(session, 37, "No instrument bank found, create [y/n]?")
-    session.key("y")
-    expect_text(session, 26, "INSTRUMENT LIBRARY")
-    # A category of its own, sorted after the eight preset categories, takes the whole bank.
-    session.key("n")
-    expect_text(session, 37, "Name:")
-    session.key("Z", "o", "o", "Return")
-    expect_text(session, 40, "Zoo")
+    # A category of its own takes the whole bank.
+    create_bank_with_category(session, "Zoo")
     session.key("i")
-    expect_text(session, 38, "drums")
-    session.key("d")
-    expect_text(session, 37, "drums")
-    session.key("Return")
+    choose_file(session, "drums")
     expect_text(session, 37, "128 instruments imported")
     session.key("space")
     expect_text(session, 40, "  128")
-    session.key("Escape")
-    expect_text(session, 37, "You've made changes; make them permanent [y/n]?")
-    session.key("y")
-    wait_for("ZAV.BNK", lambda: os.path.exists(bank))
-    with open(bank, "rb") as f:
-        data = f.read()
+    data = make_permanent(session, bank)
     if b"\x03Zoo" not in data or b"\x05Snare" not in data or b"\x08drums 10" not in data:
         raise AssertionError(f"the category or the instruments are missing: {data[:200]!r}")
     session.key("Escape", "y")
