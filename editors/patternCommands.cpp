@@ -22,13 +22,9 @@ namespace {
 
 constexpr int lastLine = gridLines - 1;
 
-bool isTrackRiff(int block) {
-  return block >= firstTrackRiffBlock && block < firstTrackRiffBlock + trackRiffCount;
-}
-
 // A track riff or the instrument riff is shown rather than a pattern.
 bool riffShown() {
-  return isTrackRiff(selection.currentPattern) || selection.currentPattern == instrumentRiffSlot;
+  return isTrackRiffBlock(selection.currentPattern) || selection.currentPattern == instrumentRiffSlot;
 }
 
 bool playing() {
@@ -324,7 +320,7 @@ void previousTrack(uint16_t) {
     return;
   }
   if (selection.currentPattern == instrumentRiffSlot) return;
-  const int lowest = isTrackRiff(selection.currentPattern) ? firstTrackRiffBlock : 0;
+  const int lowest = isTrackRiffBlock(selection.currentPattern) ? firstTrackRiffBlock : 0;
   if (selection.currentPattern > lowest) --selection.currentPattern;
 }
 
@@ -335,7 +331,7 @@ void nextTrack(uint16_t) {
     return;
   }
   if (selection.currentPattern == instrumentRiffSlot) return;
-  const int highest = isTrackRiff(selection.currentPattern)
+  const int highest = isTrackRiffBlock(selection.currentPattern)
                           ? firstTrackRiffBlock + trackRiffCount - 1
                           : patternCount - 1;
   if (selection.currentPattern < highest) ++selection.currentPattern;

@@ -71,10 +71,6 @@ void placeCursor(int column, int row) {
   selection.currentColumn = std::max(itemColumn, firstColumn(channel));
 }
 
-bool isTrackRiff(int block) {
-  return block >= firstTrackRiffBlock && block < firstTrackRiffBlock + trackRiffCount;
-}
-
 // A change of a field's value by a drag; true when the value changed.
 bool dragField(Field field, int steps) {
   AudioStateLock lock;
@@ -86,8 +82,8 @@ bool dragField(Field field, int steps) {
     }
     case Field::pattern: {
       if (selection.currentPattern == instrumentRiffSlot) return false;
-      const int lowest = isTrackRiff(selection.currentPattern) ? firstTrackRiffBlock : 0;
-      const int highest = isTrackRiff(selection.currentPattern)
+      const int lowest = isTrackRiffBlock(selection.currentPattern) ? firstTrackRiffBlock : 0;
+      const int highest = isTrackRiffBlock(selection.currentPattern)
                               ? firstTrackRiffBlock + trackRiffCount - 1
                               : patternCount - 1;
       const int old = selection.currentPattern;

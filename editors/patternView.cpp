@@ -240,8 +240,7 @@ void drawStatusFields() {
   AudioStateLock lock;
   const int y = trackLayout().fieldRow;
   printNumber2(8, y, selection.currentLine, 0x0F);
-  if (selection.currentPattern >= firstTrackRiffBlock &&
-      selection.currentPattern < firstTrackRiffBlock + trackRiffCount) {
+  if (isTrackRiffBlock(selection.currentPattern)) {
     put(22, y, 'R', 0x0F);
     put(23, y, static_cast<char>('0' + selection.currentPattern - firstTrackRiffBlock), 0x0F);
   } else if (selection.currentPattern == instrumentRiffSlot) {

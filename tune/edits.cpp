@@ -81,10 +81,6 @@ struct History {
 };
 History history;
 
-bool isTrackRiffBlock(int block) {
-  return block >= firstTrackRiffBlock && block < firstTrackRiffBlock + trackRiffCount;
-}
-
 Instrument& instrumentSlot(int number) {
   return number == 0 ? tune.instrumentBuffer : tune.instrument(number);
 }

@@ -54,10 +54,7 @@ RiffViewFocus toggleRiffDisplay() {
 }
 
 RiffViewFocus leaveRiffView() {
-  const int shown = selection.currentPattern;
-  if (shown >= firstTrackRiffBlock && shown < firstTrackRiffBlock + trackRiffCount) {
-    swapWithOther();
-  }
+  if (isTrackRiffBlock(selection.currentPattern)) swapWithOther();
   if (selection.currentPattern == instrumentRiffSlot) return leaveInstrumentRiff();
   return RiffViewFocus::unchanged;
 }

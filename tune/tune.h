@@ -23,6 +23,9 @@ constexpr int instrumentNameCapacity = 24;
 constexpr int firstTrackRiffBlock = 200;  // 200-209 are the track riffs R0-R9
 constexpr int instrumentRiffSlot = 255;   // the riff of the instrument being edited, "IR"
 constexpr int blockCount = 256;
+constexpr bool isTrackRiffBlock(int block) {
+  return block >= firstTrackRiffBlock && block < firstTrackRiffBlock + trackRiffCount;
+}
 
 constexpr int defaultSpeed = 6;
 constexpr int defaultBpm = 125;

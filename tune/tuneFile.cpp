@@ -173,7 +173,7 @@ FileResult readCurrentTune(const uint8_t* data, size_t size, Tune& target) {
   const bool patternsRead = readSection(in, markersNeeded, [&](uint8_t number) {
     Grid* grid = nullptr;
     if (number < patternCount) grid = &target.patterns[number];
-    if (number >= firstTrackRiffBlock && number < firstTrackRiffBlock + trackRiffCount) {
+    if (isTrackRiffBlock(number)) {
       grid = &target.trackRiffs[number - firstTrackRiffBlock];
     }
     return grid && unpackPattern(in, *grid);
