@@ -22,7 +22,6 @@
 #include "audio/audioOutput.h"
 #include "audio/wavRecording.h"
 #include "base/atomicFile.h"
-#include "base/fileReading.h"
 #include "editors/descriptionEditor.h"
 #include "editors/instrumentEditor.h"
 #include "editors/orderListEditor.h"
@@ -76,18 +75,12 @@ void showError(std::string_view message) { showPrompt(false, message); }
 // The readers parse into a tune of their own; only a tune that loaded whole replaces the live
 // one, so a damaged file never costs the user the tune in memory.
 void loadChosenTune(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  const ReadResult read = readRegularFile(path, bytes, tuneFileLimit);
-  if (!read.ok()) {
-    showError(messageWithReason(fileOpenErrorMessage, readFailureReason(read), promptTextCapacity));
-    return;
-  }
-  const TuneFileKind kind = checkTuneKind(bytes.data(), bytes.size(), path);
-  if (kind == TuneFileKind::unknown) showTuneFileName(".ZAV");
   auto loaded = std::make_unique<Tune>();
-  const FileResult result = readTuneImage(bytes.data(), bytes.size(), path, *loaded);
+  TuneFileKind kind = TuneFileKind::current;  // stays so when the file cannot be read
+  const FileResult result = loadTuneFile(path, *loaded, &kind);
+  if (kind == TuneFileKind::unknown) showTuneFileName(".ZAV");
   if (!result.ok) {
-    showError(result.message);
+    showError(fileResultText(result, promptTextCapacity));
     return;
   }
   adoptLoadedTune(*loaded);
