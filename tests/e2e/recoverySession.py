@@ -122,9 +122,11 @@ def scenario_display_lost(session):
 
 def scenario_no_display(session):
     """No display set, and one set whose X server is not there: a message and status 1."""
-    free = session.display  # the session's own server is stopped, so its number is free
-    session.xvfb.terminate()
-    session.xvfb.wait()
+    # Not a number that was just freed: a test running beside this one would take it at once
+    # (servers started with -displayfd take the lowest free number).
+    free = next(f":{n}" for n in range(59999, 50000, -1)
+                if not os.path.exists(f"/tmp/.X{n}-lock")
+                and not os.path.exists(f"/tmp/.X11-unix/X{n}"))
     for what, changes in (("no DISPLAY", {"DISPLAY": None}), ("no X server", {"DISPLAY": free})):
         env = session.env()
         env.pop("WAYLAND_DISPLAY", None)

@@ -44,10 +44,16 @@ def start_xvfb(screen):
 
     No auto-repeat (-r): xdotool presses and releases each key in turn, and a sender held up
     between the two for longer than the repeat delay (a busy machine) would otherwise type the
-    key again and again."""
+    key again and again.
+
+    No reset (-noreset): by default the server resets whenever its last client leaves, and a
+    client that connects during the reset is refused. The tests poll with short-lived xdotool
+    clients, so a zav slow to reach the display (a sanitizer build on a busy machine) would now
+    and then find no display and end."""
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp", "-r"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp", "-r",
+         "-noreset"],
         pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as pipe:
@@ -280,9 +286,9 @@ def run_scenario(zav, check, scenario, software=False, env=None, session_class=N
     """Runs scenario(session) in a fresh session and returns what it returns. A failure prints
     what the screen showed and what zav said before it is raised.
 
-    A window that never appears has been seen twice in many hundred runs, on a loaded machine,
-    without a cause found; the diagnosis is printed and the run is tried once more.
-    TODO: find out from the printed stacks what start-up waited for.
+    A window that never appears (while zav runs) has been seen twice in many hundred runs, on a
+    loaded machine, before the X server ran without resets; the diagnosis is printed and the run
+    is tried once more.
     Without start, the scenario starts zav itself (session.start_zav).
     """
     session_class = session_class or Session
