@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 // A read past the end returns 0 and clears ok for good, so a loader may read a whole record and
 // test ok once; the position never moves past size.
@@ -12,6 +14,11 @@ struct ByteReader {
   size_t pos = 0;
   bool ok = true;
 };
+
+// Whether the image begins with magic; false for an image shorter than it.
+inline bool startsWithMagic(const uint8_t* data, size_t size, std::string_view magic) {
+  return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
+}
 
 inline ByteReader makeByteReader(const uint8_t* data, size_t size, size_t pos = 0) {
   ByteReader r{data, size, pos, pos <= size};

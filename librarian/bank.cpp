@@ -209,8 +209,7 @@ ReadResult readBank(Bank& target, const std::string& path) {
 BankValidation validateBank(const Bank& source) {
   const BankValidation corrupted{false, 0};
   const auto& image = source.image;
-  if (image.size() < bankMagic.size() ||
-      std::memcmp(image.data(), bankMagic.data(), bankMagic.size()) != 0) {
+  if (!startsWithMagic(image.data(), image.size(), bankMagic)) {
     return corrupted;
   }
   int categories = 0;

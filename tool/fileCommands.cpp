@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/byteReader.h"
 #include "base/fileReading.h"
 #include "librarian/bank.h"
 #include "tool/fileDump.h"
@@ -20,10 +21,6 @@
 #include "tune/tuneFile.h"
 
 namespace {
-bool startsWith(const uint8_t* data, size_t size, std::string_view magic) {
-  return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
-}
-
 bool hasExtension(const std::string& path, std::string_view extension) {
   if (path.size() < extension.size()) return false;
   return std::equal(extension.begin(), extension.end(),
@@ -185,12 +182,12 @@ bool validCategoryName(std::string_view name) {
 }  // namespace
 
 ToolFileKind toolFileKind(const std::string& path, const uint8_t* data, size_t size) {
-  if (startsWith(data, size, bankMagic)) return ToolFileKind::bankFile;
+  if (startsWithMagic(data, size, bankMagic)) return ToolFileKind::bankFile;
   for (const std::string_view magic :
        {instrumentMagic, sbiMagic, opliMagic, ibkMagic, op2Magic, woplMagic}) {
-    if (startsWith(data, size, magic)) return ToolFileKind::instrumentFile;
+    if (startsWithMagic(data, size, magic)) return ToolFileKind::instrumentFile;
   }
-  if (startsWith(data, size, tuneMagic)) return ToolFileKind::tuneFile;
+  if (startsWithMagic(data, size, tuneMagic)) return ToolFileKind::tuneFile;
   if (hasExtension(path, ".BNK")) return ToolFileKind::bankFile;
   for (const std::string_view extension : {".INS", ".SBI", ".OPLI", ".IBK", ".OP2", ".WOPL"}) {
     if (hasExtension(path, extension)) return ToolFileKind::instrumentFile;

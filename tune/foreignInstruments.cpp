@@ -2,7 +2,6 @@
 #include "tune/foreignInstruments.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -12,10 +11,6 @@
 #include "tune/tuneFile.h"
 
 namespace {
-
-bool startsWith(const uint8_t* data, size_t size, std::string_view magic) {
-  return size >= magic.size() && std::memcmp(data, magic.data(), magic.size()) == 0;
-}
 
 FileResult accepted(InstrumentFileFormat format, std::vector<Instrument>& instruments,
                     InstrumentFileContent& content) {
@@ -137,7 +132,7 @@ struct FixedBankLayout {
 
 FileResult readFixedBank(const FixedBankLayout& layout, const uint8_t* data, size_t size,
                          InstrumentFileContent& content) {
-  if (!startsWith(data, size, layout.magic)) return {false, instrumentFormatMessage};
+  if (!startsWithMagic(data, size, layout.magic)) return {false, instrumentFormatMessage};
   const size_t count = static_cast<size_t>(layout.count);
   const size_t namesAt = layout.magic.size() + count * layout.recordBytes;
   const size_t end = namesAt + count * layout.nameBytes;
@@ -180,7 +175,7 @@ void setNameFromFile(Instrument& instrument, const uint8_t* bytes, size_t capaci
 }
 
 FileResult readSbi(const uint8_t* data, size_t size, InstrumentFileContent& content) {
-  if (!startsWith(data, size, sbiMagic)) return {false, instrumentFormatMessage};
+  if (!startsWithMagic(data, size, sbiMagic)) return {false, instrumentFormatMessage};
   if (size < sbiMinimumBytes) return {false, sbiShortMessage};
   if (size > sbiBytes) return {false, sbiLongMessage};
   std::vector<Instrument> instruments(1);
@@ -190,7 +185,7 @@ FileResult readSbi(const uint8_t* data, size_t size, InstrumentFileContent& cont
 }
 
 FileResult readOpli(const uint8_t* data, size_t size, InstrumentFileContent& content) {
-  if (!startsWith(data, size, opliMagic)) return {false, instrumentFormatMessage};
+  if (!startsWithMagic(data, size, opliMagic)) return {false, instrumentFormatMessage};
   if (size < opliBytes) return {false, opliShortMessage};
   if (size > opliBytes) return {false, opliLongMessage};
   std::vector<Instrument> instruments(1);
@@ -233,7 +228,7 @@ FileResult readOp2(const uint8_t* data, size_t size, InstrumentFileContent& cont
 }
 
 FileResult readWopl(const uint8_t* data, size_t size, InstrumentFileContent& content) {
-  if (!startsWith(data, size, woplMagic)) return {false, instrumentFormatMessage};
+  if (!startsWithMagic(data, size, woplMagic)) return {false, instrumentFormatMessage};
   ByteReader in = makeByteReader(data, size, woplMagic.size());
   const uint16_t version = readU16le(in);
   const uint16_t melodicBanks = static_cast<uint16_t>(readU8(in) << 8 | readU8(in));
@@ -268,7 +263,7 @@ FileResult readAnyInstrumentImage(const uint8_t* data, size_t size, const Instru
   // The length test comes first: 12 bytes are an HSC-Tracker instrument whatever they say.
   if (size != hscInstrumentFileBytes) {
     for (const auto& [magic, reader] : foreignReaders) {
-      if (startsWith(data, size, magic)) return reader(data, size, content);
+      if (startsWithMagic(data, size, magic)) return reader(data, size, content);
     }
   }
   std::vector<Instrument> instruments(1);

@@ -1,7 +1,6 @@
 // Instrument files in the own form and the HSC-Tracker form.
 #include "tune/instrumentFile.h"
 
-#include <cstring>
 
 #include "base/atomicFile.h"
 #include "base/byteReader.h"
@@ -69,8 +68,7 @@ FileResult readInstrumentImage(const uint8_t* data, size_t size, Instrument& tar
     convertHscInstrument(data, target);
     return {true, instrumentLoadedMessage};
   }
-  if (size <= instrumentMagic.size() ||
-      std::memcmp(data, instrumentMagic.data(), instrumentMagic.size()) != 0) {
+  if (size <= instrumentMagic.size() || !startsWithMagic(data, size, instrumentMagic)) {
     return {false, instrumentFormatMessage};
   }
   ByteReader in = makeByteReader(data, size, instrumentMagic.size());

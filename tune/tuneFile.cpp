@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/atomicFile.h"
+#include "base/byteReader.h"
 #include "base/fileReading.h"
 #include "tune/packing.h"
 
@@ -18,10 +19,6 @@ constexpr uint8_t sectionEnd = 0xFF;
 constexpr uint8_t descriptionEnd = 0x00;
 constexpr uint8_t descriptionNewLine = 0x01;
 constexpr uint8_t descriptionMaxRun = 0x1F;
-
-bool hasTuneMagic(const uint8_t* data, size_t size) {
-  return size >= tuneMagic.size() && std::memcmp(data, tuneMagic.data(), tuneMagic.size()) == 0;
-}
 
 bool isCurrentVersion(uint8_t version) {
   return version == 0x15 || version == 0x20 || version == 0x21;
@@ -110,7 +107,7 @@ bool decodeDescription(ByteReader& in, Description& description) {
 
 TuneFileKind checkTuneKind(const uint8_t* data, size_t size, std::string_view path) {
   size = std::min(size, tuneProbeBytes);
-  if (hasTuneMagic(data, size)) {
+  if (startsWithMagic(data, size, tuneMagic)) {
     const bool current = size > tuneMagic.size() && isCurrentVersion(data[tuneMagic.size()]);
     return current ? TuneFileKind::current : TuneFileKind::legacy;
   }
@@ -142,8 +139,10 @@ std::string_view tuneKindMessage(TuneFileKind kind) {
 FileResult readCurrentTune(const uint8_t* data, size_t size, Tune& target) {
   const FileResult failed{false, fileReadErrorMessage};
   resetTuneContent(target, false);
-  if (size < tuneHeaderBytes || !hasTuneMagic(data, size) || !isCurrentVersion(data[16]))
+  if (size < tuneHeaderBytes || !startsWithMagic(data, size, tuneMagic) ||
+      !isCurrentVersion(data[16])) {
     return failed;
+  }
   const uint8_t version = data[16];
   const uint8_t flags = data[17];
   ByteReader in = makeByteReader(data, size, tuneHeaderBytes);
