@@ -14,9 +14,12 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_WER
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --output-on-failure
 
-echo "== build and test (AddressSanitizer, UndefinedBehaviorSanitizer, fuzz targets)"
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
-  -DZAV_WERROR=ON -DZAV_SANITIZE=ON -DZAV_FUZZ=ON -DZAV_BENCH=OFF >/dev/null
+echo "== build and test (AddressSanitizer, UndefinedBehaviorSanitizer)"
+# -O1: the sanitizers' usual level. At -O0 the tests that render minutes of sound through the
+# chip take most of the suite's time; assertions stay on.
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DCMAKE_CXX_COMPILER=clang++ -DZAV_WERROR=ON -DZAV_SANITIZE=ON -DZAV_FUZZ=OFF -DZAV_BENCH=OFF \
+  >/dev/null
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
@@ -28,13 +31,5 @@ cmake --build build/tsan -j "$jobs" --target zavplaystress
 TSAN_OPTIONS=second_deadlock_stack=1 build/tsan/tests/zavplaystress
 
 echo "== fuzz (${fuzzSeconds} s each)"
-for fuzzer in build/sanitize/fuzz/*Fuzz; do
-  name=$(basename "$fuzzer")
-  corpus=$(mktemp -d)
-  cp -r fuzz/corpus/"$name"/. "$corpus"/ 2>/dev/null || true
-  "$fuzzer" -max_total_time="$fuzzSeconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-    "$corpus" >"build/sanitize/$name.log" 2>&1 || { tail -50 "build/sanitize/$name.log"; exit 1; }
-  echo "$name: $(grep -c . <(ls "$corpus")) inputs, no faults"
-  rm -rf "$corpus"
-done
+bash scripts/fuzz.sh "$fuzzSeconds"
 echo "All tests passed."
