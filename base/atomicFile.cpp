@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fileReading.h"
+
 namespace {
 constexpr std::string_view tempPrefix = ".";
 constexpr std::string_view tempSuffix = ".zavtmp";
@@ -62,7 +64,7 @@ bool resolveTarget(const std::string& path, std::string& target, struct stat& in
       return true;
     }
     if (!S_ISLNK(info.st_mode)) {
-      reason = S_ISDIR(info.st_mode) ? "is a folder" : "not a regular file";
+      reason = notRegularFileReason(S_ISDIR(info.st_mode));
       return false;
     }
     char link[4096];

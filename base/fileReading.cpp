@@ -109,11 +109,15 @@ std::string byteCountText(size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+const char* notRegularFileReason(bool folder) {
+  return folder ? "is a folder" : "not a regular file";
+}
+
 std::string readFailureReason(const ReadResult& result) {
   switch (result.status) {
     case ReadStatus::ok: return {};
     case ReadStatus::notRegular:
-      return result.error == EISDIR ? "is a folder" : "not a regular file";
+      return notRegularFileReason(result.error == EISDIR);
     case ReadStatus::tooLarge: return "larger than " + byteCountText(result.limit);
     case ReadStatus::missing:
     case ReadStatus::failed: return std::strerror(result.error);

@@ -36,5 +36,7 @@ ReadResult readDescriptor(int fd, std::vector<uint8_t>& bytes, size_t limit);
 // The reason in a few words: the system's text for errno ("Permission denied"), "is a folder",
 // "not a regular file", "larger than 64 MiB".
 std::string readFailureReason(const ReadResult& result);
+// Why a path that names no regular file is refused, for readers and writers alike.
+const char* notRegularFileReason(bool folder);
 // "1536 bytes", "64 KiB", "64 MiB": the largest whole unit.
 std::string byteCountText(size_t bytes);
