@@ -113,6 +113,10 @@ std::string hexMessage(const std::vector<unsigned char>& bytes) {
   return text;
 }
 
+// A controller that no test plays, sent until the synth hears it (JACK connects in the
+// background), and left out of what receive() gives.
+const std::vector<unsigned char> connectionProbe = {0xBF, 102, 1};
+
 // Messages a port of the test received, until `count` arrived or two seconds passed.
 std::vector<std::string> receive(RtMidiIn& port, size_t count) {
   std::vector<std::string> got;
@@ -122,7 +126,7 @@ std::vector<std::string> receive(RtMidiIn& port, size_t count) {
     port.getMessage(&message);
     if (message.empty()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } else {
+    } else if (message != connectionProbe) {
       got.push_back(hexMessage(message));
     }
   }
@@ -178,11 +182,23 @@ class JackMidiTest : public ReplayerTest {
     instrument.midiChannel = static_cast<uint8_t>(channel);
     // The tracker opens a port at its first note, and JACK drops what is sent before the new
     // connection is in its graph; on a loaded machine that took longer than the first notes.
-    // The port is opened here and given time to connect, as a port that was played before.
+    // The port is opened here and connected, as a port that was played before.
     if (port >= 0 && !midiOutput.portOpen[port]) {
       EXPECT_TRUE(midiOutput.driver.openPort(port));
       midiOutput.portOpen[port] = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      bool heard = false;
+      std::vector<unsigned char> message;
+      const auto connectedBy = Clock::now() + std::chrono::seconds(20);
+      while (!heard && Clock::now() < connectedBy) {
+        midiOutput.driver.send(port, connectionProbe.data(), connectionProbe.size());
+        const auto answerBy = Clock::now() + std::chrono::milliseconds(50);
+        while (!heard && Clock::now() < answerBy) {
+          synth->getMessage(&message);
+          heard = message == connectionProbe;
+          if (message.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+      }
+      EXPECT_TRUE(heard) << "the tracker's output never reached the test's synth";
     }
     return instrument;
   }

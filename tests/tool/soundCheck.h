@@ -40,13 +40,19 @@ inline Render render(Tune& source, double seconds = 0, int loops = 1) {
     startSongOffline(chip.get(), source, false);
     const uint64_t cap = seconds > 0 ? static_cast<uint64_t>(seconds * outputRate) : UINT64_MAX;
     SongFrames song(loops, cap, RenderEnd::secondsCap);
+    // A frame and the frames after it that tick nothing play as one block, as in zavtool render.
+    constexpr int blockFrames = 1024;
+    int16_t block[2 * blockFrames];
     while (song.next()) {
-      int16_t left = 0, right = 0;
-      produceFrame(chip.get(), left, right);
-      result.frames.push_back(left);
-      result.frames.push_back(right);
-      result.mono.push_back((left + right) / 2.0);
-      result.peak = std::max({result.peak, std::abs(int{left}), std::abs(int{right})});
+      const int count = 1 + static_cast<int>(song.takeQuietFrames(blockFrames - 1));
+      produceFrames(chip.get(), block, count);
+      for (int i = 0; i < count; ++i) {
+        const int16_t left = block[2 * i], right = block[2 * i + 1];
+        result.frames.push_back(left);
+        result.frames.push_back(right);
+        result.mono.push_back((left + right) / 2.0);
+        result.peak = std::max({result.peak, std::abs(int{left}), std::abs(int{right})});
+      }
     }
     result.end = song.end();
     replayer.stopAllSound();
@@ -87,15 +93,21 @@ inline double pitchOf(const std::vector<double>& x, double from, double to) {
   const int maxLag = static_cast<int>(frameRate / 25);
   if (b <= a + static_cast<size_t>(2 * maxLag)) return 0;
   const size_t n = b - a - static_cast<size_t>(maxLag);
+  const double* frames = x.data() + a;
+  // The energy of the window shifted by one lag more: the next frame in, the first frame out.
+  double e0 = 0;
+  for (size_t i = 0; i < n; ++i) e0 += frames[i] * frames[i];
+  double e1 = 0;
+  for (size_t i = static_cast<size_t>(minLag); i < static_cast<size_t>(minLag) + n; ++i) {
+    e1 += frames[i] * frames[i];
+  }
   std::vector<double> score(static_cast<size_t>(maxLag) + 1, 0);
   for (int lag = minLag; lag <= maxLag; ++lag) {
-    double cross = 0, e0 = 0, e1 = 0;
-    for (size_t i = a; i < a + n; ++i) {
-      cross += x[i] * x[i + static_cast<size_t>(lag)];
-      e0 += x[i] * x[i];
-      e1 += x[i + static_cast<size_t>(lag)] * x[i + static_cast<size_t>(lag)];
-    }
+    const double* shifted = frames + lag;
+    double cross = 0;
+    for (size_t i = 0; i < n; ++i) cross += frames[i] * shifted[i];
     score[static_cast<size_t>(lag)] = e0 > 0 && e1 > 0 ? cross / std::sqrt(e0 * e1) : 0;
+    if (lag < maxLag) e1 += shifted[n] * shifted[n] - shifted[0] * shifted[0];
   }
   // The first lag that comes within a little of the best one: the fundamental, not a multiple.
   const double best = *std::max_element(score.begin(), score.end());
