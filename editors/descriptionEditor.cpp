@@ -96,6 +96,18 @@ void insertAtCursor() {
   });
 }
 
+void moveToFirstChange(const Description& before) {
+  for (int row = 0; row < descriptionLines; ++row) {
+    const DescriptionLine& was = before[static_cast<size_t>(row)];
+    const DescriptionLine& is = tune.description[static_cast<size_t>(row)];
+    const auto differs = std::mismatch(was.begin(), was.end(), is.begin());
+    if (differs.first == was.end()) continue;
+    endTyping();
+    descriptionCursor = DescriptionCursor{static_cast<int>(differs.first - was.begin()), row};
+    return;
+  }
+}
+
 }  // namespace
 
 int descriptionByteCount() {
@@ -163,12 +175,15 @@ bool descriptionKey(KeyCode code) {
   const uint8_t character = keyCharacter(code);
   if (character == escapeCharacter || character == ctrlD) return false;
   if (character == ctrlZ || character == ctrlY) {
-    // Undo and redo work here too; the cursor stays, the text shows what changed.
+    // Undo and redo work here too. The cursor goes to the first character that changed, so the
+    // writer sees what was undone; a step elsewhere in the tune leaves it where it is.
+    const Description before = tune.description;
     if (character == ctrlZ && !shiftHeld) {
       undoEdit();
     } else {
       redoEdit();
     }
+    moveToFirstChange(before);
     return true;
   }
   if (character >= 0x20) {

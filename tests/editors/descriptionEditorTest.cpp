@@ -13,6 +13,7 @@
 #include "editors/descriptionEditor.h"
 #include "replayer/replayer.h"
 #include "tests/keyScript.h"
+#include "tune/edits.h"
 #include "tune/tune.h"
 
 namespace {
@@ -226,6 +227,27 @@ TEST_F(DescriptionEditor, NewTuneStartsTheCursorAtTheTopLeft) {
   at(40, 12);
   startNewTune(false);
   expectCursor(0, 0, "after a new tune");
+}
+
+TEST_F(DescriptionEditor, UndoAndRedoTakeTheCursorToWhatChanged) {
+  constexpr KeyCode ctrlZ = 0x2C1A, ctrlY = 0x1519, upKey = 0x4800;
+  clearEditHistory();
+  at(10, 3);
+  descriptionKey(letter('H'));
+  descriptionKey(letter('i'));
+  for (int i = 0; i < 3; ++i) descriptionKey(upKey);
+  expectCursor(12, 0, "typed, then moved away");
+  descriptionKey(ctrlZ);
+  EXPECT_EQ(line(3), std::string(80, ' '));
+  expectCursor(10, 3, "after the undo");
+  at(0, 20);
+  descriptionKey(ctrlY);
+  EXPECT_EQ(line(3).substr(10, 2), "Hi");
+  expectCursor(10, 3, "after the redo");
+  // Nothing left to redo: the cursor stays where it is.
+  at(5, 7);
+  descriptionKey(ctrlY);
+  expectCursor(5, 7, "with nothing to redo");
 }
 
 }  // namespace
