@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """End-to-end runs of the file commands: a tune saved with CTRL-SHIFT-S through the text
 requester and loaded back with CTRL-L, a WAV recording armed with CTRL-W through zenity and
-checked with sox, and typing undone and redone, a clear undone and the result saved. Real key
-events from xdotool, the real program under its own Xvfb.
+checked with sox, typing undone and redone, a clear undone and the result saved, and a VGM
+exported with CTRL-X while the song plays. Real key events from xdotool, the real program under
+its own Xvfb.
 
 Usage: fileSession.py ZAV WINDOWCHECK SCENARIO
-Scenarios: saveLoad, wav, typedTune, undo.
+Scenarios: saveLoad, wav, typedTune, undo, vgm.
 """
 import os
 import shutil
@@ -281,8 +282,47 @@ def scenario_undo(session):
     session.expect_exit(0)
 
 
+def scenario_vgm(session):
+    """CTRL-X while the song plays: the dialog names the file, zavtool renders it beside the
+    tracker, which plays on, and the file is a VGM of the tune named after the tune's file."""
+    with open(session.path("fixture.zav"), "wb") as f:
+        f.write(fixture_tune(speed=6))
+    session.pass_splash()
+    session.load_with_requester("fixture.zav")
+    session.key("F5")
+    session.expect_row(3, "SPECTRUM", 67)
+
+    session.key("ctrl+x")
+    session.dialog_key("music", "Return")
+    session.expect_status("VGM file written")
+    session.expect_row(3, "SPECTRUM", 67)  # the song played on through the export
+    written = [name for name in os.listdir(session.dir) if name.lower() == "music.vgm"]
+    if len(written) != 1:
+        raise AssertionError(f"no VGM: {os.listdir(session.dir)}")
+    with open(session.path(written[0]), "rb") as f:
+        vgm = f.read()
+    eof, version = struct.unpack("<II", vgm[4:12])
+    gd3 = struct.unpack("<I", vgm[0x14:0x18])[0]
+    clock = struct.unpack("<I", vgm[0x5C:0x60])[0]
+    if vgm[:4] != b"Vgm " or eof != len(vgm) - 4 or version < 0x151 or clock != 14318180:
+        raise AssertionError(f"not a whole OPL3 VGM: {vgm[:16]!r}, clock {clock}")
+    if not gd3 or "fixture".encode("utf-16-le") not in vgm[0x14 + gd3:]:
+        raise AssertionError("the GD3 tag does not carry the tune's name")
+    print(f"VGM: {len(vgm)} bytes, version {version:x}")
+    leftovers = [name for name in os.listdir(session.dir) if name.startswith(".")
+                 and name != ".session"]
+    if leftovers:
+        raise AssertionError(f"temporary files left: {leftovers}")
+
+    session.key("F8")
+    session.key("Escape")
+    session.expect_prompt("Do you REALLY want to exit ZAV [y/n]?")
+    session.key("y")
+    session.expect_exit(0)
+
+
 SCENARIOS = {"saveLoad": scenario_save_load, "wav": scenario_wav, "typedTune": scenario_typed_tune,
-             "undo": scenario_undo}
+             "undo": scenario_undo, "vgm": scenario_vgm}
 
 
 def main():
