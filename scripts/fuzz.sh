@@ -12,10 +12,13 @@ case "$seconds" in
   '' | *[!0-9]*) echo "usage: scripts/fuzz.sh [SECONDS]" >&2; exit 2 ;;
 esac
 
+# A compiler cache, where one is installed, makes later builds of unchanged files quick.
+cache=()
+if command -v ccache >/dev/null; then cache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 # -O1: the sanitizers' usual level; at -O0 a target tries a fraction of the inputs in its time.
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DCMAKE_CXX_COMPILER=clang++ -DZAV_WERROR=ON -DZAV_SANITIZE=ON -DZAV_FUZZ=ON -DZAV_TESTS=OFF \
-  -DZAV_BENCH=OFF >/dev/null
+  -DZAV_BENCH=OFF "${cache[@]}" >/dev/null
 cmake --build build/fuzz -j "$(nproc)" --target zavfuzzers
 
 for source in fuzz/*Fuzz.cpp; do

@@ -17,7 +17,10 @@ done
 
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_WERROR=ON >/dev/null
+# A compiler cache, where one is installed, makes later builds of unchanged files quick.
+cache=()
+if command -v ccache >/dev/null; then cache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_WERROR=ON "${cache[@]}" >/dev/null
 if [ ! -x build/release/zav ]; then
   echo "Building zav and zavtool for the first time: about two and a half minutes on two idle"
   echo "cores, longer while other work keeps them busy."

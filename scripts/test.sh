@@ -7,10 +7,13 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 jobs=$(nproc)
+# A compiler cache, where one is installed, makes later builds of unchanged files quick.
+cache=()
+if command -v ccache >/dev/null; then cache=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 fuzzSeconds=${ZAV_FUZZ_SECONDS:-20}
 
 echo "== build and test (release, warnings as errors)"
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_WERROR=ON >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_WERROR=ON "${cache[@]}" >/dev/null
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --output-on-failure
 
@@ -19,14 +22,14 @@ echo "== build and test (AddressSanitizer, UndefinedBehaviorSanitizer)"
 # chip take most of the suite's time; assertions stay on.
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DCMAKE_CXX_COMPILER=clang++ -DZAV_WERROR=ON -DZAV_SANITIZE=ON -DZAV_FUZZ=OFF -DZAV_BENCH=OFF \
-  >/dev/null
+  "${cache[@]}" >/dev/null
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize -j "$jobs" --output-on-failure
 
 echo "== play stress under ThreadSanitizer (only the stress test and the libraries it needs)"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DZAV_WERROR=ON -DZAV_TSAN=ON -DZAV_BENCH=OFF >/dev/null
+  -DZAV_WERROR=ON -DZAV_TSAN=ON -DZAV_BENCH=OFF "${cache[@]}" >/dev/null
 cmake --build build/tsan -j "$jobs" --target zavplaystress
 TSAN_OPTIONS=second_deadlock_stack=1 build/tsan/tests/zavplaystress
 
