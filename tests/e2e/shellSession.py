@@ -104,7 +104,12 @@ class Session:
     def __enter__(self):
         self.start_xvfb()
         if self.autostart:
-            self.start_zav()
+            try:
+                self.start_zav()
+            except BaseException:
+                # __exit__ does not run for a failed __enter__: the server would be left behind.
+                self.__exit__(None, None, None)
+                raise
         return self
 
     def __exit__(self, *exc):
