@@ -18,7 +18,6 @@
 #include "app/textScreen.h"
 #include "audio/audioOutput.h"
 #include "base/atomicFile.h"
-#include "base/fileReading.h"
 #include "tune/tune.h"
 #include "tune/tuneFile.h"
 
@@ -30,8 +29,6 @@ constexpr uint32_t checkInterval = 30000;  // ms between two comparisons
 constexpr char filePrefix[] = "recovery-";
 constexpr std::string_view tuneExtension = ".ZAV";
 constexpr std::string_view lockExtension = ".lock";
-// As the tune readers: nothing real comes near it.
-constexpr size_t recoveryFileLimit = 64u << 20;
 
 struct RecoverySession {
   bool active = false;
@@ -46,10 +43,6 @@ struct RecoverySession {
   uint32_t lastCheck = 0;
 };
 RecoverySession session;
-
-bool endsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
 
 std::string lockPathOf(const std::string& recoveryPath) {
   return recoveryPath.substr(0, recoveryPath.size() - tuneExtension.size()) +
@@ -207,7 +200,7 @@ std::optional<std::string> findLeftRecovery(const std::string& directory) {
   struct timespec newestTime {};
   while (const dirent* entry = readdir(folder)) {
     const std::string_view name = entry->d_name;
-    if (name.rfind(filePrefix, 0) != 0 || !endsWith(name, tuneExtension)) continue;
+    if (!name.starts_with(filePrefix) || !name.ends_with(tuneExtension)) continue;
     const std::string path = directory + "/" + std::string(name);
     if (session.active && path == session.path) continue;
     struct stat info {};
@@ -228,24 +221,17 @@ void offerLeftRecovery() {
   if (!session.active) return;
   const std::optional<std::string> left = findLeftRecovery(session.directory);
   if (!left || !showPrompt(true, recoveryQuestion)) return;
-  std::vector<uint8_t> bytes;
-  const ReadResult read = readRegularFile(*left, bytes, recoveryFileLimit);
-  if (!read.ok()) {
-    showPrompt(false, messageWithReason(fileOpenErrorMessage, readFailureReason(read),
-                                        promptTextCapacity));
-    return;
-  }
   auto loaded = std::make_unique<Tune>();
-  const FileResult result = readTuneImage(bytes.data(), bytes.size(), *left, *loaded);
+  const FileResult result = loadTuneFile(*left, *loaded);
   if (!result.ok) {
-    showPrompt(false, result.message);
+    showPrompt(false, fileResultText(result, promptTextCapacity));
     return;
   }
   adoptLoadedTune(*loaded);
   // From now on the copy is this session's: it goes with a save or a clean exit like any other.
   if (rename(left->c_str(), session.path.c_str()) == 0) {
     unlink(lockPathOf(*left).c_str());
-    session.written = std::move(bytes);
+    session.written = tuneImageNow();
   }
   showStatusMessage(tuneRecoveredMessage);
 }
