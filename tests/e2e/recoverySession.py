@@ -53,6 +53,15 @@ def start_and_answer(session, answer):
     session.key(answer)
 
 
+def recover_and_leave(session, row, cell):
+    """A new start that takes the copy: the last note typed is there; then a clean exit."""
+    start_and_answer(session, "y")
+    session.key("Home")
+    session.expect_row(row, cell, 0)
+    session.key("Escape", "y")
+    session.expect_exit(0)
+
+
 def end_by(session, number):
     start = time.monotonic()
     session.signal(number)
@@ -92,11 +101,7 @@ def scenario_signals(session):
         raise AssertionError(f"recovery files after SIGHUP: {kept}")
 
     # Loaded once more and left through the exit question: the copy goes.
-    start_and_answer(session, "y")
-    session.key("Home")
-    session.expect_row(39, "E-4 1---", 0)
-    session.key("Escape", "y")
-    session.expect_exit(0)
+    recover_and_leave(session, 39, "E-4 1---")
     if recovery_files(session):
         raise AssertionError(f"a clean exit left {recovery_files(session)}")
 
@@ -113,11 +118,7 @@ def scenario_display_lost(session):
         raise AssertionError(f"recovery files: {recovery_files(session)}")
     # A new display, a new start: the notes come back.
     session.start_xvfb()
-    start_and_answer(session, "y")
-    session.key("Home")
-    session.expect_row(38, "D-4 1---", 0)
-    session.key("Escape", "y")
-    session.expect_exit(0)
+    recover_and_leave(session, 38, "D-4 1---")
 
 
 def scenario_no_display(session):
