@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     withMagic.insert(withMagic.end(), data, data + size);
     Instrument loaded;
     if (!readInstrumentImage(withMagic.data(), withMagic.size(), loaded).ok) continue;
-    if (magic == drumInstrumentMagic && loaded.drumKind() == drumNone) std::abort();
+    // (Twelve bytes are an HSC-Tracker instrument whatever they say.)
+    const bool drumFile = magic == drumInstrumentMagic && size > 0;
+    if (drumFile && loaded.drumKind() == drumNone) std::abort();
 
     // Writing normalises (a riff item with an octave but no note is read back as nothing);
     // after two rounds, write and read must agree exactly.
