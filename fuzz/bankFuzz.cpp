@@ -1,5 +1,5 @@
 // Fuzzes bank validation, and that every edit of a valid bank leaves it valid and within
-// 65535 bytes.
+// 65535 bytes, drum entries included.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (categoryPos == 0) return 0;
   Instrument instrument;
   instrument.nameLength = static_cast<uint8_t>(size % 25);
+  // Every other size stores a drum: an entry of the drum kind.
+  instrument.drum = static_cast<uint8_t>(size % 12 / 2);
   storeInstrument(target, categoryPos, instrument);
   check(target);
   if (size_t entryPos = findEntry(target, categoryPos, 0)) {

@@ -34,6 +34,7 @@ void fillTune(Tune& t, Bytes& in) {
   t.slowTimer = modes & 1;
   // Mostly with H, J, K, Q and S acting; sometimes as an old tune in which they are inert.
   t.extendedEffects = (modes & 6) != 0;
+  t.percussion = (modes & 8) != 0;
   t.orderList.length = static_cast<uint8_t>(1 + in.next() % 6);
   for (int i = 0; i < 6; ++i) t.orderList.entries[i] = in.next() & 0x83;
   for (int n = 1; n <= 7; ++n) {
@@ -42,6 +43,7 @@ void fillTune(Tune& t, Bytes& in) {
     instrument.detune = in.next() & 0x0F;
     instrument.volume = in.next() % 65;
     instrument.riffSpeed = in.next() & 0x0F;
+    instrument.drum = in.next() % 6;
     for (auto& op : instrument.operators) {
       op.volume = in.next() & 0x3F;
       op.multiplier = in.next() & 0x0F;

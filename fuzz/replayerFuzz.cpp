@@ -4,7 +4,10 @@
 // bounds. An input whose first byte is odd starts from a tune whose riffs start riffs in every
 // cell (the bytes then change it), so the bounds on a tick's work are fuzzed too. Effects take
 // every number 0-31, so vibrato, arpeggio, note cut, retrigger and note delay (delayed cells
-// played between lines) run with any parameter byte.
+// played between lines) run with any parameter byte. Bit 2 of the first byte switches percussion
+// mode on, and the instruments may be drums (kinds out of range included), so drums struck from
+// any channel, their owners and channels 7-9 without their second pair are fuzzed alike; bit 3
+// flips the mode while the song plays.
 #include <cstddef>
 #include <cstdint>
 
@@ -54,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   replayer.resetForNewTune();
   // Bit 1 plays the tune as an old one, in which H, J, K, Q and S are inert.
   tune.extendedEffects = (first & 2) == 0;
+  tune.percussion = (first & 4) != 0;
   tune.speed = in.next() & 0x1F;
   tune.orderList.length = in.next();
   for (auto& entry : tune.orderList.entries) entry = in.next();
@@ -69,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     instrument.midiProgram = in.next();
     instrument.midiBankLow = in.next();
     instrument.midiBankHigh = in.next();
+    instrument.drum = in.next() & 7;
     for (auto& op : instrument.operators) {
       op.volume = in.next();
       op.multiplier = in.next();
@@ -87,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     replayer.tick();
     if (replayer.tickCellCount > maxCellsPerTick) __builtin_trap();
     if (t % 97 == 0) replayer.jamKey(in.next());
+    if ((first & 8) && t % 700 == 350) tune.percussion = !tune.percussion;
     if (t % 500 == 499) {
       dropInstrumentRiff(tune.instrument(1 + t % 4));
       replayer.masterVolume = static_cast<uint16_t>(in.next() % 65);

@@ -16,6 +16,9 @@ namespace {
 constexpr size_t categoryHeaderBytes = 5;  // size, entry count, name length
 constexpr size_t entryHeaderBytes = 3;     // size, kind
 constexpr uint8_t entryKindInstrument = 1;
+// A drum instrument: the packed instrument, then its drum kind (1-5) in one byte. Readers from
+// before percussion know kind 1 only and refuse such a bank rather than load a drum as a voice.
+constexpr uint8_t entryKindDrum = 2;
 // After an entry's name: byte A, two FM bytes, volume and four 5-byte operators.
 constexpr size_t entryBodyBytes = 24;
 constexpr size_t writePieceBytes = 16384;
@@ -232,10 +235,16 @@ BankValidation validateBank(const Bank& source) {
       // An entry too short to hold its kind and name length is damage too: its fields would lie
       // outside it.
       if (entrySize < entryHeaderBytes + 1 || entrySize > left) return corrupted;
-      if (image[entry + 2] != entryKindInstrument) return corrupted;
+      const uint8_t kind = image[entry + 2];
+      if (kind != entryKindInstrument && kind != entryKindDrum) return corrupted;
       const size_t instrumentNameLength = image[entry + 3];
       if (instrumentNameLength > entrySize - 4) return corrupted;
-      const size_t body = entrySize - 4 - instrumentNameLength;
+      size_t body = entrySize - 4 - instrumentNameLength;
+      if (kind == entryKindDrum) {
+        // The drum kind closes the entry.
+        if (body == 0 || !isDrumKind(image[entry + entrySize - 1])) return corrupted;
+        --body;
+      }
       if (body < entryBodyBytes) return corrupted;
       const size_t bodyPos = entry + 4 + instrumentNameLength;
       if (image[bodyPos] & packedRiffBit) {
@@ -285,10 +294,19 @@ std::string_view entryName(const Bank& source, size_t entryPos) {
 
 std::string_view entryInstrumentBytes(const Bank& source, size_t entryPos) {
   if (entryPos == 0 || entryPos + entryHeaderBytes > source.image.size()) return {};
-  const size_t end = std::min(source.image.size(), entryPos + u16At(source.image, entryPos));
+  size_t end = std::min(source.image.size(), entryPos + u16At(source.image, entryPos));
+  if (source.image[entryPos + 2] == entryKindDrum) --end;
   if (end <= entryPos + entryHeaderBytes) return {};
   return {reinterpret_cast<const char*>(source.image.data() + entryPos + entryHeaderBytes),
           end - entryPos - entryHeaderBytes};
+}
+
+DrumKind entryDrum(const Bank& source, size_t entryPos) {
+  if (entryPos == 0 || entryPos + entryHeaderBytes > source.image.size()) return drumNone;
+  if (source.image[entryPos + 2] != entryKindDrum) return drumNone;
+  const size_t end = std::min(source.image.size(), entryPos + u16At(source.image, entryPos));
+  const uint8_t kind = end > entryPos + entryHeaderBytes ? source.image[end - 1] : 0;
+  return isDrumKind(kind) ? static_cast<DrumKind>(kind) : drumNone;
 }
 
 BankEdit addCategory(Bank& target, std::string_view name) {
@@ -337,8 +355,10 @@ BankEdit storeInstrument(Bank& target, size_t categoryPos, const Instrument& ins
   if (instrument.algorithm == midiAlgorithm) return {false, 0, {}};
   if (indexOf(categoryRecords(target), categoryPos) < 0) return {false, 0, {}};
   std::vector<uint8_t> entry(entryHeaderBytes, 0);
-  entry[2] = entryKindInstrument;
+  const DrumKind drum = instrument.drumKind();
+  entry[2] = drum != drumNone ? entryKindDrum : entryKindInstrument;
   packInstrument(instrument, entry);
+  if (drum != drumNone) entry.push_back(drum);
   setU16At(entry, 0, entry.size());
   if (!fits(target, entry.size())) return {false, 0, bankFullMessage};
 
@@ -464,7 +484,7 @@ bool loadEntry(const Bank& source, size_t entryPos, Instrument& target) {
   const std::string_view bytes = entryInstrumentBytes(source, entryPos);
   if (bytes.empty()) return false;
   ByteReader in = makeByteReader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  return unpackInstrumentInto(in, target, false);
+  return unpackInstrumentInto(in, target, false, entryDrum(source, entryPos));
 }
 
 std::string_view writeBankOnce(const Bank& source, const std::string& path, std::string* reason) {

@@ -4,8 +4,10 @@
 // Image:     "ZAV BANK V01", then category records back to back, sorted by name.
 // Category:  u16 categorySize (whole record), u16 entryCount, u8 nameLength (1-24), name
 //            (0x20-0x7E), then entryCount entries sorted by instrument name.
-// Entry:     u16 entrySize (whole entry), u8 kind (1), one FM instrument in the packed form whose
+// Entry:     u16 entrySize (whole entry), u8 kind, one FM instrument in the packed form whose
 //            name is the entry's name: after the name exactly 24 bytes, or 26 + the riff length.
+//            Kind 1 is a melodic voice; kind 2 a drum, whose kind (1-5) follows as the entry's
+//            last byte.
 // Positions are byte offsets into the image; 0 means none, since the magic lies there.
 #pragma once
 
@@ -81,6 +83,8 @@ std::string_view categoryName(const Bank& source, size_t categoryPos);
 std::string_view entryName(const Bank& source, size_t entryPos);
 // The stored form of the entry's instrument (its algorithm is bits 0-2 of the byte after the name).
 std::string_view entryInstrumentBytes(const Bank& source, size_t entryPos);
+// The drum the entry's instrument plays, or drumNone for a melodic voice.
+DrumKind entryDrum(const Bank& source, size_t entryPos);
 
 struct BankEdit {
   bool ok = false;

@@ -36,10 +36,6 @@ int registerOwner(uint16_t reg) {
 }
 
 namespace {
-bool isCarrier(const Instrument& instrument, int op) {
-  return instrument.algorithm < midiAlgorithm && carrierTable[instrument.algorithm][op];
-}
-
 // 0x40-0x55  xx------  key scale level
 //            --xxxxxx  total level: the complement of the loudness 0-63
 uint8_t levelRegister(int scaleLevel, int level) {
@@ -47,11 +43,33 @@ uint8_t levelRegister(int scaleLevel, int level) {
 }
 }  // namespace
 
+void Replayer::writeOperator(int slot, const OperatorSettings& s, int level) {
+  const auto o = static_cast<uint16_t>(slot);
+  // 0x20  x------- tremolo  -x------ vibrato  --x----- sustaining  ---x---- key scale rate
+  //       ----xxxx multiplier
+  setRegister(static_cast<uint16_t>(0x20 + o),
+              static_cast<uint8_t>(((s.tremolo & 1) << 7) | ((s.vibrato & 1) << 6) |
+                                   ((s.sustaining & 1) << 5) | ((s.scaleRate & 1) << 4) |
+                                   (s.multiplier & 0x0F)));
+  setRegister(static_cast<uint16_t>(0x40 + o), levelRegister(s.scaleLevel, level));
+  setRegister(static_cast<uint16_t>(0x60 + o),
+              static_cast<uint8_t>(((s.attack & 0x0F) << 4) | (s.decay & 0x0F)));
+  setRegister(static_cast<uint16_t>(0x80 + o),
+              static_cast<uint8_t>((((15 - s.sustain) & 0x0F) << 4) | (s.release & 0x0F)));
+  setRegister(static_cast<uint16_t>(0xE0 + o), static_cast<uint8_t>(s.waveType & 7));
+}
+
 void Replayer::programInstrument(int channel) {
+  settlePercussion();
   ReplayChannel& c = channels[channel];
   const Instrument* instrument = c.instrument;
   if (!instrument) return;
+  if (instrument->drumKind() != drumNone) {
+    programDrum(channel);
+    return;
+  }
   const int algorithm = instrument->algorithm;
+  const bool secondPair = secondPairFree(channel);
   channelVolume[channel] = static_cast<uint8_t>(std::min<int>(instrument->volume, 64));
   c.detuneUp = static_cast<uint8_t>((instrument->detune + 1) >> 1);
   c.detuneDown = static_cast<uint8_t>(instrument->detune >> 1);
@@ -64,53 +82,59 @@ void Replayer::programInstrument(int channel) {
   //            ----xxx-  feedback   -------x  connection (1 additive)
   const int connectionA = (algorithm == 3 || algorithm == 5 || algorithm == 6) ? 1 : 0;
   const int connectionB = (algorithm == 1 || algorithm == 6) ? 1 : 0;
-  setRegister(static_cast<uint16_t>(0xC0 + chipChannelA[channel]),
-              static_cast<uint8_t>((((instrument->panning[1] ^ 3) & 3) << 4) |
-                                   ((instrument->feedback[1] & 7) << 1) | connectionA));
+  // Where percussion has the second pair, its connection register is a drum channel's.
+  if (secondPair) {
+    setRegister(static_cast<uint16_t>(0xC0 + chipChannelA[channel]),
+                static_cast<uint8_t>((((instrument->panning[1] ^ 3) & 3) << 4) |
+                                     ((instrument->feedback[1] & 7) << 1) | connectionA));
+  }
   setRegister(static_cast<uint16_t>(0xC0 + chipChannelB[channel]),
               static_cast<uint8_t>((((instrument->panning[0] ^ 3) & 3) << 4) |
                                    ((instrument->feedback[0] & 7) << 1) | connectionB));
   const OperatorSettings silent{};
-  for (int op = 0; op < 4; ++op) {
+  for (int op = 0; op < (secondPair ? 4 : 2); ++op) {
     // Two-operator algorithms write their unused operators fully attenuated.
     const OperatorSettings& s = (algorithm <= 1 && op >= 2) ? silent : instrument->operators[op];
-    const int o = operatorSlot[channel][op];
-    // 0x20  x------- tremolo  -x------ vibrato  --x----- sustaining  ---x---- key scale rate
-    //       ----xxxx multiplier
-    setRegister(static_cast<uint16_t>(0x20 + o),
-                static_cast<uint8_t>(((s.tremolo & 1) << 7) | ((s.vibrato & 1) << 6) |
-                                     ((s.sustaining & 1) << 5) | ((s.scaleRate & 1) << 4) |
-                                     (s.multiplier & 0x0F)));
     int level = s.volume;
     if (isCarrier(*instrument, op)) {
       level = level * instrument->volume / 64;
       level = level * masterVolume / 64;
     }
-    setRegister(static_cast<uint16_t>(0x40 + o), levelRegister(s.scaleLevel, level));
-    setRegister(static_cast<uint16_t>(0x60 + o),
-                static_cast<uint8_t>(((s.attack & 0x0F) << 4) | (s.decay & 0x0F)));
-    setRegister(static_cast<uint16_t>(0x80 + o),
-                static_cast<uint8_t>((((15 - s.sustain) & 0x0F) << 4) | (s.release & 0x0F)));
-    setRegister(static_cast<uint16_t>(0xE0 + o), static_cast<uint8_t>(s.waveType & 7));
+    writeOperator(operatorSlot[channel][op], s, level);
   }
 }
 
 void Replayer::noteOn(int channel, int octave, int note) {
+  settlePercussion();
   ReplayChannel& c = channels[channel];
   const uint16_t a = chipChannelA[channel];
   const uint16_t b = chipChannelB[channel];
+  const bool secondPair = secondPairFree(channel);
   if (c.keyOffPending) {
     c.keyOffPending = 0;
     c.keyOnState = 0;
-    setRegister(static_cast<uint16_t>(0xB0 + a), registerShadow[0xB0 + a] & 0xDF);
+    if (secondPair) setRegister(static_cast<uint16_t>(0xB0 + a), registerShadow[0xB0 + a] & 0xDF);
     setRegister(static_cast<uint16_t>(0xB0 + b), registerShadow[0xB0 + b] & 0xDF);
+    releaseDrums(channel);
   }
   // 13 and 14 sound as key off like 15; there is no F-number for them.
   if (note < 1 || note > 12) return;
-  const bool four = c.instrument && c.instrument->algorithm >= 2;
   octave &= 7;
   c.octave = static_cast<uint8_t>(octave);
   c.frequency = noteFrequencies[note];
+  const DrumKind drum = c.instrument ? c.instrument->drumKind() : drumNone;
+  if (drum != drumNone) {
+    if (c.retriggerPending) {
+      c.retriggerPending = 0;
+      c.keyOnState = 1;
+    }
+    // With percussion off, or the drum struck from another channel since, nothing sounds here.
+    if (!holdsDrum(channel)) return;
+    writeDrumPitch(channel, c.frequency, octave);
+    if (c.keyOnState) keyDrum(drum);
+    return;
+  }
+  const bool four = c.instrument && c.instrument->algorithm >= 2 && secondPair;
   const int fB = c.frequency + c.detuneUp;
   const int fA = c.frequency - c.detuneDown;
   if (four) setRegister(static_cast<uint16_t>(0xA0 + a), static_cast<uint8_t>(fA & 0xFF));
@@ -121,8 +145,10 @@ void Replayer::noteOn(int channel, int octave, int note) {
   }
   // 0xB0  --x----- key on   ---xxx-- block   ------xx F-number bits 8-9
   const int key = c.keyOnState ? 0x20 : 0;
-  setRegister(static_cast<uint16_t>(0xB0 + a),
-              four ? static_cast<uint8_t>(key | ((fA >> 8) & 3) | (octave << 2)) : uint8_t{0});
+  if (secondPair) {
+    setRegister(static_cast<uint16_t>(0xB0 + a),
+                four ? static_cast<uint8_t>(key | ((fA >> 8) & 3) | (octave << 2)) : uint8_t{0});
+  }
   setRegister(static_cast<uint16_t>(0xB0 + b),
               static_cast<uint8_t>(key | ((fB >> 8) & 3) | (octave << 2)));
 }
@@ -133,8 +159,9 @@ void Replayer::setChannelVolume(int channel, int volume) {
   const Instrument* instrument = channels[channel].instrument;
   if (!instrument) return;
   for (int op = 0; op < 4; ++op) {
-    if (!isCarrier(*instrument, op)) continue;
-    const auto reg = static_cast<uint16_t>(0x40 + operatorSlot[channel][op]);
+    const int slot = voiceSlot(channel, op);
+    if (!isCarrier(*instrument, op) || slot < 0) continue;
+    const auto reg = static_cast<uint16_t>(0x40 + slot);
     const int level = instrument->operators[op].volume * v / 64;
     setRegister(reg, static_cast<uint8_t>((registerShadow[reg] & 0xC0) | ((level ^ 0x3F) & 0x3F)));
   }

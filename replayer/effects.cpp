@@ -169,6 +169,11 @@ void Replayer::writePitch(int channel) {
   const int o = c.octave;
   // A vibrato swings within the block: the F-number field has room above 686 and below 342.
   if (c.pitchOffset != 0) f = std::clamp(f + c.pitchOffset, int{c.detuneDown}, 1023 - c.detuneUp);
+  // A drum's pitch is its chip channel's, and moves its partner on that channel too.
+  if (c.instrument && c.instrument->drumKind() != drumNone) {
+    if (holdsDrum(channel)) writeDrumPitch(channel, f, o);
+    return;
+  }
   // The key bits stay as the shadows hold them: a slide never keys a note on or off.
   const int fB = f + c.detuneUp;
   const int fA = f - c.detuneDown;
@@ -177,28 +182,38 @@ void Replayer::writePitch(int channel) {
   setRegister(static_cast<uint16_t>(0xA0 + b), static_cast<uint8_t>(fB & 0xFF));
   setRegister(static_cast<uint16_t>(0xB0 + b),
               static_cast<uint8_t>((registerShadow[0xB0 + b] & 0xE0) | ((fB >> 8) & 3) | (o << 2)));
+  if (!secondPairFree(channel)) return;
   setRegister(static_cast<uint16_t>(0xA0 + a), static_cast<uint8_t>(fA & 0xFF));
   setRegister(static_cast<uint16_t>(0xB0 + a),
               static_cast<uint8_t>((registerShadow[0xB0 + a] & 0xE0) | ((fA >> 8) & 3) | (o << 2)));
 }
 
 void Replayer::setOperatorMultiplier(int channel, int op, int value) {
-  if (op < 0 || op >= 4) return;
-  const auto reg = static_cast<uint16_t>(0x20 + operatorSlot[channel][op]);
+  const int slot = voiceSlot(channel, op);
+  if (slot < 0) return;
+  const auto reg = static_cast<uint16_t>(0x20 + slot);
   setRegister(reg, static_cast<uint8_t>((registerShadow[reg] & 0xF0) | (value & 0x0F)));
 }
 
 void Replayer::setOperatorVolume(int channel, int op, int value) {
-  if (op < 0 || op >= 4) return;
+  const int slot = voiceSlot(channel, op);
+  if (slot < 0) return;
   // Total level 63 - value; the channel and master volumes are not applied.
-  const auto reg = static_cast<uint16_t>(0x40 + operatorSlot[channel][op]);
+  const auto reg = static_cast<uint16_t>(0x40 + slot);
   setRegister(reg, static_cast<uint8_t>((registerShadow[reg] & 0xC0) | (~value & 0x3F)));
 }
 
 void Replayer::setFeedback(int channel, int pair, int value) {
-  // Pair 0 is chip channel B (operators 0 and 1), pair 1 chip channel A (operators 2 and 3).
+  // Pair 0 is chip channel B (operators 0 and 1), pair 1 chip channel A (operators 2 and 3). Of
+  // the drums only the bass drum has feedback, on its pair 0.
   if (pair < 0 || pair > 1) return;
-  const uint16_t offset = pair == 0 ? chipChannelB[channel] : chipChannelA[channel];
+  const Instrument* instrument = channels[channel].instrument;
+  const DrumKind drum = instrument ? instrument->drumKind() : drumNone;
+  if (drum != drumNone && (drum != drumBass || pair != 0 || !holdsDrum(channel))) return;
+  if (drum == drumNone && pair == 1 && !secondPairFree(channel)) return;
+  const uint16_t offset = drum == drumBass      ? drumPlaces[drumBass].channel
+                          : pair == 0 ? chipChannelB[channel]
+                                      : chipChannelA[channel];
   const auto reg = static_cast<uint16_t>(0xC0 + offset);
   setRegister(reg, static_cast<uint8_t>((registerShadow[reg] & 0x31) | ((value & 7) << 1)));
 }

@@ -91,6 +91,8 @@ void Replayer::bumpMeter(int channel) {
 
 void Replayer::resetForPlay() {
   std::fill(std::begin(channelVolume), std::end(channelVolume), uint8_t{0});
+  // Drums still down from notes played before would lose the channel that lifts them.
+  releaseDrums(-1);
   resetChannels();
 }
 
@@ -99,12 +101,14 @@ void Replayer::resetChannels() {
     channels[n] = ReplayChannel{};
     channels[n].index = static_cast<uint8_t>(n);
   }
+  std::fill(std::begin(drumOwner), std::end(drumOwner), int8_t{-1});
 }
 
 void Replayer::tick() {
   std::fill(std::begin(channelCellCount), std::end(channelCellCount), uint16_t{0});
   tickCellCount = 0;
   const TickScope scope(ticking);
+  settlePercussion();
   for (int n = 0; n < replayChannelCount; ++n) {
     tickInstrumentRiff(n);
     tickTrackRiff(n);
@@ -225,7 +229,10 @@ void Replayer::stopAllSound() {
     c.pitchOffset = 0;
   }
   // Every chip channel keyed off with fastest envelopes and lowest sustain, frequencies, outputs
-  // and feedback cleared; 0x104 and 0x105 (four-operator pairs, chip mode) stay.
+  // and feedback cleared, and 0xBD with the percussion mode and the drum keys; 0x104 and 0x105
+  // (four-operator pairs, chip mode) stay. A tune with percussion switches the mode on again at
+  // the next tick or note.
+  std::fill(std::begin(drumOwner), std::end(drumOwner), int8_t{-1});
   for (int bank = 0; bank < 0x200; bank += 0x100) {
     for (int reg = 0x20; reg <= 0xF5; ++reg) {
       const bool envelope = reg >= 0x60 && reg <= 0x9F;

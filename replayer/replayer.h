@@ -188,6 +188,10 @@ struct Replayer {
   uint16_t channelCellCount[replayChannelCount] = {};
   uint16_t tickCellCount = 0;
   bool ticking = false;  // true while tick() runs: its cells share one budget
+  // Percussion mode: the channel each drum belongs to, the one that struck it last (-1: none),
+  // indexed by DrumKind. Its volume, pitch effects and key off reach the drum; other channels'
+  // do not.
+  int8_t drumOwner[drumKindCount + 1] = {-1, -1, -1, -1, -1, -1};
   uint8_t lastJamKey = 0;  // character of the sounding computer-keyboard note, 0 if none
   uint8_t channelMeter[replayChannelCount] = {};  // 0-13
   uint8_t channelFlash[replayChannelCount] = {};  // colour attribute of the channel digit
@@ -252,7 +256,8 @@ struct Replayer {
   void setOperatorVolume(int channel, int op, int value);
   void setFeedback(int channel, int pair, int value);
 
-  // The chip side of instruments and notes.
+  // The chip side of instruments and notes. Each brings the chip's percussion mode to the tune's
+  // switch first (settlePercussion), as the tick does.
   void programInstrument(int channel);
   void noteOn(int channel, int octave, int note);
   void setChannelVolume(int channel, int volume);
@@ -260,7 +265,21 @@ struct Replayer {
   // A note (1-12) or key off (15) of the channel's MIDI instrument (replayer/midiOutput.h).
   void playMidiNote(int channel, int octave, int note, int effect, int param);
 
-  // Every channel record zeroed with its index set.
+  // Percussion mode (replayer/drums.cpp). The chip's mode follows tune.percussion: switched on,
+  // register 0xBD bit 5 is set and the channel keys of chip channels 6-8 lifted (they would hold
+  // the drums down); switched off, bit 5 and every drum key are cleared. Nothing is written while
+  // they agree, so a tune without percussion writes exactly what it always did.
+  void settlePercussion();
+  // The channel's instrument is a drum that the channel struck last, in a tune with percussion on.
+  bool holdsDrum(int channel) const;
+  // Operators 2 and 3 of the channel's voice have their chip slots: not on channels 6-8 while
+  // percussion is on, where those slots and chip channels 6-8 of the first bank are the drums'.
+  bool secondPairFree(int channel) const;
+  // The chip slot (offset added to 0x20, 0x40, 0x60, 0x80, 0xE0) of operator op of what the
+  // channel plays: its own, or its drum's; -1 when the operator has none there.
+  int voiceSlot(int channel, int op) const;
+
+  // Every channel record zeroed with its index set; no drum has an owner.
   void resetChannels();
   // Stops any instrument riff that plays from instrument's riff (before the riff is freed).
   void releaseInstrumentRiff(const Instrument& instrument);
@@ -285,6 +304,15 @@ struct Replayer {
   void setArpeggioPitch(int channel, int semitonesUp);
   void cutNote(int channel);
   void retriggerNote(int channel);
+  // 0x20, 0x40, 0x60, 0x80 and 0xE0 of one chip slot: the operator's settings at this level.
+  void writeOperator(int slot, const OperatorSettings& s, int level);
+  // The drum side of programInstrument, noteOn, writePitch and the retrigger.
+  void programDrum(int channel);
+  void writeDrumPitch(int channel, int frequency, int octave);
+  void keyDrum(DrumKind drum);
+  void restrikeDrum(DrumKind drum);
+  // Lifts the keys of the drums the channel holds (every drum for -1).
+  void releaseDrums(int channel);
   bool pitchWritten = false;  // a slide or an arpeggio wrote the pitch in this tick's effects
 };
 
@@ -296,5 +324,24 @@ extern Replayer replayer;
 extern const uint16_t chipChannelA[replayChannelCount];
 extern const uint16_t chipChannelB[replayChannelCount];
 extern const uint16_t operatorSlot[replayChannelCount][4];
-// The replayer channel that owns a chip register, or -1 for the chip-wide ones.
+// The replayer channel that owns a chip register, or -1 for the chip-wide ones. In percussion
+// mode the drums' registers are those of the second pairs of channels 6-8, whichever channel
+// struck them.
 int registerOwner(uint16_t reg);
+
+// Register 0xBD: xx------ tremolo and vibrato depth (the replayer leaves them 0)
+//                --x----- percussion mode   ---xxxxx keys of the bass drum, snare drum, tom,
+//                                                    top cymbal and hi-hat
+constexpr uint16_t rhythmRegister = 0xBD;
+constexpr uint8_t percussionModeBit = 0x20;
+constexpr uint8_t drumKeyBits = 0x1F;
+constexpr uint8_t drumKeyBit(int drum) {
+  return static_cast<uint8_t>(0x20 >> drum);
+}
+// Where each drum plays: the chip channel whose pitch (0xA0, 0xB0) and outputs (0xC0) it takes,
+// and the chip slots of instrument operators 0 and 1 (-1: the drum has no such operator).
+struct DrumPlace {
+  uint16_t channel;
+  int16_t slots[2];
+};
+extern const DrumPlace drumPlaces[drumKindCount + 1];

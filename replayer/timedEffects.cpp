@@ -149,11 +149,19 @@ void Replayer::retriggerNote(int channel) {
   }
   // A keyed-off channel stays silent: there is no note to strike again.
   if (!c.keyOnState) return;
+  const DrumKind drum = c.instrument ? c.instrument->drumKind() : drumNone;
+  if (drum != drumNone) {
+    if (!holdsDrum(channel)) return;
+    restrikeDrum(drum);
+    bumpMeter(channel);
+    return;
+  }
   const uint16_t a = chipChannelA[channel];
   const uint16_t b = chipChannelB[channel];
-  const bool four = c.instrument && c.instrument->algorithm >= 2;
+  const bool secondPair = secondPairFree(channel);
+  const bool four = c.instrument && c.instrument->algorithm >= 2 && secondPair;
   // Key off and at once on again, as a cell with an instrument does: the envelopes restart.
-  setRegister(static_cast<uint16_t>(0xB0 + a), registerShadow[0xB0 + a] & 0xDF);
+  if (secondPair) setRegister(static_cast<uint16_t>(0xB0 + a), registerShadow[0xB0 + a] & 0xDF);
   setRegister(static_cast<uint16_t>(0xB0 + b), registerShadow[0xB0 + b] & 0xDF);
   if (four) setRegister(static_cast<uint16_t>(0xB0 + a), registerShadow[0xB0 + a] | 0x20);
   setRegister(static_cast<uint16_t>(0xB0 + b), registerShadow[0xB0 + b] | 0x20);

@@ -89,6 +89,8 @@ void describeInstrument(const Instrument& instrument, std::ostream& out) {
   out << "\"" << printable(instrument.nameText()) << "\", ";
   if (instrument.algorithm == midiAlgorithm) {
     out << "MIDI port " << int{instrument.midiPort} << " channel " << int{instrument.midiChannel};
+  } else if (instrument.drumKind() != drumNone) {
+    out << drumName(instrument.drumKind()) << ", FM algorithm " << int{instrument.algorithm};
   } else {
     out << "FM algorithm " << int{instrument.algorithm} << ", "
         << (instrument.algorithm <= 1 ? 2 : 4) << " operators";
@@ -151,6 +153,13 @@ void describeTune(const LoadedFile& file, std::ostream& out) {
     out << extended << (extended == 1 ? " cell, " : " cells, ")
         << (t.extendedEffects ? "acting" : "inert, as in the versions before them") << "\n";
   }
+  out << "percussion mode: " << (t.percussion ? "on" : "off");
+  int drums = 0;
+  for (const Instrument& instrument : t.instruments) drums += instrument.drumKind() != drumNone;
+  if (drums > 0) {
+    out << ", " << countText(static_cast<size_t>(drums), "drum instrument", "drum instruments");
+  }
+  out << "\n";
   out << "order list (" << int{t.orderList.length} << "):";
   for (int i = 0; i < t.orderList.length && i < orderCapacity; ++i) {
     const uint8_t entry = t.orderList.entries[i];
@@ -189,7 +198,10 @@ void describeBank(const LoadedFile& file, std::ostream& out) {
     out << "  " << printable(categoryName(file.bank, pos)) << ": " << entries
         << (entries == 1 ? " instrument" : " instruments") << "\n";
     for (int e = 0; size_t entry = findEntry(file.bank, pos, e); ++e) {
-      out << "    " << printable(entryName(file.bank, entry)) << "\n";
+      out << "    " << printable(entryName(file.bank, entry));
+      const DrumKind drum = entryDrum(file.bank, entry);
+      if (drum != drumNone) out << " (" << drumName(drum) << ")";
+      out << "\n";
     }
   }
 }
@@ -202,8 +214,8 @@ bool validCategoryName(std::string_view name) {
 
 ToolFileKind toolFileKind(const std::string& path, const uint8_t* data, size_t size) {
   if (startsWithMagic(data, size, bankMagic)) return ToolFileKind::bankFile;
-  for (const std::string_view magic :
-       {instrumentMagic, sbiMagic, sbi4Magic, opliMagic, ibkMagic, op2Magic, woplMagic}) {
+  for (const std::string_view magic : {instrumentMagic, drumInstrumentMagic, sbiMagic, sbi4Magic,
+                                       opliMagic, ibkMagic, op2Magic, woplMagic}) {
     if (startsWithMagic(data, size, magic)) return ToolFileKind::instrumentFile;
   }
   // An AdLib bank shares the extension of our library; its signature tells them apart.

@@ -47,6 +47,7 @@ json instrumentJson(const Instrument& instrument) {
       {"detune", instrument.detune},
       {"volume", instrument.volume},
       {"riffSpeed", instrument.riffSpeed},
+      {"drum", instrument.drum},
       {"midi",
        {{"port", instrument.midiPort},
         {"channel", instrument.midiChannel},
@@ -100,9 +101,11 @@ json tuneJson(const Tune& source) {
     json items = gridItemsJson(source.trackRiffs[i]);
     if (!items.empty()) riffs[std::to_string(i)] = std::move(items);
   }
-  return {{"speed", source.speed}, {"bpm", source.bpm},          {"slowTimer", source.slowTimer},
-          {"order", order},        {"description", description}, {"instruments", instruments},
-          {"patterns", patterns},  {"trackRiffs", riffs}};
+  return {{"speed", source.speed},   {"bpm", source.bpm},
+          {"slowTimer", source.slowTimer}, {"percussion", source.percussion},
+          {"order", order},           {"description", description},
+          {"instruments", instruments},   {"patterns", patterns},
+          {"trackRiffs", riffs}};
 }
 
 json bankJson(const Bank& source) {

@@ -10,8 +10,8 @@
 
 namespace {
 constexpr std::string_view instrumentKeywords[] = {
-    "name",      "algorithm", "feedback", "panning", "detune", "volume",
-    "riffspeed", "op1",       "op2",      "op3",     "op4",    "riff",
+    "name", "algorithm", "feedback", "panning", "detune", "volume", "riffspeed",
+    "drum", "op1",       "op2",      "op3",     "op4",    "riff",
 };
 
 struct OperatorField {
@@ -37,6 +37,8 @@ constexpr OperatorField operatorFields[] = {
 static_assert(std::size(operatorFields) == sizeof(OperatorSettings));
 
 constexpr std::string_view panningWords[] = {"center", "right", "left"};
+// By DrumKind.
+constexpr std::string_view drumWords[] = {"none", "bass", "snare", "tom", "cymbal", "hihat"};
 
 bool parseOperator(SourceReader& reader, const SourceLine& line, OperatorSettings& op) {
   op = OperatorSettings{};
@@ -104,6 +106,15 @@ bool parseSettings(SourceReader& reader, const SourceLine& line, Instrument& ins
         instrument.feedback[1] = static_cast<uint8_t>(second);
         ++k;
       }
+    } else if (isWord(word, "drum")) {
+      const auto found = std::find_if(std::begin(drumWords), std::end(drumWords), [&](auto w) {
+        return k < tokens.size() && isWord(tokens[k], w);
+      });
+      if (found == std::end(drumWords)) {
+        return reader.fail(line, "drum is none, bass, snare, tom, cymbal or hihat");
+      }
+      instrument.drum = static_cast<uint8_t>(found - std::begin(drumWords));
+      ++k;
     } else if (isWord(word, "panning")) {
       if (!panning(instrument.panning[0]))
         return reader.fail(line, "panning is center, left or right");
@@ -144,6 +155,7 @@ bool setInstrumentName(Instrument& instrument, std::string_view name, std::strin
 bool parseInstrumentBody(SourceReader& reader, const SequenceMacros& macros, Instrument& instrument,
                          int headerLine) {
   int lastFourOperatorLine = 0;
+  int lastSecondOperatorLine = 0;
   while (!reader.atEnd() && isInstrumentLine(reader.line())) {
     const SourceLine& line = reader.line();
     ++reader.pos;
@@ -167,11 +179,21 @@ bool parseInstrumentBody(SourceReader& reader, const SequenceMacros& macros, Ins
     } else if (word.size() == 3 && word[0] == 'o' && word[1] == 'p') {
       const int op = word[2] - '1';
       if (op >= 2) lastFourOperatorLine = line.number;
+      if (op == 1) lastSecondOperatorLine = line.number;
       ok = parseOperator(reader, line, instrument.operators[static_cast<size_t>(op)]);
     } else {
       ok = parseSettings(reader, line, instrument);
     }
     if (!ok) return false;
+  }
+  const DrumKind drum = instrument.drumKind();
+  if (drum != drumNone && instrument.algorithm > 1) {
+    return reader.fail(headerLine, "a drum has algorithm 0 or 1");
+  }
+  // Written settings that a drum would never let be heard are a mistake worth saying.
+  if (drum != drumNone && drum != drumBass && lastSecondOperatorLine != 0) {
+    return reader.fail(lastSecondOperatorLine,
+                       "the " + std::string(drumName(drum)) + " plays operator 1 only");
   }
   if (instrument.algorithm <= 1) {
     if (lastFourOperatorLine != 0) {

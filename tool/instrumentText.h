@@ -11,6 +11,8 @@
 // written are 0; the flags tremolo, vibrato, sustaining and scalerate are on when named. volume
 // and sustain are bigger-is-louder, as the editor shows them. feedback and panning take one value
 // for both operator pairs or two (pair 1-2, pair 3-4); panning is center, left or right.
+// "drum bass" (snare, tom, cymbal, hihat; none) makes the instrument a percussion-mode drum: it
+// needs algorithm 0 or 1, and only the bass drum takes an op2 line.
 #pragma once
 
 #include <string_view>
@@ -23,7 +25,8 @@
 bool isInstrumentLine(const SourceLine& line);
 // Reads the instrument's lines from the reader's line on, as long as they start with one of its
 // keywords, over what the instrument holds already. Checks at the end that operators 3 and 4
-// are written only for algorithms 2-6 and that a carrier is heard.
+// are written only for algorithms 2-6, that a drum is a two-operator instrument whose lines it
+// hears, and that a carrier is heard.
 bool parseInstrumentBody(SourceReader& reader, const SequenceMacros& macros, Instrument& instrument,
                          int headerLine);
 // 1-24 printable ASCII characters; false with the reason in why.

@@ -77,16 +77,49 @@ std::string writeError(const AtomicFileWriter& writer, const std::string& path) 
 }
 
 // The extra chips of --per-channel: each gets its channel's registers and the chip-wide ones.
+// In percussion mode the drums play on the second pairs of channels 7-9, so they are heard in
+// those channels' files: the bass drum in channel 7's, the hi-hat and snare drum in 8's, the tom
+// and top cymbal in 9's. The hi-hat, the snare drum and the top cymbal sound through operators
+// of both 8 and 9, so while the mode is on those two chips run all four of their drums, keyed as
+// the chip keys them (a key resets the phase the partner reads); each chip's foreign two never
+// attack, so they are heard in their own file only.
 struct ChannelChips {
   std::unique_ptr<FmChip> chips[replayChannelCount];
   BassBoostFilter filters[replayChannelCount];
   int8_t owner[512] = {};
+  bool sharedDrum[512] = {};  // a register of the drums of channels 8 and 9
+  int8_t attackOf[512] = {};  // 0x60-0x75 of such a drum: the channel whose file hears it
+  bool percussion = false;    // 0xBD bit 5 as last written
 };
+
+// The 0xBD key bits each channel's chip takes.
+uint8_t drumKeysOfChannel(int channel) {
+  switch (channel) {
+    case 6: return drumKeyBit(drumBass);
+    case 7:
+    case 8: return drumKeyBits & ~drumKeyBit(drumBass);
+    default: return 0;
+  }
+}
 
 void tapChannelChips(void* context, uint16_t reg, uint8_t value) {
   auto& split = *static_cast<ChannelChips*>(context);
+  if (reg == rhythmRegister) {
+    split.percussion = (value & percussionModeBit) != 0;
+    for (int n = 0; n < replayChannelCount; ++n) {
+      split.chips[n]->writeRegister(reg,
+                                    static_cast<uint8_t>((value & ~drumKeyBits) |
+                                                         (value & drumKeysOfChannel(n))));
+    }
+    return;
+  }
   const int owner = split.owner[reg];
-  if (owner >= 0) {
+  if (split.percussion && split.sharedDrum[reg]) {
+    for (int n : {7, 8}) {
+      const bool foreign = split.attackOf[reg] != 0 && split.attackOf[reg] != n;
+      split.chips[n]->writeRegister(reg, foreign ? static_cast<uint8_t>(value & 0x0F) : value);
+    }
+  } else if (owner >= 0) {
     split.chips[owner]->writeRegister(reg, value);
   } else {
     for (auto& chip : split.chips) chip->writeRegister(reg, value);
@@ -270,6 +303,18 @@ int runRenderCommand(const RenderOptions& options, std::ostream& out, std::ostre
     for (auto& channelChip : split->chips) channelChip = std::make_unique<FmChip>(outputRate);
     for (int reg = 0; reg < 512; ++reg) {
       split->owner[reg] = static_cast<int8_t>(registerOwner(static_cast<uint16_t>(reg)));
+    }
+    for (int n : {7, 8}) {
+      for (int base : {0xA0, 0xB0, 0xC0}) split->sharedDrum[base + chipChannelA[n]] = true;
+      for (int op : {2, 3}) {
+        for (int base : {0x20, 0x40, 0x60, 0x80, 0xE0}) {
+          split->sharedDrum[base + operatorSlot[n][op]] = true;
+        }
+      }
+    }
+    for (DrumKind drum : {drumSnare, drumHiHat, drumTom, drumCymbal}) {
+      const DrumPlace& place = drumPlaces[drum];
+      split->attackOf[0x60 + place.slots[0]] = static_cast<int8_t>(place.channel == 0x007 ? 7 : 8);
     }
     for (auto& filter : split->filters) computeBassBoost(filter);
     engine->replayer.registerTap = tapChannelChips;

@@ -40,7 +40,7 @@ struct TuneParser {
     return true;
   }
 
-  // "speed 6  bpm 125  slowtimer": the tune's timing, several to a line.
+  // "speed 6  bpm 125  slowtimer  percussion": the tune's timing and switches, several to a line.
   bool settingsStatement(const SourceLine& line) {
     const std::vector<SourceToken>& tokens = line.tokens;
     for (size_t k = 0; k < tokens.size();) {
@@ -49,9 +49,14 @@ struct TuneParser {
         tune.slowTimer = true;
         continue;
       }
+      if (isWord(word, "percussion")) {
+        tune.percussion = true;
+        continue;
+      }
       const bool speed = isWord(word, "speed");
       if (!speed && !isWord(word, "bpm")) {
-        return reader.fail(line, "'" + messageText(word.text) + "' is not speed, bpm or slowtimer");
+        return reader.fail(line, "'" + messageText(word.text) +
+                                     "' is not speed, bpm, slowtimer or percussion");
       }
       const int min = speed ? 1 : minBpm;
       const int max = speed ? 31 : maxBpm;
@@ -189,7 +194,8 @@ struct TuneParser {
       ++reader.pos;
       return presetsStatement(line);
     }
-    if (isWord(first, "speed") || isWord(first, "bpm") || isWord(first, "slowtimer")) {
+    if (isWord(first, "speed") || isWord(first, "bpm") || isWord(first, "slowtimer") ||
+        isWord(first, "percussion")) {
       ++reader.pos;
       return settingsStatement(line);
     }
@@ -227,6 +233,12 @@ struct TuneParser {
       if (instrument.riff && !checkInstrumentsDefined(
                                  *instrument.riff, "the riff of instrument " + std::to_string(n))) {
         return false;
+      }
+      // Without the mode a drum plays nothing: a tune that defines one means to hear it.
+      if (instrumentDefined[n - 1] && instrument.drumKind() != drumNone && !tune.percussion) {
+        return reader.fail(instrumentLine[n - 1],
+                           "instrument " + std::to_string(n) +
+                               " is a drum: the tune needs percussion (speed 6  percussion)");
       }
     }
     return true;

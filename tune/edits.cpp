@@ -17,7 +17,7 @@
 EditViewSource* editViewSource = nullptr;
 
 TuneValues tuneValues(const Tune& t) {
-  return TuneValues{t.speed, t.bpm, t.slowTimer, t.extendedEffects};
+  return TuneValues{t.speed, t.bpm, t.slowTimer, t.extendedEffects, t.percussion};
 }
 
 namespace {
@@ -187,6 +187,7 @@ void applyPiece(const Piece& piece, bool after) {
     tune.bpm = v.bpm;
     tune.slowTimer = v.slowTimer;
     tune.extendedEffects = v.extendedEffects;
+    tune.percussion = v.percussion;
   }
 }
 

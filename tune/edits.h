@@ -46,12 +46,14 @@ struct EditOutcome {
   EditPlace place;
 };
 
-// The tune-wide values: ticks per line, BPM, the slow timer mode and whether H, J, K, Q and S act.
+// The tune-wide values: ticks per line, BPM, the slow timer mode, whether H, J, K, Q and S act
+// and the chip's percussion mode.
 struct TuneValues {
   uint8_t speed = defaultSpeed;
   uint16_t bpm = defaultBpm;
   bool slowTimer = false;
   bool extendedEffects = true;
+  bool percussion = false;
   bool operator==(const TuneValues&) const = default;
 };
 TuneValues tuneValues(const Tune& t);
@@ -82,6 +84,7 @@ inline constexpr std::string_view description = "description";
 inline constexpr std::string_view speed = "speed";
 inline constexpr std::string_view bpm = "BPM";
 inline constexpr std::string_view timerMode = "timer mode";
+inline constexpr std::string_view percussion = "percussion";
 inline constexpr std::string_view clearTune = "clear tune";
 inline constexpr std::string_view transpose = "transpose";
 inline constexpr std::string_view interpolate = "interpolate";

@@ -18,6 +18,8 @@ void convertHscInstrument(const uint8_t image[hscImageBytes], Instrument& instru
   }
   instrument.feedback[0] = image[8] >> 1;
   instrument.algorithm = image[8] & 1;
+  // The image is a melodic voice: loaded over a drum, the instrument is a voice again.
+  instrument.drum = drumNone;
   instrument.feedback[1] = 0;
   instrument.detune = 0;
   instrument.volume = 64;
@@ -48,16 +50,22 @@ FileResult readInstrumentImage(const uint8_t* data, size_t size, Instrument& tar
     convertHscInstrument(data, target);
     return {true, instrumentLoadedMessage};
   }
-  if (size <= instrumentMagic.size() || !startsWithMagic(data, size, instrumentMagic)) {
+  const bool drum = startsWithMagic(data, size, drumInstrumentMagic);
+  if (size <= instrumentMagic.size() || (!drum && !startsWithMagic(data, size, instrumentMagic))) {
     return {false, instrumentFormatMessage};
   }
   ByteReader in = makeByteReader(data, size, instrumentMagic.size());
-  if (!unpackInstrumentInto(in, target, true)) return {false, instrumentLoadErrorMessage};
+  const uint8_t kind = drum ? readU8(in) : uint8_t{drumNone};
+  if (drum && (!in.ok || !isDrumKind(kind))) return {false, instrumentLoadErrorMessage};
+  if (!unpackInstrumentInto(in, target, true, kind)) return {false, instrumentLoadErrorMessage};
   return {true, instrumentLoadedMessage};
 }
 
 std::vector<uint8_t> writeInstrumentImage(const Instrument& source) {
-  std::vector<uint8_t> image(instrumentMagic.begin(), instrumentMagic.end());
+  const DrumKind drum = source.drumKind();
+  const std::string_view magic = drum != drumNone ? drumInstrumentMagic : instrumentMagic;
+  std::vector<uint8_t> image(magic.begin(), magic.end());
+  if (drum != drumNone) image.push_back(drum);
   packInstrument(source, image);
   return image;
 }

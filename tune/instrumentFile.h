@@ -1,5 +1,6 @@
-// Instrument files: the own form (magic, then the packed instrument, nothing after it) and the
-// 12-byte HSC-Tracker form, whose 11-byte register image the legacy tune form shares.
+// Instrument files: the own form (magic, then the packed instrument, nothing after it; a drum
+// instrument with a magic of its own and its drum kind) and the 12-byte HSC-Tracker form, whose
+// 11-byte register image the legacy tune form shares.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,10 @@
 #include "tune/tune.h"
 
 inline constexpr std::string_view instrumentMagic = "ZAV INST V10";
+// A drum instrument: the magic, its drum kind (1-5) in one byte, then the packed instrument. Only
+// drums are written so, so that readers from before percussion refuse them rather than load a
+// melodic voice; every other instrument keeps the form above, byte for byte.
+inline constexpr std::string_view drumInstrumentMagic = "ZAV INST V11";
 constexpr size_t hscInstrumentFileBytes = 12;
 constexpr size_t hscImageBytes = 11;
 // A loader reads no more of an instrument file than this.
@@ -27,7 +32,8 @@ constexpr size_t instrumentFileLimit = 65535;
 // 9, 10 wave type
 // Every byte is kept whole, bits the chip ignores included (unlike the other programs' register
 // mapping in foreignInstruments.h).
-// Operators 2 and 3, the panning, the MIDI fields and the name characters keep their values.
+// Operators 2 and 3, the panning, the MIDI fields and the name characters keep their values; a
+// drum becomes a melodic voice.
 void convertHscInstrument(const uint8_t image[hscImageBytes], Instrument& instrument);
 // The image of operators 0 and 1, feedback[0] and bit 0 of the algorithm.
 void makeHscImage(const Instrument& instrument, uint8_t image[hscImageBytes]);

@@ -129,11 +129,13 @@ OperatorSettings unpackOperator(const uint8_t in[packedOperatorBytes]) {
   return op;
 }
 
-// The file forms below name every field of an instrument. A field added to InstrumentSettings
-// changes its size: give it its place in packInstrument and unpackInstrument (and in a form that
-// older readers refuse, if old files cannot hold it), then this number.
+// The file forms below name every field of an instrument but the drum kind, which the containers
+// carry beside the packed instrument in forms that older readers refuse (the tune's percussion
+// section, the drum instrument file, the bank's drum entries). A field added to
+// InstrumentSettings changes its size: give it its place in packInstrument and unpackInstrument
+// (or in those containers, if old files cannot hold it), then this number.
 static_assert(sizeof(InstrumentSettings) ==
-                  4 * sizeof(OperatorSettings) + 15 + sizeof(InstrumentSettings::name),
+                  4 * sizeof(OperatorSettings) + 16 + sizeof(InstrumentSettings::name),
               "a new instrument field needs its place in the file forms");
 
 size_t packInstrument(const Instrument& instrument, std::vector<uint8_t>& out) {
@@ -197,6 +199,8 @@ bool unpackInstrument(ByteReader& in, Instrument& instrument) {
   skipBytes(in, nameLength);
 
   const uint8_t byteA = readU8(in);
+  // The packed form holds a melodic voice; a container that names a drum sets it afterwards.
+  instrument.drum = drumNone;
   instrument.algorithm = byteA & 7;
   instrument.panning[0] = (byteA >> 3) & 3;
   instrument.panning[1] = (byteA >> 5) & 3;
@@ -246,11 +250,14 @@ bool unpackInstrument(ByteReader& in, Instrument& instrument) {
   return true;
 }
 
-bool unpackInstrumentInto(ByteReader& in, Instrument& target, bool exactEnd) {
+bool unpackInstrumentInto(ByteReader& in, Instrument& target, bool exactEnd, uint8_t drum) {
   // The riff comes from the data or not at all, so the copy needs none of the target's.
   Instrument copy;
   copyInstrumentSettings(target, copy);
   if (!unpackInstrument(in, copy) || (exactEnd && !atEnd(in))) return false;
+  // A drum is an FM instrument: a drum kind on a MIDI instrument is damage.
+  if (drum != drumNone && (!isDrumKind(drum) || copy.algorithm >= midiAlgorithm)) return false;
+  copy.drum = drum;
   replaceInstrument(target, copy);
   return true;
 }

@@ -75,10 +75,13 @@ OperatorSettings unpackOperator(const uint8_t in[packedOperatorBytes]);
 //                        ---xx--- panning[0]       -----xxx algorithm
 constexpr uint8_t packedRiffBit = 0x80;
 
+// The drum kind is not part of this form (unpacking leaves drumNone): the containers keep it.
 size_t packInstrument(const Instrument& instrument, std::vector<uint8_t>& out);
 // Works on the given instrument in place, so a failure may leave it half written: callers that
 // must keep an instrument intact unpack into a copy (see unpackInstrumentInto).
 bool unpackInstrument(ByteReader& in, Instrument& instrument);
 // Unpacks into a copy of target and replaces target only when the unpack succeeded; with
-// exactEnd the data must end right after the instrument.
-bool unpackInstrumentInto(ByteReader& in, Instrument& target, bool exactEnd);
+// exactEnd the data must end right after the instrument. drum is the kind its container names
+// (drumNone: a melodic voice); a drum that is a MIDI instrument fails.
+bool unpackInstrumentInto(ByteReader& in, Instrument& target, bool exactEnd,
+                          uint8_t drum = drumNone);

@@ -20,6 +20,28 @@ const bool carrierTable[7][4] = {
     {true, true, true, true},     // 6
 };
 
+std::string_view drumName(int kind) {
+  static constexpr std::string_view names[] = {"none",       "bass drum", "snare drum", "tom",
+                                               "top cymbal", "hi-hat"};
+  return isDrumKind(kind) ? names[kind] : names[0];
+}
+
+DrumKind drumPartner(int kind) {
+  switch (kind) {
+    case drumSnare: return drumHiHat;
+    case drumHiHat: return drumSnare;
+    case drumTom: return drumCymbal;
+    case drumCymbal: return drumTom;
+    default: return drumNone;
+  }
+}
+
+bool isCarrier(const InstrumentSettings& instrument, int op) {
+  if (instrument.algorithm >= midiAlgorithm || op < 0 || op > 3) return false;
+  if (instrument.drumKind() != drumNone) return op == 0;
+  return carrierTable[instrument.algorithm][op];
+}
+
 bool Grid::allZero() const {
   static const Grid zero;
   return std::memcmp(items.data(), zero.items.data(), sizeof items) == 0;
@@ -42,7 +64,7 @@ bool operator==(const OperatorSettings& a, const OperatorSettings& b) {
 bool isAudible(const Instrument& instrument) {
   if (instrument.algorithm >= midiAlgorithm) return true;
   for (int op = 0; op < 4; ++op) {
-    if (carrierTable[instrument.algorithm][op] && instrument.operators[op].volume > 0) return true;
+    if (isCarrier(instrument, op) && instrument.operators[op].volume > 0) return true;
   }
   return false;
 }
@@ -156,6 +178,7 @@ void resetTuneContent(Tune& target, bool keepInstruments) {
   target.bpm = defaultBpm;
   target.slowTimer = false;
   target.extendedEffects = true;
+  target.percussion = false;
 }
 
 void newTune(bool keepInstruments) {
@@ -186,6 +209,7 @@ void swapTuneContent(Tune& a, Tune& b) {
   std::swap(a.bpm, b.bpm);
   std::swap(a.slowTimer, b.slowTimer);
   std::swap(a.extendedEffects, b.extendedEffects);
+  std::swap(a.percussion, b.percussion);
 }
 
 bool copyTuneContent(const Tune& source, Tune& target) {
@@ -202,6 +226,7 @@ bool copyTuneContent(const Tune& source, Tune& target) {
   target.bpm = source.bpm;
   target.slowTimer = source.slowTimer;
   target.extendedEffects = source.extendedEffects;
+  target.percussion = source.percussion;
   return true;
 }
 

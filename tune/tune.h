@@ -86,6 +86,26 @@ bool operator==(const OperatorSettings& a, const OperatorSettings& b);
 
 constexpr uint8_t midiAlgorithm = 7;
 
+// The chip's five percussion-mode drums, as an instrument names the one it plays (0: none, a
+// melodic voice). The numbers follow the key bits of register 0xBD, bit 4 down to bit 0.
+enum DrumKind : uint8_t {
+  drumNone = 0,
+  drumBass = 1,
+  drumSnare = 2,
+  drumTom = 3,
+  drumCymbal = 4,
+  drumHiHat = 5,
+};
+constexpr int drumKindCount = 5;
+constexpr bool isDrumKind(int kind) {
+  return kind >= drumBass && kind <= drumHiHat;
+}
+// "bass drum", "snare drum", "tom", "top cymbal", "hi-hat"; "none" for 0 and out of range.
+std::string_view drumName(int kind);
+// The drum that shares the chip channel, and with it the pitch and the stereo place, of this one:
+// the snare drum and the hi-hat, the tom and the top cymbal; drumNone for the bass drum.
+DrumKind drumPartner(int kind);
+
 // Everything an instrument holds but its riff. Copying and comparing take this struct whole (the
 // compiler writes both, for every field it has), so a field added here is copied, compared, kept
 // by the undo history and checked by the tests without more code; only the file forms need their
@@ -106,9 +126,17 @@ struct InstrumentSettings {
   uint8_t midiProgram = 0;     // 0 none, else program + 1
   uint8_t midiBankLow = 0;     // 0 none, else bank select value + 1
   uint8_t midiBankHigh = 0;    // 0 none, else bank select value + 1
+  // A DrumKind: the instrument plays that drum of the chip's percussion mode (FM only: a MIDI
+  // instrument plays no drum whatever this holds).
+  uint8_t drum = drumNone;
 
   // Every field, the name's bytes past nameLength included.
   bool operator==(const InstrumentSettings&) const = default;
+
+  // The drum the instrument plays, or drumNone.
+  DrumKind drumKind() const {
+    return algorithm < midiAlgorithm && isDrumKind(drum) ? static_cast<DrumKind>(drum) : drumNone;
+  }
 
   std::string_view nameText() const {
     return {name,
@@ -122,8 +150,11 @@ struct Instrument : InstrumentSettings {
 
 // Which operators are carriers (their volume is heard) for FM algorithms 0-6.
 extern const bool carrierTable[7][4];
+// Whether operator op (0-3) of the instrument is heard by its volume: by carrierTable for a voice;
+// for a drum operator 0 alone (the bass drum's operator 1 modulates it or is not heard at all).
+bool isCarrier(const InstrumentSettings& instrument, int op);
 
-// An FM instrument with a carrier of non-zero volume, or any MIDI instrument.
+// An FM instrument with a carrier of non-zero volume (a drum: operator 0), or any MIDI instrument.
 bool isAudible(const Instrument& instrument);
 // Every field equal to those of a cleared instrument (riff: none).
 bool isCleared(const Instrument& instrument);
@@ -160,6 +191,9 @@ struct Tune {
   // The effects H, J, K, Q and S act. Off only for a tune from a file written before they
   // existed that holds one of those numbers: there they did nothing, and still do.
   bool extendedEffects = true;
+  // The chip's percussion mode: drum instruments sound, and the second operator pair of
+  // channels 7-9 belongs to the drums.
+  bool percussion = false;
 
   Instrument& instrument(int number) { return instruments[number - 1]; }
   const Instrument& instrument(int number) const { return instruments[number - 1]; }
@@ -247,7 +281,8 @@ void newTune(bool keepInstruments);
 // BPM is clamped to 46-300). loaded ends holding a new tune's content.
 void replaceTune(Tune& loaded);
 // Swaps the content of two tunes (grids, instruments with their riffs, copy buffer, order list,
-// description, speed, BPM, timer mode); each keeps its own block table, block 255 is left alone.
+// description, speed, BPM, timer mode, effects and percussion switches); each keeps its own block
+// table, block 255 is left alone.
 // The listener hears of the riffs only when one of them is the live tune.
 void swapTuneContent(Tune& a, Tune& b);
 // Copies source's content into target (the same parts as the swap), riffs into riffs of target's

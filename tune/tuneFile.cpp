@@ -57,6 +57,29 @@ bool readSection(ByteReader& in, ReadRecord readRecord) {
   }
   return true;
 }
+
+// The mode and the drum kinds. A drum names an FM instrument the file stored; anything else, and
+// a section cut short, is damage.
+bool readPercussion(ByteReader& in, const bool (&stored)[instrumentCount + 1], Tune& target) {
+  const uint8_t flags = readU8(in);
+  if (!in.ok || (flags & ~percussionFlagOn) != 0) return false;
+  target.percussion = (flags & percussionFlagOn) != 0;
+  for (;;) {
+    const uint8_t number = readU8(in);
+    if (!in.ok || number > instrumentCount) return false;
+    if (number == 0) return true;
+    const uint8_t kind = readU8(in);
+    if (!in.ok || !isDrumKind(kind) || !stored[number]) return false;
+    Instrument& instrument = target.instrument(number);
+    if (instrument.algorithm >= midiAlgorithm) return false;
+    instrument.drum = kind;
+  }
+}
+
+// Whether the file stores the instrument: the writer keeps the audible ones.
+bool isStored(const Instrument& instrument) {
+  return isAudible(instrument);
+}
 }  // namespace
 
 size_t encodeDescription(const Description& description, std::vector<uint8_t>& out) {
@@ -163,11 +186,13 @@ FileResult readCurrentTune(const uint8_t* data, size_t size, Tune& target) {
   }
   if (!decodeDescription(in, target.description)) return failed;
 
+  bool stored[instrumentCount + 1] = {};
   for (;;) {
     const uint8_t number = readU8(in);
     if (!in.ok || number > instrumentCount) return failed;
     if (number == 0) break;
     if (!unpackInstrument(in, target.instrument(number))) return failed;
+    stored[number] = true;
   }
 
   const uint8_t length = readU8(in);
@@ -202,6 +227,7 @@ FileResult readCurrentTune(const uint8_t* data, size_t size, Tune& target) {
     return unpackTrack(in, target.trackRiffs[riff], channel - 1);
   });
   if (!riffsRead) return failed;
+  if ((features & tuneFeaturePercussion) && !readPercussion(in, stored, target)) return failed;
   settleEffects();
   return {true, tuneLoadedMessage};
 }
@@ -222,10 +248,17 @@ FileResult readTuneImage(const uint8_t* data, size_t size, std::string_view path
 }
 
 uint8_t tuneFeatures(const Tune& source) {
-  // Only what the file stores counts: the riff of an instrument that is not written is not.
-  return source.extendedEffects && countExtendedEffectCells(source, true) > 0
-             ? tuneFeatureExtendedEffects
-             : 0;
+  // Only what the file stores counts: the riff or the drum of an instrument that is not written
+  // is not.
+  uint8_t features = source.extendedEffects && countExtendedEffectCells(source, true) > 0
+                         ? tuneFeatureExtendedEffects
+                         : 0;
+  bool drums = false;
+  for (const Instrument& instrument : source.instruments) {
+    drums |= isStored(instrument) && instrument.drumKind() != drumNone;
+  }
+  if (source.percussion || drums) features |= tuneFeaturePercussion;
+  return features;
 }
 
 std::vector<uint8_t> writeCurrentTune(const Tune& source) {
@@ -247,7 +280,7 @@ std::vector<uint8_t> writeCurrentTune(const Tune& source) {
   encodeDescription(source.description, out);
 
   for (int number = 1; number <= instrumentCount; ++number) {
-    if (!isAudible(source.instrument(number))) continue;
+    if (!isStored(source.instrument(number))) continue;
     out.push_back(static_cast<uint8_t>(number));
     packInstrument(source.instrument(number), out);
   }
@@ -271,6 +304,17 @@ std::vector<uint8_t> writeCurrentTune(const Tune& source) {
     }
   }
   out.push_back(sectionEnd);
+
+  if (features & tuneFeaturePercussion) {
+    out.push_back(source.percussion ? percussionFlagOn : 0);
+    for (int number = 1; number <= instrumentCount; ++number) {
+      const Instrument& instrument = source.instrument(number);
+      if (!isStored(instrument) || instrument.drumKind() == drumNone) continue;
+      out.push_back(static_cast<uint8_t>(number));
+      out.push_back(instrument.drumKind());
+    }
+    out.push_back(0);
+  }
   return out;
 }
 

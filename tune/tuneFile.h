@@ -1,6 +1,6 @@
 // Tune files: the description encoding, the current form (version 0x21 written, or 0x22 when the
-// tune uses a feature that needs it; 0x15, 0x20, 0x21 and 0x22 read), the kind check that sends a
-// file to its reader, and whole-file load and save.
+// tune uses a feature that needs it: the new effects, percussion; 0x15, 0x20, 0x21 and 0x22
+// read), the kind check that sends a file to its reader, and whole-file load and save.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +18,15 @@ constexpr uint8_t tuneVersionWritten = 0x21;
 // 0x21 with a features byte after the flags (and the BPM field): a tune that needs one of them is
 // written so, and readers that do not know the version refuse it rather than play it wrongly.
 constexpr uint8_t tuneVersionFeatures = 0x22;
-// Features byte: -------x  the effects H, J, K, Q and S act. The other bits are for features to
-// come: a reader refuses a file with a bit it does not know.
+// Features byte: -------x  the effects H, J, K, Q and S act
+//                ------x-  percussion: a percussion section follows the track riffs
+// The other bits are for features to come: a reader refuses a file with a bit it does not know.
 constexpr uint8_t tuneFeatureExtendedEffects = 0x01;
-constexpr uint8_t tuneFeaturesKnown = tuneFeatureExtendedEffects;
+constexpr uint8_t tuneFeaturePercussion = 0x02;
+constexpr uint8_t tuneFeaturesKnown = tuneFeatureExtendedEffects | tuneFeaturePercussion;
+// Percussion section: a flags byte (-------x the mode is on; the other bits 0), then records of
+// instrument number (1-127) and drum kind (1-5) for every stored drum instrument, ended by 0.
+constexpr uint8_t percussionFlagOn = 0x01;
 // Why a 0x22 file with an unknown feature bit is refused.
 inline constexpr std::string_view unknownFeaturesReason = "made by a newer ZAV";
 constexpr uint8_t legacyTuneVersion = 0x10;

@@ -121,7 +121,9 @@ TEST(Bank, ValidationRules) {
        false},
       {"category name outside 0x20-0x7E", [&](auto& i) { i[bass + 5] = 0x7F; }, false},
       {"category entry count 3 for 2 entries", [&](auto& i) { i[bass + 2] = 3; }, false},
-      {"entry kind not 1", [&](auto& i) { i[firstEntry + 2] = 2; }, false},
+      {"entry kind 3", [&](auto& i) { i[firstEntry + 2] = 3; }, false},
+      {"entry kind 2 (a drum) without its drum kind", [&](auto& i) { i[secondEntry + 2] = 2; },
+       false},
       {"entry size below 2",
        [&](auto& i) {
          i[secondEntry] = 1;
@@ -164,6 +166,62 @@ TEST(Bank, MidiEntriesAreRefusedAndCorrupt) {
   target.image[keys + 2] = 1;
   EXPECT_EQ(entry.size(), 3u + 1 + 4 + 7);
   EXPECT_FALSE(validateBank(target).valid);
+}
+
+TEST(Bank, DrumEntriesCarryTheirKind) {
+  Bank target;
+  makeEmptyBank(target);
+  addCategory(target, "Kit");
+  const size_t kit = findCategory(target, 0);
+  Instrument snare = named("Snare", 0);
+  snare.drum = drumSnare;
+  Instrument kick = named("Kick", 1);
+  kick.drum = drumBass;
+  ASSERT_TRUE(ensureInstrumentRiff(kick));
+  kick.riff->at(0, 0) = {0x31, 0, 2, 40};
+  ASSERT_TRUE(storeInstrument(target, kit, snare).ok);
+  ASSERT_TRUE(storeInstrument(target, kit, kick).ok);
+  ASSERT_TRUE(storeInstrument(target, kit, named("Voice", 0)).ok);
+  EXPECT_TRUE(validateBank(target).valid);
+  // Kind 2, the packed instrument as a voice's entry holds it, and the drum kind last.
+  const size_t snareEntry = findEntry(target, kit, 1);
+  std::vector<uint8_t> expected = {0, 0, 2};
+  packInstrument(snare, expected);
+  expected.push_back(drumSnare);
+  expected[0] = static_cast<uint8_t>(expected.size());
+  EXPECT_EQ(std::vector<uint8_t>(target.image.begin() + static_cast<long>(snareEntry),
+                                 target.image.begin() + static_cast<long>(snareEntry) +
+                                     static_cast<long>(expected.size())),
+            expected);
+  EXPECT_EQ(entryInstrumentBytes(target, snareEntry).size(), expected.size() - 4);
+  const DrumKind kinds[] = {drumBass, drumSnare, drumNone};
+  for (int e = 0; e < 3; ++e) {
+    const size_t entry = findEntry(target, kit, e);
+    EXPECT_EQ(entryDrum(target, entry), kinds[e]) << e;
+    Instrument loaded;
+    loaded.drum = drumTom;
+    ASSERT_TRUE(loadEntry(target, entry, loaded)) << e;
+    EXPECT_EQ(loaded.drum, kinds[e]) << e;
+  }
+  Instrument loaded;
+  ASSERT_TRUE(loadEntry(target, findEntry(target, kit, 0), loaded));
+  ASSERT_TRUE(loaded.riff);
+  EXPECT_EQ(loaded.riff->at(0, 0).effect, 2);
+  // A rename keeps the drum.
+  ASSERT_TRUE(renameEntry(target, kit, findEntry(target, kit, 1), "A much longer snare").ok);
+  EXPECT_TRUE(validateBank(target).valid);
+  EXPECT_EQ(entryDrum(target, findEntry(target, kit, 0)), drumSnare);
+  // Damage: a drum kind out of range, or a voice's entry with a byte too many.
+  const size_t kickEntry = findEntry(target, kit, 1);
+  const size_t kickEnd = kickEntry + target.image[kickEntry];
+  for (const int kind : {0, 6}) {
+    Bank damaged = target;
+    damaged.image[kickEnd - 1] = static_cast<uint8_t>(kind);
+    EXPECT_FALSE(validateBank(damaged).valid) << kind;
+  }
+  Bank damaged = target;
+  damaged.image[kickEntry + 2] = 1;
+  EXPECT_FALSE(validateBank(damaged).valid);
 }
 
 TEST(Bank, InsertAndRenameSortRules) {

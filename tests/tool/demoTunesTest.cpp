@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "tests/tool/soundCheck.h"
@@ -15,7 +16,7 @@
 namespace {
 using namespace soundcheck;
 
-const char* const demos[] = {"neon-drive", "harbour-lights", "brass-tacks"};
+const char* const demos[] = {"neon-drive", "harbour-lights", "brass-tacks", "drum-circuit"};
 
 std::string examplePath(const std::string& name, const char* extension) {
   return std::string(ZAV_SOURCE_DIR) + "/examples/" + name + extension;
@@ -69,6 +70,8 @@ struct Uses {
   bool jumpBack = false;                  // a jump marker to an earlier entry of the order list
   bool vibrato = false;                   // H
   bool arpeggio = false;                  // J
+  std::set<int> drums;                    // the drum kinds struck, in a tune with percussion
+  bool drumFromChannels1to6 = false;      // a drum struck where no drum has its chip channel
 };
 
 Uses usesOf(const Tune& tune) {
@@ -85,6 +88,10 @@ Uses usesOf(const Tune& tune) {
           }
           if (instrument.riff && instrument.riff->hasItems() && instrument.riffSpeed != 0) {
             uses.transposedInstrumentRiff = true;
+          }
+          if (tune.percussion && instrument.drumKind() != drumNone) {
+            uses.drums.insert(instrument.drumKind());
+            uses.drumFromChannels1to6 |= channel < 6;
           }
         }
         if (item.effect == 29 && note && item.param % 10 != 0) {
@@ -123,11 +130,36 @@ TEST(DemoTunes, ShowWhatTheTrackerCanDo) {
     for (int k = 1; k <= 3; ++k) all.slides[k] |= uses.slides[k];
     all.vibrato |= uses.vibrato;
     all.arpeggio |= uses.arpeggio;
+    all.drums.insert(uses.drums.begin(), uses.drums.end());
+    all.drumFromChannels1to6 |= uses.drumFromChannels1to6;
   }
   EXPECT_TRUE(all.transposedTrackRiff);
   EXPECT_TRUE(all.transposedInstrumentRiff);
   EXPECT_TRUE(all.slides[1] && all.slides[2] && all.slides[3]);
   EXPECT_TRUE(all.vibrato && all.arpeggio);
+  EXPECT_EQ(all.drums.size(), static_cast<size_t>(drumKindCount));
+  EXPECT_TRUE(all.drumFromChannels1to6);
+}
+
+// Drum Circuit's drums alone, its other instruments silenced, sound all through the song; with
+// percussion switched off the same tune is silent: what sounds is the chip's drums.
+TEST(DemoTunes, TheDrumsOfDrumCircuitCarrySound) {
+  auto drums = loadDemo("drum-circuit");
+  ASSERT_TRUE(drums->percussion);
+  for (Instrument& instrument : drums->instruments) {
+    if (instrument.drumKind() == drumNone) clearInstrument(instrument);
+  }
+  auto switchedOff = std::make_unique<Tune>();
+  ASSERT_TRUE(copyTuneContent(*drums, *switchedOff));
+  switchedOff->percussion = false;
+  const Render heard = render(*drums);
+  const double seconds = static_cast<double>(heard.mono.size()) / frameRate;
+  EXPECT_GE(seconds, 30.0);
+  for (double t = 0; t + 2 <= seconds; t += 1) {
+    EXPECT_GT(decibels(rms(heard.mono, t, t + 2)), -45.0) << "at " << t << " s";
+  }
+  // (The cleared voices, keyed with nothing to sound, leave a few units of the chip's rounding.)
+  EXPECT_LT(decibels(render(*switchedOff).peak), -70.0);
 }
 
 }  // namespace

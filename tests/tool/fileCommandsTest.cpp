@@ -83,6 +83,7 @@ json startSoundJson() {
           {"detune", 0},
           {"volume", 64},
           {"riffSpeed", 6},
+          {"drum", 0},
           {"midi",
            {{"port", 0},
             {"channel", 0},
@@ -103,6 +104,7 @@ TEST_F(FileCommandsTest, NewTuneDump) {
   const json expected = {{"speed", 6},
                          {"bpm", 125},
                          {"slowTimer", false},
+                         {"percussion", false},
                          {"order", {0}},
                          {"description", json::object()},
                          {"instruments", {{"1", startSoundJson()}}},
@@ -218,6 +220,49 @@ TEST_F(FileCommandsTest, InstrumentAndBankDumps) {
   EXPECT_EQ(bankDump["categories"][1]["entries"][1]["instrument"]["name"], "Piano");
 }
 
+TEST_F(FileCommandsTest, InfoAndDumpShowThePercussionModeAndTheDrums) {
+  Tune source;
+  source.percussion = true;
+  for (int n : {2, 5}) setStartSound(source.instrument(n));
+  source.instrument(2).drum = drumSnare;
+  source.instrument(2).nameLength = 5;
+  std::copy_n("Snare", 5, source.instrument(2).name);
+  const std::string path = write("kit.zav", writeCurrentTune(source));
+  std::ostringstream out, err;
+  ASSERT_EQ(runInfoCommand(path, out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("tune, version 0x22"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("percussion mode: on, 1 drum instrument\n"), std::string::npos);
+  EXPECT_NE(out.str().find("2 \"Snare\", snare drum, FM algorithm 0, volume 64"),
+            std::string::npos);
+  const json dumped = dumpOk(path);
+  EXPECT_EQ(dumped["percussion"], true);
+  EXPECT_EQ(dumped["instruments"]["2"]["drum"], drumSnare);
+  EXPECT_EQ(dumped["instruments"]["5"]["drum"], 0);
+
+  // A drum's instrument file, whatever its name, and a library entry.
+  const std::string ins = write("snare.bin", writeInstrumentImage(source.instrument(2)));
+  std::ostringstream insOut, insErr;
+  ASSERT_EQ(runInfoCommand(ins, insOut, insErr), 0) << insErr.str();
+  EXPECT_EQ(insOut.str(),
+            ins + ": instrument\n  \"Snare\", snare drum, FM algorithm 0, volume 64\n");
+  EXPECT_EQ(dumpOk(ins)["drum"], drumSnare);
+  Bank library;
+  makeEmptyBank(library);
+  addCategory(library, "Kit");
+  storeInstrument(library, findCategory(library, 0), source.instrument(2));
+  const std::string bankPath = write("kit.bnk", library.image);
+  std::ostringstream bankOut, bankErr;
+  ASSERT_EQ(runInfoCommand(bankPath, bankOut, bankErr), 0) << bankErr.str();
+  EXPECT_NE(bankOut.str().find("    Snare (snare drum)\n"), std::string::npos) << bankOut.str();
+  EXPECT_EQ(dumpOk(bankPath)["categories"][0]["entries"][0]["instrument"]["drum"], drumSnare);
+
+  // Without percussion the line says so.
+  Tune plain;
+  std::ostringstream plainOut;
+  ASSERT_EQ(runInfoCommand(write("plain.zav", writeCurrentTune(plain)), plainOut, err), 0);
+  EXPECT_NE(plainOut.str().find("percussion mode: off\n"), std::string::npos);
+}
+
 TEST_F(FileCommandsTest, KindsByMagicThenName) {
   const auto tuneMagicBytes = tunetest::bytesOf(tuneMagic);
   const auto bankMagicBytes = tunetest::bytesOf(bankMagic);
@@ -231,6 +276,7 @@ TEST_F(FileCommandsTest, KindsByMagicThenName) {
       {bankMagicBytes, "a.zav", ToolFileKind::bankFile},
       {bankMagicBytes, "a.ins", ToolFileKind::bankFile},
       {instrumentMagicBytes, "a.bnk", ToolFileKind::instrumentFile},
+      {tunetest::bytesOf(drumInstrumentMagic), "a.zav", ToolFileKind::instrumentFile},
       {tuneMagicBytes, "a.ins", ToolFileKind::tuneFile},
       {{1, 2}, "ZAV.BNK", ToolFileKind::bankFile},
       {{1, 2}, "x.Bnk", ToolFileKind::bankFile},

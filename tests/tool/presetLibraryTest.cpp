@@ -61,6 +61,16 @@ TEST(PresetLibrary, CoversCategoriesAndBothVoiceKinds) {
   for (const auto& [category, count] : perCategory) EXPECT_GE(count, 4) << category;
   EXPECT_GE(twoOperator, 16);
   EXPECT_GE(fourOperator, 16);
+  // A drum kit for percussion mode: every drum, eight presets at least.
+  std::set<int> drumKinds;
+  int drums = 0;
+  for (const Preset& preset : library().presets) {
+    if (preset.instrument.drumKind() == drumNone) continue;
+    drumKinds.insert(preset.instrument.drumKind());
+    ++drums;
+  }
+  EXPECT_GE(drums, 8);
+  EXPECT_EQ(drumKinds.size(), static_cast<size_t>(drumKindCount));
 }
 
 // Where a preset is played: bass an octave lower than the rest.
@@ -97,17 +107,20 @@ TEST(PresetSound, EveryPresetIsHeardClearlyAtItsPitch) {
   const bool report = std::getenv("ZAV_PRESET_REPORT") != nullptr;
   for (const Preset& preset : library().presets) {
     const bool bass = preset.category == "Bass";
-    const bool tuned = preset.category != "Percussion" && preset.category != "Effects";
+    const bool tuned = preset.category != "Percussion" && preset.category != "Effects" &&
+                       preset.instrument.drumKind() == drumNone;
     // Held at a high sustain level by every carrier: such a note must still sound at its end.
     const Instrument& voice = preset.instrument;
     bool sustained = !voice.riff;
     for (int op = 0; op < 4; ++op) {
       const OperatorSettings& s = voice.operators[static_cast<size_t>(op)];
-      if (carrierTable[voice.algorithm][op] && (!s.sustaining || s.sustain < 10)) sustained = false;
+      if (isCarrier(voice, op) && (!s.sustaining || s.sustain < 10)) sustained = false;
     }
     const int first = bass ? 2 : 3;
     auto tune = std::make_unique<Tune>();
     ASSERT_TRUE(copyInstrument(preset.instrument, tune->instrument(1)));
+    // A drum sounds in percussion mode only.
+    tune->percussion = voice.drumKind() != drumNone;
     uint8_t notes[3];
     for (int k = 0; k < 3; ++k) {
       ASSERT_TRUE(parseNote("C-" + std::to_string(first + k), notes[k]));

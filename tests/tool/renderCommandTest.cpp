@@ -177,6 +177,41 @@ TEST_F(RenderCommandTest, PerChannelFilesHoldOnlyTheirChannelAndTheSongPlaysTheS
   EXPECT_EQ(channelOutputPath("/a/b/song.wav", 0), "/a/b/song.ch1.wav");
 }
 
+// Drums struck from channels 1 and 3 are heard in the files of channels 7-9, where the chip plays
+// them, and the files still add up to the mix: the hi-hat and the top cymbal, which sound through
+// each other's operators, included.
+TEST_F(RenderCommandTest, PerChannelFilesHoldTheDrumsInChannelsSevenToNine) {
+  source->percussion = true;
+  const DrumKind kinds[] = {drumBass, drumSnare, drumHiHat, drumTom, drumCymbal};
+  for (int k = 0; k < 5; ++k) {
+    Instrument& drum = source->instrument(2 + k);
+    setTwoOperatorVoice(drum);
+    drum.drum = kinds[k];
+    source->patterns[0].at(2 * k, k % 2 == 0 ? 0 : 2) = item(4, 1 + k, 2 + k);
+  }
+  source->patterns[0].at(12, 0) = item(4, 6, 5);  // the hi-hat again, the cymbal ringing
+  source->patterns[0].at(24, 0) = effectOnly(15, 0);
+  const std::string tunePath = save("drums.zav");
+  const std::string wavPath = (directory / "drums.wav").string();
+  RenderSummary whole, split;
+  ASSERT_EQ(render(renderOptions(tunePath, wavPath), &whole), 0) << err.str();
+  const auto wholeBytes = fileBytes(wavPath);
+  ASSERT_EQ(render(renderOptions(tunePath, wavPath, 1, false, true), &split), 0) << err.str();
+  EXPECT_EQ(fileBytes(wavPath), wholeBytes);
+  const auto sample = [](const std::vector<uint8_t>& b, size_t i) {
+    return static_cast<int16_t>(b[44 + 2 * i] | b[45 + 2 * i] << 8);
+  };
+  std::vector<int> sum((wholeBytes.size() - 44) / 2);
+  for (int n = 0; n < replayChannelCount; ++n) {
+    const auto bytes = fileBytes(channelOutputPath(wavPath, n));
+    ASSERT_EQ(bytes.size(), wholeBytes.size()) << n;
+    const bool silent = std::all_of(bytes.begin() + 44, bytes.end(), [](uint8_t b) { return b == 0; });
+    EXPECT_EQ(silent, n < 6) << n;
+    for (size_t i = 0; i < sum.size(); ++i) sum[i] += sample(bytes, i);
+  }
+  for (size_t i = 0; i < sum.size(); ++i) ASSERT_NEAR(sum[i], sample(wholeBytes, i), 3) << i;
+}
+
 // A stream that runs an action the first time the render writes to it: its progress bar is the
 // one moment in the middle of a render a test can reach.
 class HookedStream : public std::stringbuf {

@@ -326,6 +326,41 @@ order 0 >1
   EXPECT_TRUE(isCleared(tune->instrument(3)));
 }
 
+TEST(TuneSource, DrumsAndThePercussionSwitch) {
+  const char* text = R"(
+speed 4  percussion
+instrument 1 "Kick"
+  algorithm 1  feedback 3  drum bass
+  op1  multiplier 1  volume 60  attack 15  decay 6
+  op2  multiplier 2  volume 30
+instrument 2 "Hat"
+  drum hihat
+  op1  multiplier 7  volume 50  attack 15  decay 9
+pattern 0
+  1  C-3@1 . C-3@1
+  2  . C-6@2
+end
+)";
+  auto tune = std::make_unique<Tune>();
+  std::string error;
+  ASSERT_TRUE(parseTune(text, *tune, error)) << error;
+  EXPECT_TRUE(tune->percussion);
+  EXPECT_EQ(tune->speed, 4);
+  EXPECT_EQ(tune->instrument(1).drumKind(), drumBass);
+  EXPECT_EQ(tune->instrument(1).algorithm, 1);
+  EXPECT_EQ(tune->instrument(1).operators[1].volume, 30);
+  EXPECT_EQ(tune->instrument(2).drumKind(), drumHiHat);
+
+  const char* const kinds[] = {"none", "bass", "snare", "tom", "cymbal", "hihat"};
+  for (int kind = 0; kind <= drumHiHat; ++kind) {
+    const std::string one = std::string("percussion\ninstrument 1 \"D\"\n drum ") + kinds[kind] +
+                            "\n op1 volume 40";
+    auto single = std::make_unique<Tune>();
+    ASSERT_TRUE(parseTune(one, *single, error)) << error;
+    EXPECT_EQ(single->instrument(1).drum, kind);
+  }
+}
+
 TEST(TuneSource, MistakesAreNamedWithTheirLine) {
   struct Case {
     const char* text;
@@ -365,6 +400,17 @@ TEST(TuneSource, MistakesAreNamedWithTheirLine) {
       {"define a\n C-4\nend\ndefine a\n D-4\nend", "tune.txt:4: the sequence 'a' is defined twice"},
       {"define a\n $a\nend", "tune.txt:2: no sequence is defined as 'a'"},
       {"speed \"6", "tune.txt:1: a quote is not closed"},
+      {"speed 6 loud", "tune.txt:1: 'loud' is not speed, bpm, slowtimer or percussion"},
+      {"percussion\ninstrument 1 \"A\"\n drum gong",
+       "tune.txt:3: drum is none, bass, snare, tom, cymbal or hihat"},
+      {"percussion\ninstrument 1 \"A\"\n drum snare  algorithm 4\n op1 volume 40",
+       "tune.txt:2: a drum has algorithm 0 or 1"},
+      {"percussion\ninstrument 1 \"A\"\n drum tom\n op1 volume 40\n op2 volume 9",
+       "tune.txt:5: the tom plays operator 1 only"},
+      {"instrument 1 \"A\"\n drum snare\n op1 volume 40",
+       "tune.txt:1: instrument 1 is a drum: the tune needs percussion"},
+      {"percussion\ninstrument 1 \"A\"\n drum snare\n op1 volume 0",
+       "tune.txt:2: no carrier of the instrument is heard"},
   };
   for (const Case& c : cases) {
     auto tune = std::make_unique<Tune>();

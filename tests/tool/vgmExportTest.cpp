@@ -173,6 +173,20 @@ const Song songs[] = {
        setNote(t, 0, 0, 0, item(4, 1, 3));
        setNote(t, 0, 8, 2, effectOnly(27, 1));  // track riff 0, its first column
      }},
+    {"drums", 2,
+     [](Tune& t) {
+       twoVoices(t);
+       t.percussion = true;
+       t.speed = 2;
+       for (int kind = drumBass; kind <= drumHiHat; ++kind) {
+         setTwoOperatorVoice(t.instrument(10 + kind));
+         t.instrument(10 + kind).drum = static_cast<uint8_t>(kind);
+         setNote(t, 0, 4 * kind, kind % 9, item(3, kind, 10 + kind));
+       }
+       setNote(t, 0, 30, 7, item(4, 1, 2));  // channel 8 keeps its first pair
+       setNote(t, 0, 40, 0, item(3, 6, 10 + drumSnare, effectRetrigger, 1));
+       setNote(t, 0, 50, 0, item(0, noteOff));
+     }},
     {"oddTempo", 1,
      [](Tune& t) {
        twoVoices(t);
@@ -329,6 +343,27 @@ TEST_F(VgmExportTest, EachExampleTuneExportsWhatThePlayerPlays) {
     ++count;
   }
   if (count == 0) GTEST_SKIP() << "no example tunes";
+}
+
+TEST_F(VgmExportTest, TheDrumsKeysReachTheFile) {
+  const std::string vgmPath = (directory / "drums.vgm").string();
+  const Song* drums = std::find_if(std::begin(songs), std::end(songs),
+                                   [](const Song& song) { return song.name == std::string("drums"); });
+  ASSERT_NE(drums, std::end(songs));
+  ASSERT_EQ(render(save("drums.zav", drums->build), vgmPath, 1), 0) << err.str();
+  const std::vector<uint8_t> image = fileBytes(vgmPath);
+  const VgmContents contents = readVgm(image.data(), image.size());
+  ASSERT_TRUE(contents.ok) << contents.message;
+  // The mode switched on and each of the five keys struck, in the first bank's 0xBD.
+  uint8_t keys = 0;
+  bool modeOn = false;
+  for (const VgmRegisterWrite& w : contents.writes) {
+    if (w.reg != 0xBD) continue;
+    modeOn |= (w.value & 0x20) != 0;
+    keys |= w.value & 0x1F;
+  }
+  EXPECT_TRUE(modeOn);
+  EXPECT_EQ(keys, 0x1F);
 }
 
 TEST_F(VgmExportTest, TheLoopStartsWhereTheLastPassBegan) {

@@ -57,6 +57,71 @@ TEST(InstrumentFile, EmptyNameAndMidi) {
   EXPECT_FALSE(target.riff);
 }
 
+TEST(InstrumentFile, DrumsHaveAFormOfTheirOwn) {
+  std::mt19937 random(11);
+  for (int kind = drumBass; kind <= drumHiHat; ++kind) {
+    Instrument source;
+    tunetest::randomInstrument(source, random, false, kind == drumTom);
+    source.algorithm = static_cast<uint8_t>(kind & 1);
+    source.operators[2] = source.operators[3] = OperatorSettings{};
+    source.drum = static_cast<uint8_t>(kind);
+    const auto image = writeInstrumentImage(source);
+    // The drum magic, the kind, then exactly the packed form of the same instrument as a voice.
+    std::vector<uint8_t> expected;
+    packInstrument(source, expected);
+    expected.insert(expected.begin(), static_cast<uint8_t>(kind));
+    expected.insert(expected.begin(), drumInstrumentMagic.begin(), drumInstrumentMagic.end());
+    EXPECT_EQ(image, expected) << kind;
+    Instrument target = fourOperatorInstrument();
+    ASSERT_TRUE(load(image, target).ok) << kind;
+    tunetest::expectInstrumentsEqual(source, target, "drum " + std::to_string(kind));
+    EXPECT_EQ(target.drum, kind);
+  }
+  // A melodic voice loaded over a drum is a voice again, from the own form (which a voice keeps)
+  // as from an HSC-Tracker image.
+  Instrument voice = fourOperatorInstrument();
+  const auto image = writeInstrumentImage(voice);
+  EXPECT_EQ(std::string(image.begin(), image.begin() + 12), "ZAV INST V10");
+  Instrument target;
+  target.drum = drumSnare;
+  ASSERT_TRUE(load(image, target).ok);
+  EXPECT_EQ(target.drum, drumNone);
+  target.drum = drumTom;
+  ASSERT_TRUE(load(std::vector<uint8_t>(12, 0x21), target).ok);
+  EXPECT_EQ(target.drum, drumNone);
+}
+
+TEST(InstrumentFile, DamagedDrumFilesKeepTheInstrument) {
+  Instrument drum;
+  drum.drum = drumHiHat;
+  const auto good = writeInstrumentImage(drum);
+  auto kind = [&](uint8_t value) {
+    auto image = good;
+    image[12] = value;
+    return image;
+  };
+  Instrument midi;
+  midi.algorithm = midiAlgorithm;
+  std::vector<uint8_t> midiDrum;
+  packInstrument(midi, midiDrum);
+  midiDrum.insert(midiDrum.begin(), uint8_t{drumSnare});
+  midiDrum.insert(midiDrum.begin(), drumInstrumentMagic.begin(), drumInstrumentMagic.end());
+  const std::vector<uint8_t> cases[] = {
+      kind(0),
+      kind(6),
+      midiDrum,
+      std::vector<uint8_t>(good.begin(), good.begin() + 13),
+      std::vector<uint8_t>(good.begin(), good.end() - 1),
+  };
+  for (const auto& data : cases) {
+    Instrument target = fourOperatorInstrument();
+    const FileResult result = load(data, target);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "** ERROR: Instrument load error **");
+    tunetest::expectInstrumentsEqual(target, fourOperatorInstrument(), "unchanged");
+  }
+}
+
 TEST(InstrumentFile, TwelveBytesAreHscWhateverTheyRead) {
   Instrument target = fourOperatorInstrument();
   const OperatorSettings third = target.operators[2], fourth = target.operators[3];
@@ -142,7 +207,7 @@ TEST(InstrumentFile, FailuresKeepTheInstrument) {
       {{}, "** ERROR: Instrument format not recognised **"},
       {tunetest::bytesOf(instrumentMagic.substr(0, 11)),
        "** ERROR: Instrument format not recognised **"},
-      {tunetest::bytesOf("ZAV INST V11 and more"), "** ERROR: Instrument format not recognised **"},
+      {tunetest::bytesOf("ZAV INST V12 and more"), "** ERROR: Instrument format not recognised **"},
   };
   for (const Case& c : cases) {
     Instrument target;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "tests/tune/tuneTestUtil.h"
 #include "tune/packing.h"
@@ -539,7 +540,7 @@ TEST_F(TuneFileTest, TheFeaturesByteIsReadAndUnknownFeaturesRefused) {
       {"features 1", 0x06, after({0x01}), true, true},
       {"features 1 after the BPM", 0x26, after({0x8C, 0x00, 0x01}), true, true},
       {"features 0 with an H cell", 0x06, after({0x00}), true, false},
-      {"an unknown feature", 0x06, after({0x03}), false, false},
+      {"an unknown feature", 0x06, after({0x05}), false, false},
       {"only an unknown feature", 0x06, after({0x80}), false, false},
       {"no features byte", 0x06, {}, false, false},
   };
@@ -557,9 +558,111 @@ TEST_F(TuneFileTest, TheFeaturesByteIsReadAndUnknownFeaturesRefused) {
     EXPECT_EQ(loaded->patterns[0].at(0, 0).effect, 17);
   }
   auto file = header(0x22, 0x06);
-  append(file, after({0x02}));
+  append(file, after({0x04}));
   EXPECT_EQ(fileResultText(read(file)), "** ERROR: Could not read file! ** (made by a newer ZAV)");
   // The kind check sends 0x22 to this reader, not to the legacy one that refuses it.
   EXPECT_EQ(checkTuneKind(file.data(), file.size(), "x.zav"), TuneFileKind::current);
 }
 }  // namespace
+
+namespace {
+// A tune whose instruments 3 (snare drum) and 9 (bass drum) are drums, 4 a melodic voice.
+std::unique_ptr<Tune> drumTune(bool percussion) {
+  auto t = std::make_unique<Tune>();
+  for (int n : {3, 4, 9}) {
+    setStartSound(t->instrument(n));
+    t->instrument(n).operators[1].multiplier = static_cast<uint8_t>(n);
+  }
+  t->instrument(3).drum = drumSnare;
+  t->instrument(9).drum = drumBass;
+  t->percussion = percussion;
+  t->patterns[0].at(0, 0) = {0x3C, 3, 0, 0};
+  return t;
+}
+}  // namespace
+
+TEST_F(TuneFileTest, PercussionIsWrittenAs0x22WithItsSectionAndOthersAsBefore) {
+  struct Case {
+    const char* name;
+    bool percussion;
+    bool drums;
+    std::vector<uint8_t> section;  // after the riffs' end
+  };
+  const Case cases[] = {
+      {"mode and drums", true, true, bytes({0x01, 3, 2, 9, 1, 0x00})},
+      {"drums, mode off", false, true, bytes({0x00, 3, 2, 9, 1, 0x00})},
+      {"mode without drums", true, false, bytes({0x01, 0x00})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto source = drumTune(c.percussion);
+    if (!c.drums) source->instrument(3).drum = source->instrument(9).drum = drumNone;
+    const auto data = writeCurrentTune(*source);
+    // The 0x21 image of the same tune without the percussion, and the section after it.
+    auto plainTune = drumTune(false);
+    plainTune->instrument(3).drum = plainTune->instrument(9).drum = drumNone;
+    auto expected = withFeatures(writeCurrentTune(*plainTune), tuneFeaturePercussion);
+    append(expected, c.section);
+    EXPECT_EQ(data, expected);
+    ASSERT_TRUE(read(data).ok);
+    EXPECT_EQ(loaded->percussion, c.percussion);
+    EXPECT_EQ(loaded->instrument(3).drum, c.drums ? drumSnare : drumNone);
+    EXPECT_EQ(loaded->instrument(9).drum, c.drums ? drumBass : drumNone);
+    EXPECT_EQ(loaded->instrument(4).drum, drumNone);
+    EXPECT_EQ(writeCurrentTune(*loaded), data);
+  }
+  // With the effects feature too, both bits are set and one byte says so.
+  auto both = drumTune(true);
+  both->patterns[0].at(1, 1) = {0, 0, effectVibrato, 46};
+  const auto data = writeCurrentTune(*both);
+  EXPECT_EQ(data[16], 0x22);
+  EXPECT_EQ(data[18], tuneFeatureExtendedEffects | tuneFeaturePercussion);
+  ASSERT_TRUE(read(data).ok);
+  EXPECT_TRUE(loaded->percussion && loaded->extendedEffects);
+  // A drum that is not stored (it cannot sound) does not count, nor does the copy buffer.
+  auto silent = drumTune(false);
+  silent->instrument(3).operators[0].volume = 0;
+  silent->instrument(9).drum = drumNone;
+  silent->instrumentBuffer.drum = drumTom;
+  setStartSound(silent->instrumentBuffer);
+  EXPECT_EQ(writeCurrentTune(*silent)[16], 0x21);
+}
+
+TEST_F(TuneFileTest, DamagedPercussionSectionsFailTheLoad) {
+  // The image up to the riffs' end of a tune with drums, the section to follow.
+  auto image = writeCurrentTune(*drumTune(true));
+  image.resize(image.size() - 6);
+  auto midi = drumTune(true);
+  midi->instrument(4).algorithm = midiAlgorithm;
+  auto midiImage = writeCurrentTune(*midi);
+  midiImage.resize(midiImage.size() - 6);
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>* front;
+    std::vector<uint8_t> section;
+  };
+  const Case cases[] = {
+      {"no section", &image, {}},
+      {"cut after the flags", &image, bytes({0x01})},
+      {"cut inside a record", &image, bytes({0x01, 3})},
+      {"no end", &image, bytes({0x01, 3, 2})},
+      {"an unknown flag", &image, bytes({0x03, 0x00})},
+      {"drum kind 0", &image, bytes({0x01, 3, 0, 0x00})},
+      {"drum kind 6", &image, bytes({0x01, 3, 6, 0x00})},
+      {"instrument 128", &image, bytes({0x01, 128, 2, 0x00})},
+      {"an instrument the file does not store", &image, bytes({0x01, 5, 2, 0x00})},
+      {"a MIDI instrument", &midiImage, bytes({0x01, 4, 2, 0x00})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = *c.front;
+    append(file, c.section);
+    const FileResult result = read(file);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message, "** ERROR: Could not read file! **");
+  }
+  // The same front with a good section reads.
+  auto good = image;
+  append(good, bytes({0x01, 3, 2, 9, 1, 0x00}));
+  EXPECT_TRUE(read(good).ok);
+}

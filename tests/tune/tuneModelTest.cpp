@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "tune/edits.h"
 #include "tune/riffViews.h"
 #include "tune/tune.h"
 
@@ -39,6 +40,7 @@ TEST_F(TuneModelTest, NewTuneResetsEverything) {
   tune.orderList = {7, {}};
   tune.speed = 20;
   tune.slowTimer = true;
+  tune.percussion = true;
   tune.description[4][5] = 'x';
   tune.instrument(9).volume = 3;
   ensureInstrumentRiff(tune.instrument(9));
@@ -55,6 +57,7 @@ TEST_F(TuneModelTest, NewTuneResetsEverything) {
   EXPECT_EQ(tune.speed, 6);
   EXPECT_EQ(tune.bpm, 125);
   EXPECT_FALSE(tune.slowTimer);
+  EXPECT_FALSE(tune.percussion);
   EXPECT_EQ(tune.description[4][5], ' ');
   EXPECT_TRUE(isCleared(tune.instrument(9)));
   EXPECT_TRUE(isCleared(tune.instrumentBuffer));
@@ -112,6 +115,37 @@ TEST(Audibility, FollowsTheCarriersOfEachAlgorithm) {
   midi.algorithm = midiAlgorithm;
   EXPECT_TRUE(isAudible(midi));
   EXPECT_FALSE(isAudible(Instrument{}));
+  // A drum is heard by its operator 1 alone, whatever its algorithm says.
+  for (int kind = drumBass; kind <= drumHiHat; ++kind) {
+    for (int op = 0; op < 4; ++op) {
+      Instrument drum;
+      drum.drum = static_cast<uint8_t>(kind);
+      drum.algorithm = 6;
+      drum.operators[op].volume = 1;
+      EXPECT_EQ(isAudible(drum), op == 0) << kind << " " << op;
+    }
+  }
+  // A MIDI instrument plays no drum.
+  midi.drum = drumSnare;
+  EXPECT_EQ(midi.drumKind(), drumNone);
+  EXPECT_FALSE(isCarrier(midi, 0));
+}
+
+TEST_F(TuneModelTest, ThePercussionSwitchIsOneStepOfUndo) {
+  clearEditHistory();
+  TuneValues values = tuneValues(tune);
+  values.percussion = true;
+  setTuneValues(values, stepName::percussion);
+  EXPECT_TRUE(tune.percussion);
+  Tune fresh;
+  EXPECT_FALSE(sameTuneContent(tune, fresh));
+  const EditOutcome undone = undoEdit();
+  EXPECT_EQ(undone.name, "percussion");
+  EXPECT_FALSE(tune.percussion);
+  EXPECT_TRUE(sameTuneContent(tune, fresh));
+  redoEdit();
+  EXPECT_TRUE(tune.percussion);
+  clearEditHistory();
 }
 
 TEST_F(TuneModelTest, SetBpmClampsAndGivesTheTickRate) {

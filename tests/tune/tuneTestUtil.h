@@ -132,6 +132,7 @@ inline void expectInstrumentsEqual(const Instrument& a, const Instrument& b,
   EXPECT_EQ(a.midiProgram, b.midiProgram) << what;
   EXPECT_EQ(a.midiBankLow, b.midiBankLow) << what;
   EXPECT_EQ(a.midiBankHigh, b.midiBankHigh) << what;
+  EXPECT_EQ(a.drum, b.drum) << what;
   // Every field, those the checks above do not name included (the name by its text).
   InstrumentSettings settingsA = a, settingsB = b;
   for (InstrumentSettings* settings : {&settingsA, &settingsB}) {
