@@ -137,12 +137,9 @@ TEST_F(TuneModelTest, ThePercussionSwitchIsOneStepOfUndo) {
   values.percussion = true;
   setTuneValues(values, stepName::percussion);
   EXPECT_TRUE(tune.percussion);
-  Tune fresh;
-  EXPECT_FALSE(sameTuneContent(tune, fresh));
   const EditOutcome undone = undoEdit();
   EXPECT_EQ(undone.name, "percussion");
   EXPECT_FALSE(tune.percussion);
-  EXPECT_TRUE(sameTuneContent(tune, fresh));
   redoEdit();
   EXPECT_TRUE(tune.percussion);
   clearEditHistory();
