@@ -52,6 +52,8 @@ constexpr uint8_t borderAttribute = 0x07;
 // The header marks after a channel number: a green S (solo), a black M (muted), on the row's grey.
 constexpr uint8_t soloHeaderAttribute = 0x72;
 constexpr uint8_t mutedHeaderAttribute = 0x70;
+// "PERC" under the speed while the tune's percussion mode is on.
+constexpr int percussionMarkColumn = 42;
 
 const Grid* gridOfBlock(int block) {
   if (block < 0 || block >= blockCount) return nullptr;
@@ -260,6 +262,14 @@ void drawStatusFields() {
   } else {
     printText(40, y, "Speed: ", 0x07);
     printNumber2(47, y, tune.speed, 0x0F);
+  }
+  // The percussion switch shows on the lower edge of the Speed box, which no field needs.
+  const int edge = y + 1;
+  if (tune.percussion) {
+    printText(percussionMarkColumn, edge, "PERC", 0x70);
+  } else {
+    std::copy_n(&screen.mainScreenCopy.at(percussionMarkColumn, normalLayout.fieldRow + 1), 4,
+                &textScreen.at(percussionMarkColumn, edge));
   }
   if (!screen.trackDisplayMaximised) {
     put(19, 3, effectDigits[(selection.currentInstrument >> 4) & 15], 0x0F);

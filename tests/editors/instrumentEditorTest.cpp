@@ -466,6 +466,32 @@ TEST_F(InstrumentEditor, TheMainLoopOffersKeysToTheNameFirst) {
   EXPECT_EQ(selection.currentInstrument, 2);
 }
 
+TEST_F(InstrumentEditor, ADrumPlayedWithPercussionOffSaysSo) {
+  current().drum = drumSnare;
+  tune.percussion = false;
+  dispatchMainKey(0x1071);  // q, a note key
+  EXPECT_EQ(trimmed(statusMessage()), "Percussion mode off");
+  dispatchMainKey(0x10F1);  // its release
+  showStatusMessage("");
+  tune.percussion = true;
+  dispatchMainKey(0x1071);
+  EXPECT_EQ(trimmed(statusMessage()), "");
+  dispatchMainKey(0x10F1);
+  tune.percussion = false;
+  current().drum = drumNone;
+  dispatchMainKey(0x1071);
+  EXPECT_EQ(trimmed(statusMessage()), "") << "a voice";
+  dispatchMainKey(0x10F1);
+  current().drum = drumSnare;
+  midiInput.channels = 1;
+  input.midiInputQueue.push_back({0x90, 60, 100});
+  processMidiInput();
+  EXPECT_EQ(trimmed(statusMessage()), "Percussion mode off") << "from the MIDI keyboard";
+  input.midiInputQueue.push_back({0x80, 60, 0});
+  processMidiInput();
+  midiInput.channels = 0;
+}
+
 TEST_F(InstrumentEditor, NewTuneResetsTheEditor) {
   instrumentEditing.instrumentItem = 30;
   instrumentEditing.nameEditing = true;

@@ -231,6 +231,44 @@ TEST_F(PatternView, StatusFieldsAndShiftShowingTheBpm) {
   EXPECT_EQ(text(22, 40, 9), "Speed: 09");
 }
 
+TEST_F(PatternView, CtrlKSwitchesPercussionInEveryEditorAndPercShowsUnderTheSpeed) {
+  constexpr KeyCode ctrlK = 0x250B;
+  const auto status = [] { return trimmed(screenRow(statusFieldRow, statusFieldColumn, statusFieldWidth)); };
+  draw();
+  const std::string rule = text(23, 40, 9);
+  press({ctrlK});
+  EXPECT_TRUE(tune.percussion);
+  EXPECT_EQ(status(), "Percussion mode on");
+  draw();
+  EXPECT_EQ(text(23, 40, 9), rule.substr(0, 2) + "PERC" + rule.substr(6));
+  EXPECT_EQ(attribute(23, 42), 0x70);
+  setTrackDisplayMaximised(true);
+  draw();
+  EXPECT_EQ(text(4, 42, 4), "PERC") << "the large view's fields";
+  setTrackDisplayMaximised(false);
+
+  // While playing, from the instrument editor and the order list.
+  press({f5Key});
+  ASSERT_TRUE(songPlaying());
+  for (EditorWindow window : {instrumentEditor, orderEditor}) {
+    patternEditing.focusedEditor = window;
+    const bool before = tune.percussion;
+    press({ctrlK});
+    EXPECT_NE(tune.percussion, before) << window;
+  }
+  EXPECT_TRUE(songPlaying()) << "the song plays on";
+  patternEditing.focusedEditor = patternEditor;
+  stopAllSound();
+  press({ctrlK});
+  EXPECT_FALSE(tune.percussion);
+  EXPECT_EQ(status(), "Percussion mode off");
+  draw();
+  EXPECT_EQ(text(23, 40, 9), rule) << "the rule is whole again";
+  press({0x2C1A});  // CTRL-Z
+  EXPECT_TRUE(tune.percussion);
+  EXPECT_EQ(status(), "Undo: percussion");
+}
+
 TEST_F(PatternView, ChannelHeadersShowMutedAndMidiChannels) {
   replayer.channelEnableMask = 0x1FF & ~(1u << 2);
   midiInput.channels = (1u << 4) | (1u << 2);

@@ -23,7 +23,7 @@ namespace {
 
 using namespace patternTest;
 
-constexpr KeyCode ctrlZ = 0x2C1A, ctrlY = 0x1519, ctrlC = 0x2E03, ctrlV = 0x2F16;
+constexpr KeyCode ctrlZ = 0x2C1A, ctrlY = 0x1519, ctrlC = 0x2E03, ctrlV = 0x2F16, ctrlK = 0x250B;
 
 // A deep copy of the live tune's content.
 std::unique_ptr<Tune> snapshot() {
@@ -179,6 +179,7 @@ const std::vector<EditCase>& editCases() {
       {"speed", [] {}, [] { dispatchMainKey(f9Key); }, "Undo: speed"},
       {"BPM", [] {}, [] { dispatchMainKey(shiftF10Key); }, "Undo: BPM"},
       {"timer mode", [] {}, [] { dispatchMainKey(charKey('*')); }, "Undo: timer mode"},
+      {"percussion mode", [] {}, [] { dispatchMainKey(ctrlK); }, "Undo: percussion"},
       {"clear tune",
        [] {
          fillPattern(0);
