@@ -25,6 +25,13 @@ constexpr uint8_t labelAttribute = 0x08;
 constexpr uint8_t selectedLabelAttribute = 0x0F;
 constexpr uint8_t valueAttribute = 0x08;
 constexpr uint8_t enteringAttribute = 0x8F;  // blinking white while digits are typed
+// The box's inside, columns 1-52 with its edges.
+constexpr int boxInnerWidth = 52;
+// The drum's name takes the value's cells and the bar's; the drum line the right-hand item's.
+constexpr int drumNameWidth = 13;
+constexpr int drumLineColumn = 28;
+constexpr int drumLineWidth = 24;
+constexpr uint8_t drumLineAttribute = 0x07;
 
 bool valueEntryActive() {
   AudioStateLock lock;
@@ -50,14 +57,51 @@ void drawPortName(const std::string& name, uint8_t attribute) {
   }
 }
 
-// Row 4 between columns 20 and 34: the warning that algorithms 2 and 3 play on channels 1-6 only.
+struct DrumLine {
+  std::string text;
+  uint8_t attribute;
+};
+
+// What a drum shares: the partner whose pitch moves with it; while the tune's percussion mode is
+// off, that the drum is silent and the key that switches the mode on.
+DrumLine drumLine(const Instrument& instrument) {
+  const DrumKind drum = instrument.drumKind();
+  if (drum == drumNone) return {"", valueAttribute};
+  if (!tune.percussion) return {"Percussion off: CTRL-K", selectedLabelAttribute};
+  const DrumKind partner = drumPartner(drum);
+  if (partner == drumNone) return {"Pitch: its own", drumLineAttribute};
+  return {"Pitch: with " + std::string(drumItemName(partner)), drumLineAttribute};
+}
+
+// The Drum item, on the rule between the operators and the channel items, laid out as an item
+// row; with a drum chosen, the line of what it shares on the right.
+void drawDrumRow(const Instrument& instrument, bool selected, bool entering) {
+  std::copy_n(&screen.mainScreenCopy.at(1, drumItemRow + 1), boxInnerWidth,
+              &textScreen.at(1, drumItemRow));
+  const ItemDescriptor& item = drumItemDescriptor;
+  printText(item.x, item.y, item.label, selected ? selectedLabelAttribute : labelAttribute);
+  printField(item.x + 11, item.y, drumNameWidth, drumItemName(instrument.drum),
+             selected && entering ? enteringAttribute : valueAttribute);
+  const DrumLine line = drumLine(instrument);
+  printField(drumLineColumn, item.y, drumLineWidth, line.text, line.attribute);
+}
+
+// Row 4 from column 19 to 34: the warning that algorithms 2 and 3 play on channels 1-6 only, and
+// that a four-operator or two-voice instrument plays operators 1-2 alone on channels 7-9 while
+// the drums have their second pairs. Each blinks while the pattern cursor is where it applies.
 void drawChannelWarning(int algorithm) {
+  const bool onLastThree = selection.currentChannel >= 6;
   if (algorithm == 2 || algorithm == 3) {
+    std::copy_n(&screen.mainScreenCopy.at(19, operatorRow), 1, &textScreen.at(19, operatorRow));
     textScreen.at(20, operatorRow) = makeCell(0xB4, 0x08);
-    printText(21, operatorRow, "Chan 1-6 only", selection.currentChannel < 6 ? 0x0F : 0x8F);
+    printText(21, operatorRow, "Chan 1-6 only", onLastThree ? 0x8F : 0x0F);
+    textScreen.at(34, operatorRow) = makeCell(0xC3, 0x08);
+  } else if (algorithm >= 4 && algorithm < midiAlgorithm && tune.percussion && onLastThree) {
+    textScreen.at(19, operatorRow) = makeCell(0xB4, 0x08);
+    printText(20, operatorRow, "Ops 1-2 on 7-9", 0x8F);
     textScreen.at(34, operatorRow) = makeCell(0xC3, 0x08);
   } else {
-    std::copy_n(&screen.mainScreenCopy.at(20, operatorRow), 15, &textScreen.at(20, operatorRow));
+    std::copy_n(&screen.mainScreenCopy.at(19, operatorRow), 16, &textScreen.at(19, operatorRow));
   }
 }
 
@@ -74,12 +118,12 @@ void drawInstrumentEditor() {
   const int algorithm = instrument.algorithm & 7;
   const bool midi = algorithm == midiAlgorithm;
   instrumentEditing.instrumentItem =
-      static_cast<uint16_t>(std::min<int>(instrumentEditing.instrumentItem, itemRange(algorithm)));
+      static_cast<uint16_t>(shownItem(algorithm, instrumentEditing.instrumentItem));
   const ItemPlace place = itemPlace(algorithm, instrumentEditing.instrumentItem);
   const bool focused = patternEditing.focusedEditor == instrumentEditor;
   const bool entering = valueEntryActive();
 
-  const bool secondPair = instrumentEditing.instrumentItem >= secondPairFirstItem;
+  const bool secondPair = onSecondPage(instrumentEditing.instrumentItem);
   textScreen.at(4, operatorRow) = makeCell(secondPair ? '3' : '1', 0x0F);
   textScreen.at(49, operatorRow) = makeCell(secondPair ? '4' : '2', 0x0F);
 
@@ -116,6 +160,13 @@ void drawInstrumentEditor() {
   }
 
   if (correcting) correctInstrumentSettings(selection.currentInstrument, corrected);
+
+  if (midi || secondPair) {
+    std::copy_n(&screen.mainScreenCopy.at(1, drumItemRow), boxInnerWidth,
+                &textScreen.at(1, drumItemRow));
+  } else {
+    drawDrumRow(instrument, focused && instrumentEditing.instrumentItem == drumItem, entering);
+  }
 
   if (midi) {
     const std::string name = ports.empty() ? "None" : ports[std::min<size_t>(instrument.midiPort, ports.size() - 1)];

@@ -16,6 +16,7 @@
 #include "app/instrumentFileCommands.h"
 #include "screen/instrumentTake.h"
 #include "editors/instrumentEditor.h"
+#include "editors/instrumentItems.h"
 #include "tune/edits.h"
 #include "tune/tuneFile.h"
 
@@ -180,6 +181,16 @@ const std::vector<EditCase>& editCases() {
       {"BPM", [] {}, [] { dispatchMainKey(shiftF10Key); }, "Undo: BPM"},
       {"timer mode", [] {}, [] { dispatchMainKey(charKey('*')); }, "Undo: timer mode"},
       {"percussion mode", [] {}, [] { dispatchMainKey(ctrlK); }, "Undo: percussion"},
+      {"percussion mode off, from the instrument editor while a drum is chosen",
+       [] {
+         tune.percussion = true;
+         tune.instrument(1).drum = drumSnare;
+         focusInstrumentEditor(drumItem);
+       },
+       [] { dispatchMainKey(ctrlK); }, "Undo: percussion"},
+      {"drum item",
+       [] { focusInstrumentEditor(drumItem); },
+       [] { dispatchMainKey(rightKey); }, "Undo: instr. item"},
       {"clear tune",
        [] {
          fillPattern(0);
