@@ -269,6 +269,39 @@ TEST_F(PatternView, CtrlKSwitchesPercussionInEveryEditorAndPercShowsUnderTheSpee
   EXPECT_EQ(status(), "Undo: percussion");
 }
 
+TEST_F(PatternView, TheUnheardNoteOfADrumPairIsRed) {
+  tune.percussion = true;
+  tune.instrument(1).drum = drumSnare;
+  tune.instrument(2).drum = drumHiHat;
+  tune.instrument(3).drum = drumTom;
+  tune.instrument(4).drum = drumBass;
+  // Line 1: snare C-4 on channel 1, hi-hat D-4 on channel 3: the hi-hat's D-4 sounds for both.
+  setItem(0, 1, 0, 0x41, 1, 0, 0);
+  setItem(0, 1, 2, 0x43, 2, 0, 0);
+  // Line 2: the same note for both, a lone tom, and two bass drums.
+  setItem(0, 2, 0, 0x41, 1, 0, 0);
+  setItem(0, 2, 1, 0x41, 2, 0, 0);
+  setItem(0, 2, 4, 0x45, 3, 0, 0);
+  setItem(0, 2, 5, 0x41, 4, 0, 0);
+  setItem(0, 2, 6, 0x43, 4, 0, 0);
+  // Line 3: three strikes of the pair; the snare on channel 9 sets the pitch.
+  setItem(0, 3, 3, 0x43, 2, 0, 0);
+  setItem(0, 3, 5, 0x41, 1, 0, 0);
+  setItem(0, 3, 8, 0x41, 1, 0, 0);
+  selection.currentLine = 3;
+  draw();
+  const auto noteColour = [](int line, int channel) { return attribute(37 + line - 3, 9 * channel); };
+  EXPECT_EQ(noteColour(1, 0), 0x04) << "the snare's note does not sound";
+  EXPECT_EQ(noteColour(1, 2), 0x0A);
+  for (int channel : {0, 1, 4, 5, 6}) EXPECT_EQ(noteColour(2, channel), 0x0A) << channel;
+  EXPECT_EQ(noteColour(3, 3), 0x14) << "red on the cursor line";
+  EXPECT_EQ(noteColour(3, 5), 0x1A) << "the note that sounds";
+  EXPECT_EQ(noteColour(3, 8), 0x1A);
+  tune.percussion = false;
+  draw();
+  EXPECT_EQ(noteColour(1, 0), 0x0A) << "with percussion off no drum sounds at all";
+}
+
 TEST_F(PatternView, ChannelHeadersShowMutedAndMidiChannels) {
   replayer.channelEnableMask = 0x1FF & ~(1u << 2);
   midiInput.channels = (1u << 4) | (1u << 2);
