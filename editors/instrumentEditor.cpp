@@ -32,6 +32,7 @@ constexpr int drumNameWidth = 13;
 constexpr int drumLineColumn = 28;
 constexpr int drumLineWidth = 24;
 constexpr uint8_t drumLineAttribute = 0x07;
+constexpr uint8_t heardItemAttribute = 0x07;
 
 bool valueEntryActive() {
   AudioStateLock lock;
@@ -57,6 +58,13 @@ void drawPortName(const std::string& name, uint8_t attribute) {
   }
 }
 
+// An item's label, value and bar: light grey for what a drum hears, dark grey otherwise (and for
+// every item of a melodic voice or a MIDI instrument).
+uint8_t heardAttribute(const Instrument& instrument, InstrumentField field) {
+  if (instrument.drumKind() == drumNone || field == fieldNone) return labelAttribute;
+  return drumHearsField(instrument, field) ? heardItemAttribute : labelAttribute;
+}
+
 struct DrumLine {
   std::string text;
   uint8_t attribute;
@@ -79,9 +87,10 @@ void drawDrumRow(const Instrument& instrument, bool selected, bool entering) {
   std::copy_n(&screen.mainScreenCopy.at(1, drumItemRow + 1), boxInnerWidth,
               &textScreen.at(1, drumItemRow));
   const ItemDescriptor& item = drumItemDescriptor;
-  printText(item.x, item.y, item.label, selected ? selectedLabelAttribute : labelAttribute);
+  const uint8_t shade = instrument.drumKind() != drumNone ? heardItemAttribute : valueAttribute;
+  printText(item.x, item.y, item.label, selected ? selectedLabelAttribute : shade);
   printField(item.x + 11, item.y, drumNameWidth, drumItemName(instrument.drum),
-             selected && entering ? enteringAttribute : valueAttribute);
+             selected && entering ? enteringAttribute : shade);
   const DrumLine line = drumLine(instrument);
   printField(drumLineColumn, item.y, drumLineWidth, line.text, line.attribute);
 }
@@ -133,15 +142,20 @@ void drawInstrumentEditor() {
     AudioStateLock lock;
     panelHeld = interfaceTimers.sidePanelHold != 0;
   }
-  if (focused && !songPlaying() && !panelHeld) showSidePanel(algorithmPanel(algorithm));
+  if (focused && !songPlaying() && !panelHeld) {
+    const DrumKind drum = instrument.drumKind();
+    showSidePanel(drum != drumNone ? drumPanel(drum, algorithm) : algorithmPanel(algorithm));
+  }
 
   std::vector<std::string> ports;
   if (midi) ports = midiOutputPorts();
 
   for (int k = 0; k < itemTableRows; ++k) {
     const ItemDescriptor& item = (*place.table)[k];
+    // The drum view: what the drum hears stands out in light grey from what it does not.
+    const uint8_t shade = heardAttribute(instrument, item.field);
     printText(item.x, item.y, item.label,
-              focused && k == place.row ? selectedLabelAttribute : labelAttribute);
+              focused && k == place.row ? selectedLabelAttribute : shade);
     int count = item.count;
     if (midi && ports.empty() && item.field != fieldMidiOctave) count = 0;
     if (midi && item.field == fieldMidiPort && !ports.empty()) count = static_cast<int>(ports.size());
@@ -154,9 +168,9 @@ void drawInstrumentEditor() {
     }
     const bool onOff = item.kind == kindPlain && count == 2;
     const uint8_t attribute =
-        count > 0 && !onOff && entering && k == place.row ? enteringAttribute : valueAttribute;
+        count > 0 && !onOff && entering && k == place.row ? enteringAttribute : shade;
     printText(item.x + 11, item.y, itemValueText(item.kind, count, value), attribute);
-    if (item.kind != kindMidiPort) drawLevelBar(item.x + 15, item.y, value, count - 1);
+    if (item.kind != kindMidiPort) drawLevelBar(item.x + 15, item.y, value, count - 1, shade);
   }
 
   if (correcting) correctInstrumentSettings(selection.currentInstrument, corrected);

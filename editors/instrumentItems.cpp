@@ -158,6 +158,26 @@ uint8_t fieldValue(const Instrument& instrument, InstrumentField field) {
   return byte != nullptr ? *byte : 0;
 }
 
+bool drumHearsField(const InstrumentSettings& instrument, InstrumentField field) {
+  const DrumKind drum = instrument.drumKind();
+  if (drum == drumNone) return true;
+  if (field < fieldFeedback0) {
+    const int op = field / 12;
+    const int setting = field % 12;
+    if (op == 1) return drum == drumBass && instrument.algorithm == 0;
+    if (op != 0) return false;
+    constexpr int vibrato = 1, multiplier = 4;
+    return drum != drumSnare || (setting != vibrato && setting != multiplier);
+  }
+  switch (field) {
+    case fieldFeedback0: return drum == drumBass;
+    case fieldFeedback1:
+    case fieldPanning1:
+    case fieldDetune: return false;
+    default: return true;
+  }
+}
+
 int multiplierFactor(int value) {
   // The chip's multiple table: settings 11 and 13 repeat 10 and 12, 14 and 15 both give 15.
   static constexpr int factors[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 12, 12, 15, 15};

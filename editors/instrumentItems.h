@@ -87,6 +87,12 @@ ItemPlace itemPlace(int algorithm, int item);
 // The descriptor of item `item` (pulled into the algorithm's range).
 const ItemDescriptor& itemDescriptor(int algorithm, int item);
 
+// Whether the sound hears the field: every field of a melodic voice; of a drum operator 1 (the
+// snare drum's without its multiplier and vibrato, whose pitch is the hi-hat's), the bass drum's
+// operator 2 on algorithm 0 and its feedback, panning and the other channel items, but not the
+// second pair's items, detune or another drum's feedback.
+bool drumHearsField(const InstrumentSettings& instrument, InstrumentField field);
+
 // The byte an item edits; null for a blank row.
 uint8_t* fieldByte(Instrument& instrument, InstrumentField field);
 uint8_t fieldValue(const Instrument& instrument, InstrumentField field);

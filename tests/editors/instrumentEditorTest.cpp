@@ -574,6 +574,73 @@ TEST_F(InstrumentEditor, DrumRowNamesTheDrumAndWhatItShares) {
   for (int x = 1; x <= 52; ++x) EXPECT_EQ(textScreen.at(x, 17), screen.mainScreenCopy.at(x, 17));
 }
 
+TEST_F(InstrumentEditor, DrumViewLightsWhatTheDrumHearsAndDimsTheRest) {
+  struct Case {
+    int drum, algorithm;
+    int x, y;  // the item's label
+    bool heard;
+    const char* what;
+  };
+  const Case cases[] = {
+      {drumSnare, 0, 2, 5, true, "the snare drum's tremolo"},
+      {drumSnare, 0, 2, 6, false, "its vibrato: the pitch is the hi-hat's"},
+      {drumSnare, 0, 2, 9, false, "its multiplier"},
+      {drumSnare, 0, 2, 11, true, "its volume"},
+      {drumSnare, 0, 28, 11, false, "operator 2"},
+      {drumSnare, 0, 28, 18, false, "feedback"},
+      {drumSnare, 0, 2, 18, true, "panning"},
+      {drumHiHat, 1, 2, 9, true, "the hi-hat's multiplier"},
+      {drumBass, 0, 28, 11, true, "the bass drum's operator 2 on algorithm 0"},
+      {drumBass, 0, 28, 18, true, "and its feedback"},
+      {drumBass, 1, 28, 11, false, "operator 2 on algorithm 1: silent"},
+      {drumNone, 0, 28, 11, false, "a voice: all as before, in dark grey"},
+  };
+  patternEditing.focusedEditor = patternEditor;  // no label is selected
+  for (const Case& c : cases) {
+    setAlgorithm(c.algorithm);
+    current().drum = static_cast<uint8_t>(c.drum);
+    current().operators[0].volume = 63;
+    current().operators[1].volume = 63;
+    drawInstrumentEditor();
+    const uint8_t expected = c.heard ? 0x07 : 0x08;
+    EXPECT_EQ(attributeAt(c.x, c.y), expected) << c.what << ": label";
+    EXPECT_EQ(attributeAt(c.x + 11, c.y), expected) << c.what << ": value";
+    EXPECT_EQ(attributeAt(c.x + 15, c.y), expected) << c.what << ": bar";
+  }
+}
+
+TEST_F(InstrumentEditor, SidePanelDrawsTheDrumAndWhereItPlays) {
+  struct Case {
+    int drum, algorithm;
+    const char* heading;
+    const char* place;
+  };
+  const Case cases[] = {
+      {drumBass, 0, "[BD]", " channel 7"},   {drumSnare, 0, "[SD]", " channel 8's"},
+      {drumTom, 1, "[TT]", " channel 9's"},  {drumCymbal, 0, "[CY]", " channel 9's"},
+      {drumHiHat, 0, "[HH]", " channel 8's"},
+  };
+  const auto panelText = [] {
+    std::string all;
+    for (int row = 3; row < 3 + 18; ++row) all += screenRow(row, 63, 16) + "\n";
+    return all;
+  };
+  for (const Case& c : cases) {
+    setAlgorithm(c.algorithm);
+    current().drum = static_cast<uint8_t>(c.drum);
+    drawInstrumentEditor();
+    EXPECT_EQ(screenRow(3, 63, 16).substr(5, 4), c.heading);
+    EXPECT_NE(panelText().find(c.place), std::string::npos) << c.heading;
+  }
+  setAlgorithm(0);
+  current().drum = drumBass;
+  drawInstrumentEditor();
+  EXPECT_NE(panelText().find("\xB3" "2" "\xC3"), std::string::npos) << "operator 2 modulates 1";
+  setAlgorithm(1);
+  drawInstrumentEditor();
+  EXPECT_EQ(panelText().find("2"), std::string::npos) << "operator 1 alone on algorithm 1";
+}
+
 TEST_F(InstrumentEditor, TwoVoiceInstrumentsBlinkOnChannelsSevenToNineWhileDrumsPlayThere) {
   struct Case {
     int algorithm;
