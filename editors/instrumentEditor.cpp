@@ -33,6 +33,7 @@ constexpr int drumLineColumn = 28;
 constexpr int drumLineWidth = 24;
 constexpr uint8_t drumLineAttribute = 0x07;
 constexpr uint8_t heardItemAttribute = 0x07;
+constexpr uint8_t silentDrumAttribute = 0x0F;  // "Percussion off: CTRL-K" in white
 
 bool valueEntryActive() {
   AudioStateLock lock;
@@ -75,7 +76,7 @@ struct DrumLine {
 DrumLine drumLine(const Instrument& instrument) {
   const DrumKind drum = instrument.drumKind();
   if (drum == drumNone) return {"", valueAttribute};
-  if (!tune.percussion) return {"Percussion off: CTRL-K", selectedLabelAttribute};
+  if (!tune.percussion) return {"Percussion off: CTRL-K", silentDrumAttribute};
   const DrumKind partner = drumPartner(drum);
   if (partner == drumNone) return {"Pitch: its own", drumLineAttribute};
   return {"Pitch: with " + std::string(drumItemName(partner)), drumLineAttribute};
