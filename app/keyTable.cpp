@@ -116,6 +116,7 @@ const KeyBinding keyTable[keyTableRows + 1] = {
     {0x22, 0x00, 0, {shrinkBlockLines, nullptr, nullptr}, true},  // 89 Alt-G
     {0x70, 0x00, 0, {muteCursorChannel, nullptr, nullptr}},  // 90 Alt-F9
     {0x71, 0x00, 0, {soloCursorChannel, nullptr, nullptr}},  // 91 Alt-F10
+    {0x00, 0x0B, 0, {togglePercussion, togglePercussion, togglePercussion}},  // 92 Ctrl-K
     {0x00, 0x00, 0, {nullptr, nullptr, nullptr}},
 };
 // clang-format on

@@ -20,7 +20,7 @@ struct KeyBinding {
   bool characterExact = false;
 };
 
-inline constexpr int keyTableRows = 91;
+inline constexpr int keyTableRows = 92;
 extern const KeyBinding keyTable[keyTableRows + 1];  // ends with a row of scan and character 0
 
 // The index of the first row that takes the code, or -1. Codes with a character of 0x80 or more

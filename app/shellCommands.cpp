@@ -42,6 +42,18 @@ void toggleTimerMode(uint16_t) {
   showStatusMessage(slow ? "Slow timer mode" : "Normal timer mode");
 }
 
+void togglePercussion(uint16_t) {
+  bool on;
+  {
+    AudioStateLock lock;
+    TuneValues values = tuneValues(tune);
+    values.percussion = !values.percussion;
+    setTuneValues(values, stepName::percussion);
+    on = tune.percussion;
+  }
+  showStatusMessage(on ? percussionOnMessage : percussionOffMessage);
+}
+
 void masterVolumeDown(uint16_t) {
   uint16_t volume;
   {

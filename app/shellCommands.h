@@ -1,5 +1,5 @@
 // The shell's own commands: the exit question, the CRT and bass-boost switches, the master
-// volume and timer mode keys.
+// volume, timer mode and percussion mode keys.
 #pragma once
 
 #include <cstdint>
@@ -10,5 +10,7 @@ void exitProgram(uint16_t param);
 
 void toggleCrtEffect();
 void toggleTimerMode(uint16_t param);
+// CTRL-K: the chip's percussion mode on or off, one step of undo.
+void togglePercussion(uint16_t param);
 void masterVolumeDown(uint16_t param);
 void masterVolumeUp(uint16_t param);

@@ -1,5 +1,6 @@
 // The side panel diagrams of the FM algorithms: operators as numbered boxes, the modulation paths
-// downwards, the feedback loops and the output.
+// downwards, the feedback loops and the output; and those of the drums, with the chip channel and
+// operator each plays on.
 #include <iterator>
 #include <string>
 
@@ -30,19 +31,44 @@ constexpr const char* diagrams[7][diagramRows] = {
      " └──┴─┬─┴──┘", "      │", "      ▼", "     OUT", "", "", "", ""},
 };
 
+// Index 0: the bass drum on algorithm 1, its operator 1 alone; 1-5 the drums by kind, the bass
+// drum on algorithm 0 (2 modulates 1, with the feedback loop).
+constexpr const char* drumDiagrams[drumKindCount + 1][diagramRows] = {
+    {" Bass drum", "", "", "", "     ┌─┐", "     │1│", "     └┬┘", "      │", "      ▼", "     OUT",
+     "", " plays on chip", " channel 7", "", ""},
+    {" Bass drum", "", "      ┌─┐", "     ┌┴┐│", "     │2├┘", "     └┬┘", "     ┌┴┐", "     │1│",
+     "     └┬┘", "      ▼", "     OUT", " plays on chip", " channel 7", "", ""},
+    {" Snare drum", "", "", "", "     ┌─┐", "     │1│", "     └┬┘", "      │", "      ▼",
+     "     OUT", "", " plays on chip", " channel 8's", " operator 2", ""},
+    {" Tom", "", "", "", "     ┌─┐", "     │1│", "     └┬┘", "      │", "      ▼", "     OUT", "",
+     " plays on chip", " channel 9's", " operator 1", ""},
+    {" Top cymbal", "", "", "", "     ┌─┐", "     │1│", "     └┬┘", "      │", "      ▼",
+     "     OUT", "", " plays on chip", " channel 9's", " operator 2", ""},
+    {" Hi-hat", "", "", "", "     ┌─┐", "     │1│", "     └┬┘", "      │", "      ▼", "     OUT",
+     "", " plays on chip", " channel 8's", " operator 1", ""},
+};
+constexpr const char* drumCodes[drumKindCount + 1] = {"BD", "BD", "SD", "TT", "CY", "HH"};
+
 constexpr ColourKey panelKeys[] = {
     {'g', 0x70},  // black on grey
     {'f', 0x7F},  // white on grey: the frame
 };
 
-void paintDiagram(SidePanel& panel, int algorithm) {
+// A framed diagram under its heading: "[0]" for an algorithm, "[SD]" for a drum.
+void paintDiagram(SidePanel& panel, const std::string& heading,
+                  const char* const (&diagram)[diagramRows]) {
   std::string text[sidePanelHeight];
   const char* rows[sidePanelHeight];
   const char* colours[sidePanelHeight];
-  text[0] = "┌─────[" + std::to_string(algorithm) + "]──────┐";
+  const size_t left = heading.size() > 3 ? 4 : 5;
+  std::string top = "┌";
+  for (size_t i = 0; i < left; ++i) top += "─";
+  top += heading;
+  for (size_t i = left + heading.size(); i < 14; ++i) top += "─";
+  text[0] = top + "┐";
   for (int row = 1; row <= diagramRows; ++row) {
     // Padded to 14 cells by counting code points, then closed by the frame.
-    std::string inside = diagrams[algorithm][row - 1];
+    std::string inside = diagram[row - 1];
     int cells = 0;
     for (unsigned char c : inside) cells += (c & 0xC0) != 0x80;
     inside.append(static_cast<size_t>(14 - cells), ' ');
@@ -63,11 +89,21 @@ void paintDiagram(SidePanel& panel, int algorithm) {
 void buildAlgorithmPanels() {
   if (instrumentEditing.algorithmPanelsPainted) return;
   for (int algorithm = 0; algorithm < 7; ++algorithm) {
-    paintDiagram(instrumentEditing.algorithmPanels[algorithm], algorithm);
+    paintDiagram(instrumentEditing.algorithmPanels[algorithm], "[" + std::to_string(algorithm) + "]",
+                 diagrams[algorithm]);
+  }
+  for (int index = 0; index <= drumKindCount; ++index) {
+    paintDiagram(instrumentEditing.drumPanels[index], std::string("[") + drumCodes[index] + "]",
+                 drumDiagrams[index]);
   }
   instrumentEditing.algorithmPanelsPainted = true;
 }
 
 const SidePanel& algorithmPanel(int algorithm) {
   return algorithm < 7 ? instrumentEditing.algorithmPanels[algorithm] : sidePanels.logoPanel;
+}
+
+const SidePanel& drumPanel(int drum, int algorithm) {
+  if (drum == drumBass && algorithm == 1) return instrumentEditing.drumPanels[0];
+  return instrumentEditing.drumPanels[isDrumKind(drum) ? drum : drumBass];
 }

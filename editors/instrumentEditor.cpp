@@ -25,6 +25,15 @@ constexpr uint8_t labelAttribute = 0x08;
 constexpr uint8_t selectedLabelAttribute = 0x0F;
 constexpr uint8_t valueAttribute = 0x08;
 constexpr uint8_t enteringAttribute = 0x8F;  // blinking white while digits are typed
+// The box's inside, columns 1-52 with its edges.
+constexpr int boxInnerWidth = 52;
+// The drum's name takes the value's cells and the bar's; the drum line the right-hand item's.
+constexpr int drumNameWidth = 13;
+constexpr int drumLineColumn = 28;
+constexpr int drumLineWidth = 24;
+constexpr uint8_t drumLineAttribute = 0x07;
+constexpr uint8_t heardItemAttribute = 0x07;
+constexpr uint8_t silentDrumAttribute = 0x0F;  // "Percussion off: CTRL-K" in white
 
 bool valueEntryActive() {
   AudioStateLock lock;
@@ -50,14 +59,59 @@ void drawPortName(const std::string& name, uint8_t attribute) {
   }
 }
 
-// Row 4 between columns 20 and 34: the warning that algorithms 2 and 3 play on channels 1-6 only.
+// An item's label, value and bar: light grey for what a drum hears, dark grey otherwise (and for
+// every item of a melodic voice or a MIDI instrument).
+uint8_t heardAttribute(const Instrument& instrument, InstrumentField field) {
+  if (instrument.drumKind() == drumNone || field == fieldNone) return labelAttribute;
+  return drumHearsField(instrument, field) ? heardItemAttribute : labelAttribute;
+}
+
+struct DrumLine {
+  std::string text;
+  uint8_t attribute;
+};
+
+// What a drum shares: the partner whose pitch moves with it; while the tune's percussion mode is
+// off, that the drum is silent and the key that switches the mode on.
+DrumLine drumLine(const Instrument& instrument) {
+  const DrumKind drum = instrument.drumKind();
+  if (drum == drumNone) return {"", valueAttribute};
+  if (!tune.percussion) return {"Percussion off: CTRL-K", silentDrumAttribute};
+  const DrumKind partner = drumPartner(drum);
+  if (partner == drumNone) return {"Pitch: its own", drumLineAttribute};
+  return {"Pitch: with " + std::string(drumItemName(partner)), drumLineAttribute};
+}
+
+// The Drum item, on the rule between the operators and the channel items, laid out as an item
+// row; with a drum chosen, the line of what it shares on the right.
+void drawDrumRow(const Instrument& instrument, bool selected, bool entering) {
+  std::copy_n(&screen.mainScreenCopy.at(1, drumItemRow + 1), boxInnerWidth,
+              &textScreen.at(1, drumItemRow));
+  const ItemDescriptor& item = drumItemDescriptor;
+  const uint8_t shade = instrument.drumKind() != drumNone ? heardItemAttribute : valueAttribute;
+  printText(item.x, item.y, item.label, selected ? selectedLabelAttribute : shade);
+  printField(item.x + 11, item.y, drumNameWidth, drumItemName(instrument.drum),
+             selected && entering ? enteringAttribute : shade);
+  const DrumLine line = drumLine(instrument);
+  printField(drumLineColumn, item.y, drumLineWidth, line.text, line.attribute);
+}
+
+// Row 4 from column 19 to 34: the warning that algorithms 2 and 3 play on channels 1-6 only, and
+// that a four-operator or two-voice instrument plays operators 1-2 alone on channels 7-9 while
+// the drums have their second pairs. Each blinks while the pattern cursor is where it applies.
 void drawChannelWarning(int algorithm) {
+  const bool onLastThree = selection.currentChannel >= 6;
   if (algorithm == 2 || algorithm == 3) {
+    std::copy_n(&screen.mainScreenCopy.at(19, operatorRow), 1, &textScreen.at(19, operatorRow));
     textScreen.at(20, operatorRow) = makeCell(0xB4, 0x08);
-    printText(21, operatorRow, "Chan 1-6 only", selection.currentChannel < 6 ? 0x0F : 0x8F);
+    printText(21, operatorRow, "Chan 1-6 only", onLastThree ? 0x8F : 0x0F);
+    textScreen.at(34, operatorRow) = makeCell(0xC3, 0x08);
+  } else if (algorithm >= 4 && algorithm < midiAlgorithm && tune.percussion && onLastThree) {
+    textScreen.at(19, operatorRow) = makeCell(0xB4, 0x08);
+    printText(20, operatorRow, "Ops 1-2 on 7-9", 0x8F);
     textScreen.at(34, operatorRow) = makeCell(0xC3, 0x08);
   } else {
-    std::copy_n(&screen.mainScreenCopy.at(20, operatorRow), 15, &textScreen.at(20, operatorRow));
+    std::copy_n(&screen.mainScreenCopy.at(19, operatorRow), 16, &textScreen.at(19, operatorRow));
   }
 }
 
@@ -74,12 +128,12 @@ void drawInstrumentEditor() {
   const int algorithm = instrument.algorithm & 7;
   const bool midi = algorithm == midiAlgorithm;
   instrumentEditing.instrumentItem =
-      static_cast<uint16_t>(std::min<int>(instrumentEditing.instrumentItem, itemRange(algorithm)));
+      static_cast<uint16_t>(shownItem(algorithm, instrumentEditing.instrumentItem));
   const ItemPlace place = itemPlace(algorithm, instrumentEditing.instrumentItem);
   const bool focused = patternEditing.focusedEditor == instrumentEditor;
   const bool entering = valueEntryActive();
 
-  const bool secondPair = instrumentEditing.instrumentItem >= secondPairFirstItem;
+  const bool secondPair = onSecondPage(instrumentEditing.instrumentItem);
   textScreen.at(4, operatorRow) = makeCell(secondPair ? '3' : '1', 0x0F);
   textScreen.at(49, operatorRow) = makeCell(secondPair ? '4' : '2', 0x0F);
 
@@ -89,15 +143,20 @@ void drawInstrumentEditor() {
     AudioStateLock lock;
     panelHeld = interfaceTimers.sidePanelHold != 0;
   }
-  if (focused && !songPlaying() && !panelHeld) showSidePanel(algorithmPanel(algorithm));
+  if (focused && !songPlaying() && !panelHeld) {
+    const DrumKind drum = instrument.drumKind();
+    showSidePanel(drum != drumNone ? drumPanel(drum, algorithm) : algorithmPanel(algorithm));
+  }
 
   std::vector<std::string> ports;
   if (midi) ports = midiOutputPorts();
 
   for (int k = 0; k < itemTableRows; ++k) {
     const ItemDescriptor& item = (*place.table)[k];
+    // The drum view: what the drum hears stands out in light grey from what it does not.
+    const uint8_t shade = heardAttribute(instrument, item.field);
     printText(item.x, item.y, item.label,
-              focused && k == place.row ? selectedLabelAttribute : labelAttribute);
+              focused && k == place.row ? selectedLabelAttribute : shade);
     int count = item.count;
     if (midi && ports.empty() && item.field != fieldMidiOctave) count = 0;
     if (midi && item.field == fieldMidiPort && !ports.empty()) count = static_cast<int>(ports.size());
@@ -110,12 +169,19 @@ void drawInstrumentEditor() {
     }
     const bool onOff = item.kind == kindPlain && count == 2;
     const uint8_t attribute =
-        count > 0 && !onOff && entering && k == place.row ? enteringAttribute : valueAttribute;
+        count > 0 && !onOff && entering && k == place.row ? enteringAttribute : shade;
     printText(item.x + 11, item.y, itemValueText(item.kind, count, value), attribute);
-    if (item.kind != kindMidiPort) drawLevelBar(item.x + 15, item.y, value, count - 1);
+    if (item.kind != kindMidiPort) drawLevelBar(item.x + 15, item.y, value, count - 1, shade);
   }
 
   if (correcting) correctInstrumentSettings(selection.currentInstrument, corrected);
+
+  if (midi || secondPair) {
+    std::copy_n(&screen.mainScreenCopy.at(1, drumItemRow), boxInnerWidth,
+                &textScreen.at(1, drumItemRow));
+  } else {
+    drawDrumRow(instrument, focused && instrumentEditing.instrumentItem == drumItem, entering);
+  }
 
   if (midi) {
     const std::string name = ports.empty() ? "None" : ports[std::min<size_t>(instrument.midiPort, ports.size() - 1)];

@@ -16,6 +16,8 @@ struct InstrumentEditing {
   // The side panels of the FM algorithms 0-6, painted before the editor is first drawn; the MIDI
   // algorithm (7) shows the logo.
   SidePanel algorithmPanels[7];
+  // The drums' panels: 1-5 by drum kind, 0 the bass drum on algorithm 1 (operator 1 alone).
+  SidePanel drumPanels[drumKindCount + 1];
   bool algorithmPanelsPainted = false;
 };
 extern InstrumentEditing instrumentEditing;
@@ -23,6 +25,8 @@ extern InstrumentEditing instrumentEditing;
 // Paints the algorithms' panels once; the panel of an algorithm, 7 (MIDI) the logo.
 void buildAlgorithmPanels();
 const SidePanel& algorithmPanel(int algorithm);
+// The panel of a drum (a DrumKind) on its algorithm, 0 or 1.
+const SidePanel& drumPanel(int drum, int algorithm);
 
 inline constexpr char wipeInstrumentQuestion[] = "Sure you want to WIPE this instrument [y/n]?";
 

@@ -99,6 +99,9 @@ const std::array<ItemTable, 4> itemTables = {makeTableA(), makeTableB(), makeTab
                                              makeTableD()};
 static_assert(makeTableD()[27].y == 18 && makeTableD()[27].x == 28, "table D fills all 28 rows");
 
+const ItemDescriptor drumItemDescriptor = {2, drumItemRow, "Drum      ", drumKindCount + 1, kindDrum,
+                                           fieldDrum};
+
 int itemRange(int algorithm) {
   if (algorithm <= 1) return 27;
   if (algorithm <= 3) return 52;
@@ -106,11 +109,24 @@ int itemRange(int algorithm) {
   return 7;
 }
 
+int shownItem(int algorithm, int item) {
+  if (item == drumItem && algorithm != midiAlgorithm) return item;
+  return std::min(item, itemRange(algorithm));
+}
+
 ItemPlace itemPlace(int algorithm, int item) {
   if (algorithm == midiAlgorithm) return {&itemTables[tableD], std::clamp(item, 0, 27)};
+  if (item == drumItem) return {&itemTables[tableA], itemTableRows};
   if (item < secondPairFirstItem) return {&itemTables[tableA], std::max(item, 0)};
   const ItemTable& table = itemTables[algorithm <= 3 ? tableB : tableC];
   return {&table, std::min(item - secondPairFirstItem, itemTableRows - 1)};
+}
+
+const ItemDescriptor& itemDescriptor(int algorithm, int item) {
+  item = shownItem(algorithm, item);
+  if (item == drumItem) return drumItemDescriptor;
+  const ItemPlace place = itemPlace(algorithm, item);
+  return (*place.table)[place.row];
 }
 
 uint8_t* fieldByte(Instrument& instrument, InstrumentField field) {
@@ -132,6 +148,7 @@ uint8_t* fieldByte(Instrument& instrument, InstrumentField field) {
     case fieldMidiProgram: return &instrument.midiProgram;
     case fieldMidiBankLow: return &instrument.midiBankLow;
     case fieldMidiBankHigh: return &instrument.midiBankHigh;
+    case fieldDrum: return &instrument.drum;
     default: return nullptr;
   }
 }
@@ -139,6 +156,26 @@ uint8_t* fieldByte(Instrument& instrument, InstrumentField field) {
 uint8_t fieldValue(const Instrument& instrument, InstrumentField field) {
   const uint8_t* byte = fieldByte(const_cast<Instrument&>(instrument), field);
   return byte != nullptr ? *byte : 0;
+}
+
+bool drumHearsField(const InstrumentSettings& instrument, InstrumentField field) {
+  const DrumKind drum = instrument.drumKind();
+  if (drum == drumNone) return true;
+  if (field < fieldFeedback0) {
+    const int op = field / 12;
+    const int setting = field % 12;
+    if (op == 1) return drum == drumBass && instrument.algorithm == 0;
+    if (op != 0) return false;
+    constexpr int vibrato = 1, multiplier = 4;
+    return drum != drumSnare || (setting != vibrato && setting != multiplier);
+  }
+  switch (field) {
+    case fieldFeedback0: return drum == drumBass;
+    case fieldFeedback1:
+    case fieldPanning1:
+    case fieldDetune: return false;
+    default: return true;
+  }
 }
 
 int multiplierFactor(int value) {
@@ -164,6 +201,14 @@ std::string itemValueText(ItemKind kind, int count, int value) {
       return digits(value);
     case kindOptional:
       return value == 0 ? "OFF" : digits(value);
+    case kindDrum:
+      return std::string(drumItemName(value));
   }
   return digits(value);
+}
+
+std::string_view drumItemName(int kind) {
+  static constexpr std::string_view names[drumKindCount + 1] = {
+      "none", "Bass drum", "Snare drum", "Tom", "Top cymbal", "Hi-hat"};
+  return isDrumKind(kind) ? names[kind] : names[drumNone];
 }

@@ -27,10 +27,24 @@ int currentAlgorithm() { return current().algorithm & 7; }
 
 // The item under the cursor, pulled into the algorithm's range as the drawing would.
 const ItemDescriptor& currentItem() {
-  const int algorithm = currentAlgorithm();
-  const ItemPlace place =
-      itemPlace(algorithm, std::min<int>(instrumentEditing.instrumentItem, itemRange(algorithm)));
-  return (*place.table)[place.row];
+  return itemDescriptor(currentAlgorithm(), instrumentEditing.instrumentItem);
+}
+
+// A drum is a two-operator voice of the chip's percussion mode. Choosing a drum for a
+// four-operator instrument gives it the connection its first pair has there (2 -> 1, or side by
+// side for algorithm 6); a drum's algorithm stays 0 or 1 (stepping or typing past 1 stops at 1);
+// a MIDI instrument plays no drum.
+void keepDrumRules(Instrument& changed, InstrumentField field) {
+  if (field == fieldAlgorithm) {
+    if (changed.algorithm == midiAlgorithm) {
+      changed.drum = drumNone;
+    } else if (isDrumKind(changed.drum) && changed.algorithm >= 2) {
+      changed.algorithm = 1;
+    }
+  } else if (field == fieldDrum && isDrumKind(changed.drum) && changed.algorithm >= 2 &&
+             changed.algorithm < midiAlgorithm) {
+    changed.algorithm = changed.algorithm == 6 ? 1 : 0;
+  }
 }
 
 // The current instrument's settings change in a copy that goes in through the edit layer.
@@ -47,6 +61,7 @@ void changeCurrent(std::string_view name, Change change) {
 void setItemValue(const ItemDescriptor& item, uint8_t value) {
   changeCurrent(stepName::instrumentItem, [&](Instrument& changed) {
     if (uint8_t* byte = fieldByte(changed, item.field)) *byte = value;
+    keepDrumRules(changed, item.field);
   });
 }
 
@@ -110,9 +125,14 @@ void selectInstrument(int number) {
 // The item whose 24-cell label area holds the cell, in the table shown now; -1 for none.
 int itemAt(int column, int row) {
   const int algorithm = currentAlgorithm();
-  const int shown = std::min<int>(instrumentEditing.instrumentItem, itemRange(algorithm));
+  const int shown = shownItem(algorithm, instrumentEditing.instrumentItem);
   const ItemTable& table = *itemPlace(algorithm, shown).table;
-  const int base = algorithm != midiAlgorithm && shown >= secondPairFirstItem ? secondPairFirstItem : 0;
+  const bool secondPage = algorithm != midiAlgorithm && onSecondPage(shown);
+  const int base = secondPage ? secondPairFirstItem : 0;
+  const ItemDescriptor& drum = drumItemDescriptor;
+  if (algorithm != midiAlgorithm && !secondPage && row == drum.y && column >= drum.x &&
+      column < drum.x + 24)
+    return drumItem;
   for (int k = 0; k < itemTableRows; ++k) {
     const ItemDescriptor& item = table[k];
     if (item.count == 0 || item.y != row || column < item.x || column >= item.x + 24) continue;
@@ -125,8 +145,18 @@ int itemAt(int column, int row) {
 }  // namespace
 
 void instrumentItemUp(uint16_t) {
-  if (instrumentEditing.instrumentItem > 0) {
-    --instrumentEditing.instrumentItem;
+  const bool fm = currentAlgorithm() != midiAlgorithm;
+  uint16_t& item = instrumentEditing.instrumentItem;
+  if (item == drumItem) {
+    item = 27;
+    return;
+  }
+  if (item == secondPairFirstItem && fm) {
+    item = drumItem;
+    return;
+  }
+  if (item > 0) {
+    --item;
     return;
   }
   instrumentEditing.nameEditing = true;
@@ -134,10 +164,16 @@ void instrumentItemUp(uint16_t) {
 }
 
 void instrumentItemDown(uint16_t) {
+  const int algorithm = currentAlgorithm();
+  uint16_t& item = instrumentEditing.instrumentItem;
   if (instrumentEditing.nameEditing) {
     endNameEditing();
-  } else if (instrumentEditing.instrumentItem < itemRange(currentAlgorithm())) {
-    ++instrumentEditing.instrumentItem;
+  } else if (item == 27 && algorithm != midiAlgorithm) {
+    item = drumItem;
+  } else if (item == drumItem) {
+    if (algorithm >= 2 && algorithm < midiAlgorithm) item = secondPairFirstItem;
+  } else if (item < itemRange(algorithm)) {
+    ++item;
   }
 }
 
@@ -188,14 +224,14 @@ void instrumentHome(uint16_t) {
     instrumentEditing.nameCursor = 0;
   } else {
     instrumentEditing.instrumentItem =
-        instrumentEditing.instrumentItem < secondPairFirstItem ? 0 : secondPairFirstItem;
+        onSecondPage(instrumentEditing.instrumentItem) ? secondPairFirstItem : 0;
   }
 }
 
 void instrumentEnd(uint16_t) {
   if (instrumentEditing.nameEditing) {
     instrumentEditing.nameCursor = current().nameLength;
-  } else if (instrumentEditing.instrumentItem < secondPairFirstItem) {
+  } else if (!onSecondPage(instrumentEditing.instrumentItem)) {
     instrumentEditing.instrumentItem = 27;
   } else {
     instrumentEditing.instrumentItem = currentAlgorithm() >= 4 ? 54 : 52;
@@ -337,8 +373,7 @@ bool instrumentItemsMouseClick(int column, int row) {
 bool instrumentItemsMouseDrag(int column, int row, int steps) {
   if (row < 5 || row > 19 || column < 2 || column > 51) return false;
   const int item = itemAt(column, row);
-  if (item < 0 ||
-      item != std::min<int>(instrumentEditing.instrumentItem, itemRange(currentAlgorithm())))
+  if (item < 0 || item != shownItem(currentAlgorithm(), instrumentEditing.instrumentItem))
     return false;
   stepValue(currentItem(), steps);
   return true;
@@ -349,10 +384,8 @@ bool instrumentItemsMouseWheel(int column, int row, int direction) {
   const int item = itemAt(column, row);
   if (item < 0) return false;
   endNameEditing();
-  const int algorithm = currentAlgorithm();
-  const ItemPlace place = itemPlace(algorithm, item);
   // Away from the user (direction -1) raises the value.
-  stepValue((*place.table)[place.row], -direction);
+  stepValue(itemDescriptor(currentAlgorithm(), item), -direction);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "screen/input.h"
 #include "editors/editorFocus.h"
 #include "screen/midiInputState.h"
+#include "screen/playback.h"
 #include "tune/edits.h"
 #include "tune/tune.h"
 
@@ -42,6 +43,7 @@ void noteOnMessage(uint8_t midiNote, uint8_t velocity) {
   AudioStateLock lock;
   replayer.triggerCell(n, octave, note, selection.currentInstrument, effect, param, patternSource,
                        0);
+  reportSilentDrum();
   if (recordingHere()) {
     const PatternItem item{static_cast<uint8_t>(octave << 4 | note),
                            static_cast<uint8_t>(selection.currentInstrument),

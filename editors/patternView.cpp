@@ -3,6 +3,7 @@
 #include "editors/patternView.h"
 
 #include <algorithm>
+#include <array>
 
 #include "screen/input.h"
 #include "screen/playback.h"
@@ -42,16 +43,18 @@ struct ShownItem {
 };
 
 struct FieldColours {
-  uint8_t note, instrument, effect, fromRiff, blank, warning;
+  uint8_t note, instrument, effect, fromRiff, blank, warning, unheardNote;
 };
-constexpr FieldColours ordinaryColours{0x0A, 0x02, 0x0A, 0x03, 0x01, 0x84};
-constexpr FieldColours cursorLineColours{0x1A, 0x12, 0x1A, 0x13, 0x1F, 0x94};
-constexpr FieldColours markedColours{0x3A, 0x32, 0x3A, 0x33, 0x31, 0xB4};
+constexpr FieldColours ordinaryColours{0x0A, 0x02, 0x0A, 0x03, 0x01, 0x84, 0x04};
+constexpr FieldColours cursorLineColours{0x1A, 0x12, 0x1A, 0x13, 0x1F, 0x94, 0x14};
+constexpr FieldColours markedColours{0x3A, 0x32, 0x3A, 0x33, 0x31, 0xB4, 0x34};
 
 constexpr uint8_t borderAttribute = 0x07;
 // The header marks after a channel number: a green S (solo), a black M (muted), on the row's grey.
 constexpr uint8_t soloHeaderAttribute = 0x72;
 constexpr uint8_t mutedHeaderAttribute = 0x70;
+// "PERC" under the speed while the tune's percussion mode is on.
+constexpr int percussionMarkColumn = 42;
 
 const Grid* gridOfBlock(int block) {
   if (block < 0 || block >= blockCount) return nullptr;
@@ -114,14 +117,50 @@ bool needsFourOperatorChannel(int instrument) {
   return algorithm == 2 || algorithm == 3;
 }
 
+using ChannelFlags = std::array<bool, gridChannels>;
+
+// The drum a grid item strikes: a note with a drum instrument.
+DrumKind struckDrum(const PatternItem& p) {
+  const int note = p.note();
+  if (note < 1 || note > 12 || p.instrument < 1 || p.instrument > instrumentCount) return drumNone;
+  return tune.instrument(p.instrument).drumKind();
+}
+
+// The notes of a line that strike a drum and are not heard. The two drums of a pair share one
+// pitch, so where a line strikes both, the channel furthest right (which plays last) sets it for
+// both, and a different note further left does not sound.
+ChannelFlags unheardDrumNotes(const Grid* grid, int line) {
+  ChannelFlags unheard{};
+  if (grid == nullptr || !tune.percussion || selection.currentPattern == instrumentRiffSlot)
+    return unheard;
+  DrumKind struck[gridChannels];
+  for (int n = 0; n < gridChannels; ++n) struck[n] = struckDrum(grid->at(line, n));
+  for (int n = 0; n < gridChannels; ++n) {
+    const DrumKind partner = drumPartner(struck[n]);
+    if (partner == drumNone) continue;
+    bool partnerStruck = false;
+    int last = n;
+    for (int m = 0; m < gridChannels; ++m) {
+      if (struck[m] == partner) partnerStruck = true;
+      if (struck[m] == partner || struck[m] == struck[n]) last = m;
+    }
+    unheard[n] = partnerStruck && last != n &&
+                 grid->at(line, last).noteOctave != grid->at(line, n).noteOctave;
+  }
+  return unheard;
+}
+
 void put(int x, int y, char character, uint8_t attribute) {
   textScreen.at(x, y) = makeCell(static_cast<uint8_t>(character), attribute);
 }
 
 // The 8 cells of a channel field: note and octave, instrument, effect and parameter.
-void drawField(int x, int y, int channel, const ShownItem& shown, const FieldColours& colours) {
+void drawField(int x, int y, int channel, const ShownItem& shown, const FieldColours& colours,
+               bool unheardNote) {
   const PatternItem& s = shown.item;
-  const uint8_t noteAttribute = shown.noteFromRiff ? colours.fromRiff : colours.note;
+  const uint8_t noteAttribute = unheardNote          ? colours.unheardNote
+                                : shown.noteFromRiff ? colours.fromRiff
+                                                     : colours.note;
   const uint8_t effectAttribute = shown.effectFromRiff ? colours.fromRiff : colours.effect;
   uint8_t instrumentAttribute = shown.instrumentFromRiff ? colours.fromRiff : colours.instrument;
   if (channel >= 6 && needsFourOperatorChannel(s.instrument)) instrumentAttribute = colours.warning;
@@ -187,13 +226,14 @@ bool inMarkedRange(int line, int channel) {
 
 void drawTrackLine(int y, int line, const Grid* grid, RiffPreview (&previews)[gridChannels]) {
   static const PatternItem emptyItem;
+  const ChannelFlags unheard = unheardDrumNotes(grid, line);
   for (int n = 0; n < gridChannels; ++n) {
     const PatternItem& p = grid ? grid->at(line, n) : emptyItem;
     const ShownItem shown = previewStep(previews[n], p);
     const FieldColours& colours = inMarkedRange(line, n) ? markedColours
                                   : line == selection.currentLine  ? cursorLineColours
                                                          : ordinaryColours;
-    drawField(n * channelFieldWidth, y, n, shown, colours);
+    drawField(n * channelFieldWidth, y, n, shown, colours, unheard[n]);
     if (n < gridChannels - 1) {
       textScreen.at(n * channelFieldWidth + 8, y) =
           makeCell(separatorCharacter(line), borderAttribute);
@@ -260,6 +300,14 @@ void drawStatusFields() {
   } else {
     printText(40, y, "Speed: ", 0x07);
     printNumber2(47, y, tune.speed, 0x0F);
+  }
+  // The percussion switch shows on the lower edge of the Speed box, which no field needs.
+  const int edge = y + 1;
+  if (tune.percussion) {
+    printText(percussionMarkColumn, edge, "PERC", 0x70);
+  } else {
+    std::copy_n(&screen.mainScreenCopy.at(percussionMarkColumn, normalLayout.fieldRow + 1), 4,
+                &textScreen.at(percussionMarkColumn, edge));
   }
   if (!screen.trackDisplayMaximised) {
     put(19, 3, effectDigits[(selection.currentInstrument >> 4) & 15], 0x0F);

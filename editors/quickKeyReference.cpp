@@ -87,6 +87,9 @@ constexpr QuickKey generalKeys[] = {
     {"]", "Next instrument"},
     {"[", "Previous instrument"},
     {"*", "Slow timer mode (about 18.2 Hz) or back to normal"},
+    {"CTRL-K",
+     "Percussion mode on or off: the chip's five drums play in\n"
+     "the place of channels 7-9's operators 3-4 (PERC shows)"},
     {"SHIFT-1", "CRT effect on or off"},
     {"SHIFT-4", "Bass boost on or off"},
 };

@@ -98,7 +98,11 @@ void drawEntryRow(int k, int index, int count, size_t entry) {
   const std::string_view stored = entryInstrumentBytes(bank, entry);
   const size_t byteA = 1 + name.size();
   const int algorithm = byteA < stored.size() ? static_cast<uint8_t>(stored[byteA]) & 7 : 0;
-  printText(75, y, algorithm <= 1 ? " 2 " : " 4 ", attribute);
+  // A drum shows its kind in the place of its operator count.
+  static constexpr std::string_view drumCodes[drumKindCount + 1] = {"", "BD ", "SD ", "TT ",
+                                                                    "CY ", "HH "};
+  const DrumKind drum = entryDrum(bank, entry);
+  printText(75, y, drum != drumNone ? drumCodes[drum] : algorithm <= 1 ? " 2 " : " 4 ", attribute);
 }
 
 }  // namespace

@@ -30,8 +30,21 @@ void reportFinishedRecording() {
 }
 
 void jamKey(uint8_t character) {
-  AudioStateLock lock;
-  replayer.jamKey(character);
+  {
+    AudioStateLock lock;
+    replayer.jamKey(character);
+  }
+  // Only a press of a note key strikes; a release, Backspace or another key plays nothing.
+  if ((character & 0x80) == 0 && findNoteKey(character) != nullptr) reportSilentDrum();
+}
+
+void reportSilentDrum() {
+  bool silent;
+  {
+    AudioStateLock lock;
+    silent = !tune.percussion && tune.instrument(selection.currentInstrument).drumKind() != drumNone;
+  }
+  if (silent) showStatusMessage(percussionOffMessage);
 }
 
 void toggleChannel(uint16_t channel) {

@@ -51,13 +51,13 @@ void fillCells(int x, int y, int count, ScreenCell cell) {
   std::fill_n(&textScreen.at(x, y), count, cell);
 }
 
-void drawLevelBar(int x, int y, int value, int max) {
+void drawLevelBar(int x, int y, int value, int max, uint8_t attribute) {
   int steps = max == 0 ? 0 : value * 16 / max;
   int full = std::clamp(steps / 2, 0, 8);
   int cell = 0;
-  for (; cell < full; ++cell) textScreen.at(x + cell, y) = makeCell(0xDB, 0x08);
-  if (steps % 2 != 0 && cell < 8) textScreen.at(x + cell++, y) = makeCell(0xDD, 0x08);
-  for (; cell < 8; ++cell) textScreen.at(x + cell, y) = makeCell(' ', 0x08);
+  for (; cell < full; ++cell) textScreen.at(x + cell, y) = makeCell(0xDB, attribute);
+  if (steps % 2 != 0 && cell < 8) textScreen.at(x + cell++, y) = makeCell(0xDD, attribute);
+  for (; cell < 8; ++cell) textScreen.at(x + cell, y) = makeCell(' ', attribute);
 }
 
 void showStatusMessage(std::string_view text) {

@@ -59,8 +59,8 @@ void printNumber3(int x, int y, int value, uint8_t attribute);  // 1000 and more
 void printNumber4(int x, int y, int value, uint8_t attribute);  // 0-9999, as two pairs
 void printField(int x, int y, int width, std::string_view text, uint8_t attribute);
 void fillCells(int x, int y, int count, ScreenCell cell);
-// An 8-cell bar in half-cell steps of value / max, in dark grey.
-void drawLevelBar(int x, int y, int value, int max);
+// An 8-cell bar in half-cell steps of value / max, in dark grey unless told otherwise.
+void drawLevelBar(int x, int y, int value, int max, uint8_t attribute = 0x08);
 
 // The status message field is row 1, columns 47-66.
 inline constexpr int statusFieldColumn = 47;

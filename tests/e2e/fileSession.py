@@ -159,12 +159,20 @@ def scenario_save_load(session):
         if f.read() != saved:
             raise AssertionError("the answer n changed the file")
 
-    # Quick save to the remembered path: no question, the slow timer now in the file.
+    # CTRL-K: the percussion mode, shown as PERC on the Speed box, saved with the tune.
+    session.key("ctrl+k")
+    session.expect_status("Percussion mode on")
+    session.expect_row(23, "PERC", 42)
+
+    # Quick save to the remembered path: no question, the slow timer and percussion now in the file.
     session.key("ctrl+s")
     session.expect_status("Tune file saved")
     with open(saved_path, "rb") as f:
-        if not f.read()[17] & 0x40:
-            raise AssertionError("quick save did not write the slow timer")
+        written = f.read()
+    if not written[17] & 0x40:
+        raise AssertionError("quick save did not write the slow timer")
+    if written[16] != 0x22:
+        raise AssertionError(f"a percussion tune is saved as version 0x22, not {written[16]:#x}")
     session.key("Escape", "y")
     session.expect_exit(0)
 

@@ -48,7 +48,16 @@ TEST_F(InstrumentEditor, OperatorKeysFollowTheAlgorithm) {
       {0, 5, instrumentEnd, 27, "End below item 28"},
       {3, 44, instrumentHome, 28, "Home from operator 4"},
       {3, 20, instrumentHome, 0, "Home from operator 2"},
-      {0, 27, instrumentItemDown, 27, "Down stops at the range"},
+      {0, 27, instrumentItemDown, drumItem, "Down from Algorithm to the Drum item"},
+      {0, drumItem, instrumentItemDown, drumItem, "Down stops at the Drum item"},
+      {4, drumItem, instrumentItemDown, 28, "Down from the Drum item to operator 3"},
+      {4, 28, instrumentItemUp, drumItem, "Up from operator 3 to the Drum item"},
+      {1, drumItem, instrumentItemUp, 27, "Up from the Drum item to Algorithm"},
+      {7, 27, instrumentItemDown, 27, "a MIDI instrument has no Drum item"},
+      {2, drumItem, nextOperator, drumItem, "Tab leaves the Drum item alone"},
+      {2, drumItem, previousOperator, drumItem, "Shift-Tab too"},
+      {6, drumItem, instrumentHome, 0, "Home from the Drum item"},
+      {6, drumItem, instrumentEnd, 27, "End from the Drum item"},
       {7, 7, instrumentItemDown, 7, "Down stops at a MIDI instrument's range"},
   };
   for (const Case& c : cases) {
@@ -411,7 +420,13 @@ TEST_F(InstrumentEditor, MouseSelectsChangesAndStartsNameEditing) {
   EXPECT_TRUE(instrumentItemsMouseClick(51, 19)) << "the last cell of the label area";
   EXPECT_EQ(instrumentEditing.instrumentItem, 27);
   EXPECT_FALSE(instrumentItemsMouseClick(27, 11)) << "between the two columns";
-  EXPECT_FALSE(instrumentItemsMouseClick(10, 17)) << "the separator row";
+  EXPECT_TRUE(instrumentItemsMouseClick(10, 17)) << "the Drum item";
+  EXPECT_EQ(instrumentEditing.instrumentItem, drumItem);
+  EXPECT_FALSE(instrumentItemsMouseClick(40, 17)) << "the drum line is no item";
+  setAlgorithm(4);
+  instrumentEditing.instrumentItem = 30;
+  EXPECT_FALSE(instrumentItemsMouseClick(10, 17)) << "no Drum item beside operators 3 and 4";
+  setAlgorithm(0);
 
   instrumentEditing.instrumentItem = 6;
   current().operators[0].volume = 60;
@@ -464,6 +479,220 @@ TEST_F(InstrumentEditor, TheMainLoopOffersKeysToTheNameFirst) {
   EXPECT_EQ(selection.currentInstrument, 1);
   dispatchMainKey(0x1B5D);
   EXPECT_EQ(selection.currentInstrument, 2);
+}
+
+TEST_F(InstrumentEditor, DrumItemEditsThroughTheEditLayerAndIsUndone) {
+  instrumentEditing.instrumentItem = 27;
+  dispatchMainKey(downKey);
+  ASSERT_EQ(instrumentEditing.instrumentItem, drumItem);
+  dispatchMainKey(rightKey);
+  EXPECT_EQ(current().drum, drumBass);
+  dispatchMainKey(rightKey);
+  EXPECT_EQ(current().drum, drumSnare);
+  dispatchMainKey(0x2C1A);  // CTRL-Z
+  EXPECT_EQ(current().drum, drumBass);
+  EXPECT_EQ(trimmed(statusMessage()), "Undo: instr. item");
+  scriptedKeys = {digitKey(6), digitKey(5), enterKey};
+  enterInstrumentValue(0);
+  EXPECT_EQ(current().drum, drumHiHat) << "6 is past the last drum";
+  dispatchMainKey(0x2C1A);
+  EXPECT_EQ(current().drum, drumBass) << "the typed value was one step";
+  dispatchMainKey(leftKey);
+  dispatchMainKey(leftKey);
+  EXPECT_EQ(current().drum, drumNone) << "and none below the bass drum";
+}
+
+TEST_F(InstrumentEditor, DrumsStayTwoOperatorVoicesAndMidiInstrumentsPlayNone) {
+  struct Case {
+    int algorithm, drum, item;
+    std::vector<KeyCode> keys;  // Right or Left, or Enter and the digits typed
+    int algorithmAfter, drumAfter;
+    const char* what;
+  };
+  const Case cases[] = {
+      {4, drumNone, drumItem, {rightKey}, 0, drumBass, "a drum on algorithm 4 chains 2 -> 1"},
+      {2, drumNone, drumItem, {rightKey}, 0, drumBass, "and on algorithm 2"},
+      {6, drumNone, drumItem, {rightKey}, 1, drumBass, "side by side on algorithm 6"},
+      {1, drumNone, drumItem, {rightKey}, 1, drumBass, "algorithm 1 stays"},
+      {1, drumSnare, 27, {rightKey}, 1, drumSnare, "a drum's algorithm stops at 1"},
+      {0, drumSnare, 27, {enterKey, digitKey(5), enterKey}, 1, drumSnare, "typed 5 too"},
+      {1, drumHiHat, 27, {leftKey}, 0, drumHiHat, "0 and 1 are free"},
+      {0, drumTom, 27, {enterKey, digitKey(7), enterKey}, 7, drumNone, "MIDI: Drum back to none"},
+      {6, drumNone, 27, {leftKey}, 5, drumNone, "a voice's algorithm as before"},
+  };
+  for (const Case& c : cases) {
+    setAlgorithm(c.algorithm);
+    current().drum = static_cast<uint8_t>(c.drum);
+    instrumentEditing.instrumentItem = static_cast<uint16_t>(c.item);
+    const KeyCode first = c.keys.front();
+    scriptedKeys.assign(c.keys.begin() + 1, c.keys.end());
+    dispatchMainKey(first);
+    EXPECT_EQ(current().algorithm, c.algorithmAfter) << c.what;
+    EXPECT_EQ(current().drum, c.drumAfter) << c.what;
+  }
+}
+
+TEST_F(InstrumentEditor, DrumRowNamesTheDrumAndWhatItShares) {
+  struct Case {
+    int algorithm, drum;
+    bool percussion;
+    const char* name;
+    const char* line;
+  };
+  const Case cases[] = {
+      {0, drumNone, true, "none", ""},
+      {0, drumBass, true, "Bass drum", "Pitch: its own"},
+      {1, drumSnare, true, "Snare drum", "Pitch: with Hi-hat"},
+      {0, drumHiHat, true, "Hi-hat", "Pitch: with Snare drum"},
+      {0, drumTom, true, "Tom", "Pitch: with Top cymbal"},
+      {0, drumCymbal, true, "Top cymbal", "Pitch: with Tom"},
+      {0, drumCymbal, false, "Top cymbal", "Percussion off: CTRL-K"},
+  };
+  for (const Case& c : cases) {
+    setAlgorithm(c.algorithm);
+    current().drum = static_cast<uint8_t>(c.drum);
+    tune.percussion = c.percussion;
+    instrumentEditing.instrumentItem = drumItem;
+    drawInstrumentEditor();
+    EXPECT_EQ(screenRow(17, 2, 10), "Drum      ") << c.name;
+    EXPECT_EQ(attributeAt(2, 17), 0x0F) << "the selected label";
+    EXPECT_EQ(trimmed(screenRow(17, 13, 13)), c.name);
+    EXPECT_EQ(trimmed(screenRow(17, 28, 24)), c.line) << c.name;
+    EXPECT_EQ(screenRow(17, 1, 1) + screenRow(17, 26, 1) + screenRow(17, 52, 1),
+              screenRow(18, 1, 1) + screenRow(18, 26, 1) + screenRow(18, 52, 1))
+        << "the row is framed as an item row";
+  }
+  // Beside operators 3 and 4, and for a MIDI instrument, the rule is back.
+  setAlgorithm(4);
+  instrumentEditing.instrumentItem = 30;
+  drawInstrumentEditor();
+  for (int x = 1; x <= 52; ++x) EXPECT_EQ(textScreen.at(x, 17), screen.mainScreenCopy.at(x, 17));
+  setAlgorithm(7);
+  instrumentEditing.instrumentItem = drumItem;
+  drawInstrumentEditor();
+  EXPECT_EQ(instrumentEditing.instrumentItem, 7) << "no Drum item for a MIDI instrument";
+  for (int x = 1; x <= 52; ++x) EXPECT_EQ(textScreen.at(x, 17), screen.mainScreenCopy.at(x, 17));
+}
+
+TEST_F(InstrumentEditor, DrumViewLightsWhatTheDrumHearsAndDimsTheRest) {
+  struct Case {
+    int drum, algorithm;
+    int x, y;  // the item's label
+    bool heard;
+    const char* what;
+  };
+  const Case cases[] = {
+      {drumSnare, 0, 2, 5, true, "the snare drum's tremolo"},
+      {drumSnare, 0, 2, 6, false, "its vibrato: the pitch is the hi-hat's"},
+      {drumSnare, 0, 2, 9, false, "its multiplier"},
+      {drumSnare, 0, 2, 11, true, "its volume"},
+      {drumSnare, 0, 28, 11, false, "operator 2"},
+      {drumSnare, 0, 28, 18, false, "feedback"},
+      {drumSnare, 0, 2, 18, true, "panning"},
+      {drumHiHat, 1, 2, 9, true, "the hi-hat's multiplier"},
+      {drumBass, 0, 28, 11, true, "the bass drum's operator 2 on algorithm 0"},
+      {drumBass, 0, 28, 18, true, "and its feedback"},
+      {drumBass, 1, 28, 11, false, "operator 2 on algorithm 1: silent"},
+      {drumNone, 0, 28, 11, false, "a voice: all as before, in dark grey"},
+  };
+  patternEditing.focusedEditor = patternEditor;  // no label is selected
+  for (const Case& c : cases) {
+    setAlgorithm(c.algorithm);
+    current().drum = static_cast<uint8_t>(c.drum);
+    current().operators[0].volume = 63;
+    current().operators[1].volume = 63;
+    drawInstrumentEditor();
+    const uint8_t expected = c.heard ? 0x07 : 0x08;
+    EXPECT_EQ(attributeAt(c.x, c.y), expected) << c.what << ": label";
+    EXPECT_EQ(attributeAt(c.x + 11, c.y), expected) << c.what << ": value";
+    EXPECT_EQ(attributeAt(c.x + 15, c.y), expected) << c.what << ": bar";
+  }
+}
+
+TEST_F(InstrumentEditor, SidePanelDrawsTheDrumAndWhereItPlays) {
+  struct Case {
+    int drum, algorithm;
+    const char* heading;
+    const char* place;
+  };
+  const Case cases[] = {
+      {drumBass, 0, "[BD]", " channel 7"},   {drumSnare, 0, "[SD]", " channel 8's"},
+      {drumTom, 1, "[TT]", " channel 9's"},  {drumCymbal, 0, "[CY]", " channel 9's"},
+      {drumHiHat, 0, "[HH]", " channel 8's"},
+  };
+  const auto panelText = [] {
+    std::string all;
+    for (int row = 3; row < 3 + 18; ++row) all += screenRow(row, 63, 16) + "\n";
+    return all;
+  };
+  for (const Case& c : cases) {
+    setAlgorithm(c.algorithm);
+    current().drum = static_cast<uint8_t>(c.drum);
+    drawInstrumentEditor();
+    EXPECT_EQ(screenRow(3, 63, 16).substr(5, 4), c.heading);
+    EXPECT_NE(panelText().find(c.place), std::string::npos) << c.heading;
+  }
+  setAlgorithm(0);
+  current().drum = drumBass;
+  drawInstrumentEditor();
+  EXPECT_NE(panelText().find("\xB3" "2" "\xC3"), std::string::npos) << "operator 2 modulates 1";
+  setAlgorithm(1);
+  drawInstrumentEditor();
+  EXPECT_EQ(panelText().find("2"), std::string::npos) << "operator 1 alone on algorithm 1";
+}
+
+TEST_F(InstrumentEditor, TwoVoiceInstrumentsBlinkOnChannelsSevenToNineWhileDrumsPlayThere) {
+  struct Case {
+    int algorithm;
+    bool percussion;
+    int channel;
+    bool warned;
+  };
+  const Case cases[] = {
+      {4, true, 6, true}, {6, true, 8, true}, {5, true, 5, false},
+      {4, false, 7, false}, {1, true, 7, false}, {7, true, 7, false},
+  };
+  for (const Case& c : cases) {
+    setAlgorithm(c.algorithm);
+    tune.percussion = c.percussion;
+    selection.currentChannel = c.channel;
+    drawInstrumentEditor();
+    SCOPED_TRACE(testing::Message() << "algorithm " << c.algorithm << ", channel " << c.channel + 1);
+    if (c.warned) {
+      EXPECT_EQ(screenRow(4, 20, 14), "Ops 1-2 on 7-9");
+      EXPECT_EQ(attributeAt(20, 4), 0x8F);
+      EXPECT_EQ(cellCharacter(textScreen.at(19, 4)), 0xB4);
+      EXPECT_EQ(cellCharacter(textScreen.at(34, 4)), 0xC3);
+    } else {
+      for (int x = 19; x <= 34; ++x) EXPECT_EQ(textScreen.at(x, 4), screen.mainScreenCopy.at(x, 4));
+    }
+  }
+}
+
+TEST_F(InstrumentEditor, ADrumPlayedWithPercussionOffSaysSo) {
+  current().drum = drumSnare;
+  tune.percussion = false;
+  dispatchMainKey(0x1071);  // q, a note key
+  EXPECT_EQ(trimmed(statusMessage()), "Percussion mode off");
+  dispatchMainKey(0x10F1);  // its release
+  showStatusMessage("");
+  tune.percussion = true;
+  dispatchMainKey(0x1071);
+  EXPECT_EQ(trimmed(statusMessage()), "");
+  dispatchMainKey(0x10F1);
+  tune.percussion = false;
+  current().drum = drumNone;
+  dispatchMainKey(0x1071);
+  EXPECT_EQ(trimmed(statusMessage()), "") << "a voice";
+  dispatchMainKey(0x10F1);
+  current().drum = drumSnare;
+  midiInput.channels = 1;
+  input.midiInputQueue.push_back({0x90, 60, 100});
+  processMidiInput();
+  EXPECT_EQ(trimmed(statusMessage()), "Percussion mode off") << "from the MIDI keyboard";
+  input.midiInputQueue.push_back({0x80, 60, 0});
+  processMidiInput();
+  midiInput.channels = 0;
 }
 
 TEST_F(InstrumentEditor, NewTuneResetsTheEditor) {

@@ -231,6 +231,77 @@ TEST_F(PatternView, StatusFieldsAndShiftShowingTheBpm) {
   EXPECT_EQ(text(22, 40, 9), "Speed: 09");
 }
 
+TEST_F(PatternView, CtrlKSwitchesPercussionInEveryEditorAndPercShowsUnderTheSpeed) {
+  constexpr KeyCode ctrlK = 0x250B;
+  const auto status = [] { return trimmed(screenRow(statusFieldRow, statusFieldColumn, statusFieldWidth)); };
+  draw();
+  const std::string rule = text(23, 40, 9);
+  press({ctrlK});
+  EXPECT_TRUE(tune.percussion);
+  EXPECT_EQ(status(), "Percussion mode on");
+  draw();
+  EXPECT_EQ(text(23, 40, 9), rule.substr(0, 2) + "PERC" + rule.substr(6));
+  EXPECT_EQ(attribute(23, 42), 0x70);
+  setTrackDisplayMaximised(true);
+  draw();
+  EXPECT_EQ(text(4, 42, 4), "PERC") << "the large view's fields";
+  setTrackDisplayMaximised(false);
+
+  // While playing, from the instrument editor and the order list.
+  press({f5Key});
+  ASSERT_TRUE(songPlaying());
+  for (EditorWindow window : {instrumentEditor, orderEditor}) {
+    patternEditing.focusedEditor = window;
+    const bool before = tune.percussion;
+    press({ctrlK});
+    EXPECT_NE(tune.percussion, before) << window;
+  }
+  EXPECT_TRUE(songPlaying()) << "the song plays on";
+  patternEditing.focusedEditor = patternEditor;
+  stopAllSound();
+  press({ctrlK});
+  EXPECT_FALSE(tune.percussion);
+  EXPECT_EQ(status(), "Percussion mode off");
+  draw();
+  EXPECT_EQ(text(23, 40, 9), rule) << "the rule is whole again";
+  press({0x2C1A});  // CTRL-Z
+  EXPECT_TRUE(tune.percussion);
+  EXPECT_EQ(status(), "Undo: percussion");
+}
+
+TEST_F(PatternView, TheUnheardNoteOfADrumPairIsRed) {
+  tune.percussion = true;
+  tune.instrument(1).drum = drumSnare;
+  tune.instrument(2).drum = drumHiHat;
+  tune.instrument(3).drum = drumTom;
+  tune.instrument(4).drum = drumBass;
+  // Line 1: snare C-4 on channel 1, hi-hat D-4 on channel 3: the hi-hat's D-4 sounds for both.
+  setItem(0, 1, 0, 0x41, 1, 0, 0);
+  setItem(0, 1, 2, 0x43, 2, 0, 0);
+  // Line 2: the same note for both, a lone tom, and two bass drums.
+  setItem(0, 2, 0, 0x41, 1, 0, 0);
+  setItem(0, 2, 1, 0x41, 2, 0, 0);
+  setItem(0, 2, 4, 0x45, 3, 0, 0);
+  setItem(0, 2, 5, 0x41, 4, 0, 0);
+  setItem(0, 2, 6, 0x43, 4, 0, 0);
+  // Line 3: three strikes of the pair; the snare on channel 9 sets the pitch.
+  setItem(0, 3, 3, 0x43, 2, 0, 0);
+  setItem(0, 3, 5, 0x41, 1, 0, 0);
+  setItem(0, 3, 8, 0x41, 1, 0, 0);
+  selection.currentLine = 3;
+  draw();
+  const auto noteColour = [](int line, int channel) { return attribute(37 + line - 3, 9 * channel); };
+  EXPECT_EQ(noteColour(1, 0), 0x04) << "the snare's note does not sound";
+  EXPECT_EQ(noteColour(1, 2), 0x0A);
+  for (int channel : {0, 1, 4, 5, 6}) EXPECT_EQ(noteColour(2, channel), 0x0A) << channel;
+  EXPECT_EQ(noteColour(3, 3), 0x14) << "red on the cursor line";
+  EXPECT_EQ(noteColour(3, 5), 0x1A) << "the note that sounds";
+  EXPECT_EQ(noteColour(3, 8), 0x1A);
+  tune.percussion = false;
+  draw();
+  EXPECT_EQ(noteColour(1, 0), 0x0A) << "with percussion off no drum sounds at all";
+}
+
 TEST_F(PatternView, ChannelHeadersShowMutedAndMidiChannels) {
   replayer.channelEnableMask = 0x1FF & ~(1u << 2);
   midiInput.channels = (1u << 4) | (1u << 2);

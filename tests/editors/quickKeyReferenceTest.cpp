@@ -84,7 +84,7 @@ TEST(QuickKeyReferenceText, ListsFiveGroupsOfKeysInOrder) {
        {"ESCAPE", "CTRL-L", "CTRL-SHIFT-S", "CTRL-E", "CTRL-O", "CTRL-S", "CTRL-W", "CTRL-X", "F5/ENTER",
         "F6/CTRL-ENTER", "F7", "F8", "CTRL-G", "CTRL-P", "`", "CTRL-A", "CTRL-T", "CTRL-Z", "CTRL-Y", "CTRL-D",
         "CTRL-I", "CTRL-M", "<", ">", "KEYPAD 1-9", "ALT 1-9", "+", "-", "'", ";", "SHIFT-F9",
-        "SHIFT-F10", "]", "[", "*", "SHIFT-1", "SHIFT-4"}},
+        "SHIFT-F10", "]", "[", "*", "CTRL-K", "SHIFT-1", "SHIFT-4"}},
       {"Pattern Editor Keys",
        {"/", "F11", "TAB", "Shift-TAB", "PAGE-UP", "PAGE-DOWN", "INSERT", "DELETE", "F1", "F2",
         "F3", "F4", ",", ".", "F9", "F10", "CTRL-R", "SPACE", "ALT-F9", "ALT-F10", "ALT-Q",

@@ -16,6 +16,7 @@
 #include "app/instrumentFileCommands.h"
 #include "screen/instrumentTake.h"
 #include "editors/instrumentEditor.h"
+#include "editors/instrumentItems.h"
 #include "tune/edits.h"
 #include "tune/tuneFile.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 using namespace patternTest;
 
-constexpr KeyCode ctrlZ = 0x2C1A, ctrlY = 0x1519, ctrlC = 0x2E03, ctrlV = 0x2F16;
+constexpr KeyCode ctrlZ = 0x2C1A, ctrlY = 0x1519, ctrlC = 0x2E03, ctrlV = 0x2F16, ctrlK = 0x250B;
 
 // A deep copy of the live tune's content.
 std::unique_ptr<Tune> snapshot() {
@@ -179,6 +180,17 @@ const std::vector<EditCase>& editCases() {
       {"speed", [] {}, [] { dispatchMainKey(f9Key); }, "Undo: speed"},
       {"BPM", [] {}, [] { dispatchMainKey(shiftF10Key); }, "Undo: BPM"},
       {"timer mode", [] {}, [] { dispatchMainKey(charKey('*')); }, "Undo: timer mode"},
+      {"percussion mode", [] {}, [] { dispatchMainKey(ctrlK); }, "Undo: percussion"},
+      {"percussion mode off, from the instrument editor while a drum is chosen",
+       [] {
+         tune.percussion = true;
+         tune.instrument(1).drum = drumSnare;
+         focusInstrumentEditor(drumItem);
+       },
+       [] { dispatchMainKey(ctrlK); }, "Undo: percussion"},
+      {"drum item",
+       [] { focusInstrumentEditor(drumItem); },
+       [] { dispatchMainKey(rightKey); }, "Undo: instr. item"},
       {"clear tune",
        [] {
          fillPattern(0);

@@ -413,6 +413,33 @@ TEST_F(Librarian, ListsShowNumbersCountsAndTheHighlight) {
   EXPECT_EQ(screenRow(40, 0, 80), std::string(80, ' ')) << "the lower screen is given back";
 }
 
+TEST_F(Librarian, ListsShowADrumsKindWhereAVoiceShowsItsOperators) {
+  Bank kit;
+  makeEmptyBank(kit);
+  addCategory(kit, "Kit");
+  storeInstrument(kit, findCategory(kit, 0), namedInstrument("A voice", 1, 0));
+  storeInstrument(kit, findCategory(kit, 0), namedInstrument("B four", 4, 0));
+  const char* names[] = {"C bass", "D snare", "E tom", "F cymbal", "G hi-hat"};
+  for (int kind = drumBass; kind <= drumHiHat; ++kind) {
+    Instrument drum = namedInstrument(names[kind - 1], 0, 0);
+    drum.drum = static_cast<uint8_t>(kind);
+    storeInstrument(kit, findCategory(kit, 0), drum);
+  }
+  ASSERT_TRUE(writeBank(kit, librarian.bankPath, nullptr));
+  keys({0, escKey});
+  static std::vector<std::string> shown;
+  shown.clear();
+  input.source.pollInput = []() -> KeyCode {
+    const KeyCode key = nextScriptedKey();
+    if (key == 0 && shown.empty()) {
+      for (int row = 32; row < 39; ++row) shown.push_back(screenRow(row, 75, 3));
+    }
+    return key;
+  };
+  openInstrumentLibrary(0);
+  EXPECT_EQ(shown, (std::vector<std::string>{" 2 ", " 4 ", "BD ", "SD ", "TT ", "CY ", "HH "}));
+}
+
 TEST(LibrarianLists, ScrollingAndNumbers) {
   EXPECT_EQ(firstShownRow(16, 15), 0);
   EXPECT_EQ(firstShownRow(17, 16), 1);

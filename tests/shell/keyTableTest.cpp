@@ -70,6 +70,7 @@ TEST(KeyTable, RowThatTakesEachKey) {
       {0x0938, 0, "8"},
       {0x353F, 79, "?"},
       {0x2D18, 80, "Ctrl-X"},
+      {0x250B, 92, "Ctrl-K"},
       {0x0221, 0, "! goes on to the main loop"},
       {0x0524, 0, "$ goes on to the main loop"},
       {0x1E61, 0, "letters"},
