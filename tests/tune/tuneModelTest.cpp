@@ -138,11 +138,11 @@ TEST_F(TuneModelTest, ThePercussionSwitchIsOneStepOfUndo) {
   setTuneValues(values, stepName::percussion);
   EXPECT_TRUE(tune.percussion);
   Tune fresh;
-  EXPECT_FALSE(sameTuneContent(tune, fresh));
+  EXPECT_FALSE(tuneValues(tune) == tuneValues(fresh));
   const EditOutcome undone = undoEdit();
   EXPECT_EQ(undone.name, "percussion");
   EXPECT_FALSE(tune.percussion);
-  EXPECT_TRUE(sameTuneContent(tune, fresh));
+  EXPECT_TRUE(tuneValues(tune) == tuneValues(fresh));
   redoEdit();
   EXPECT_TRUE(tune.percussion);
   clearEditHistory();
