@@ -193,7 +193,14 @@ constexpr QuickKey libraryKeys[] = {
     {"N/INSERT", "New category"},
     {"DELETE", "Delete the category or instrument (with confirm)"},
     {"L", "Store the current instrument in the category"},
-    {"I", "Import every instrument of a file or bank into the category"},
+    {"I",
+     "Import every instrument of a file or bank into the category;\n"
+     "when this shelf is full, onto the next one (with confirm)"},
+    {"E", "Export the category as a WOPL bank for other programs"},
+    {"}",
+     "Next shelf: the next library file (ZAV2.BNK ...); after the\n"
+     "last, a new one (with confirm). Changes are kept first"},
+    {"{", "Previous shelf"},
 };
 struct QuickKeyGroup {
   std::string_view heading;
