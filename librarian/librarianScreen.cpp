@@ -75,16 +75,15 @@ void refreshShelves() {
   if (shelfIndex() < 0) librarian.shelves.push_back(librarian.shelfPath);
 }
 
-// The frame's bottom line names the shelf open, where there is more than one.
+// The frame's bottom line names the shelf open and where it stands: " Shelf 2 of 3: ZAV2.BNK ".
 void drawShelfLabel() {
-  if (librarian.shelves.size() < 2) return;
   constexpr size_t nameRoom = 40;
   std::string name = shelfName(librarian.shelfPath).substr(0, nameRoom);
   for (char& c : name) {
     if (c < 0x20 || c > 0x7E) c = '?';
   }
-  const std::string label = " " + name + "  shelf " + std::to_string(shelfIndex() + 1) + " of " +
-                            std::to_string(librarian.shelves.size()) + " ";
+  const std::string label = " Shelf " + std::to_string(shelfIndex() + 1) + " of " +
+                            std::to_string(librarian.shelves.size()) + ": " + name + " ";
   printText(screenColumns - 3 - static_cast<int>(label.size()), screenRows - 1, label, 0x07);
 }
 
@@ -311,7 +310,8 @@ Task<> turnShelf(int step) {
   if (!create) co_return;
   Bank fresh;
   makeEmptyBank(fresh);
-  co_await changeShelf(path, std::move(fresh));
+  // Like a new first shelf, the new one is a change: leaving it asks whether to write it.
+  if (co_await changeShelf(path, std::move(fresh))) librarian.bankChanged = true;
 }
 
 // An import too big for the shelf open goes, when the user wants, to the first shelf after it
@@ -396,11 +396,9 @@ Task<> importInstrumentFile() {
 
 // The name the requester proposes for a category's export: the category's, as a file name.
 std::string exportFileName(std::string_view category) {
-  constexpr std::string_view extension = ".wopl";
-  const int width = nameField(instrumentFileKind).width;
-  std::string name(category.substr(0, static_cast<size_t>(width) - extension.size()));
+  std::string name(category);
   std::replace(name.begin(), name.end(), '/', '_');
-  return name + std::string(extension);
+  return name + ".wopl";
 }
 
 // "e": the highlighted category as a WOPL bank for other programs, in a file the user names.

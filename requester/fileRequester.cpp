@@ -280,6 +280,13 @@ Task<bool> chooseFile(int kind) {
   requester.fileListing.listFocused = true;
   // The field is not cleared: it starts with what the main screen shows there.
   requester.fileListing.fieldText = fieldCellsText(field);
+  std::string& proposed = requester.fileListing.proposedName;
+  std::string shownStart = proposed.substr(0, static_cast<size_t>(field.width));
+  dropTrailingBlanks(shownStart);
+  if (!proposed.empty() && requester.fileListing.fieldText == shownStart) {
+    requester.fileListing.fieldText = proposed;
+  }
+  proposed.clear();
   requester.fileListing.fieldCursor = 0;
   requester.fileListing.fieldScroll = 0;
   readDirectory();
@@ -313,6 +320,8 @@ Task<bool> chooseFile(int kind) {
 
 void proposeFieldName(int kind, std::string_view name) {
   const NameField field = nameField(kind);
+  requester.fileListing.proposedName = name.substr(0, nameFieldCapacity);
+  dropTrailingBlanks(requester.fileListing.proposedName);
   for (int i = 0; i < field.width; ++i) {
     setFieldCharacter(field, i, i < static_cast<int>(name.size()) ? static_cast<uint8_t>(name[i]) : ' ');
   }

@@ -49,6 +49,9 @@ struct FileListing {
   // The edit position in fieldText: up to the field width, or up to the end of a longer name.
   int fieldCursor = 0;
   int fieldScroll = 0;  // the first character the field shows
+  // A name a command proposed (proposeFieldName), longer than the field may show: the requester
+  // starts with all of it while the field's cells still show its start.
+  std::string proposedName;
 };
 
 // What the system's dialogs (requester/fileDialogs.h) need from the window system; each may stay
@@ -102,8 +105,9 @@ void drawFileList(int kind);
 // The requester for tunes (kind 0) or instruments (kind 1): true with the chosen path in
 // filePathBuffer, false on Esc (the buffer then holds the directory it was left in).
 Task<bool> chooseFile(int kind);
-// The name the requester of that kind starts with, put into its name field (cut to the field's
-// width; the cells keep their colours), for a command that proposes a name of its own.
+// The name the requester of that kind starts with, for a command that proposes a name of its own:
+// its start is put into the name field's cells (which keep their colours), and the requester
+// takes the whole name while they still show it.
 void proposeFieldName(int kind, std::string_view name);
 
 inline constexpr std::string_view overwriteQuestion = "File already exists.  OVERWRITE [y/n]?";
