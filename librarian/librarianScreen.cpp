@@ -311,7 +311,8 @@ Task<> turnShelf(int step) {
   Bank fresh;
   makeEmptyBank(fresh);
   // Like a new first shelf, the new one is a change: leaving it asks whether to write it.
-  if (co_await changeShelf(path, std::move(fresh))) librarian.bankChanged = true;
+  const bool turned = co_await changeShelf(path, std::move(fresh));
+  if (turned) librarian.bankChanged = true;
 }
 
 // An import too big for the shelf open goes, when the user wants, to the first shelf after it
