@@ -150,17 +150,19 @@ def scenario_shelves(session):
     with open(second_path, "wb") as f:
         f.write(bank_image(["Keys"], 65535))
     write_ibk(os.path.join(session.tmp.name, "drums.ibk"), ["Kick", "Snare", "HiHat"])
+    def expect_shelf(label, first_category):
+        """The frame's bottom line names the open shelf; the category list shows its bank."""
+        expect_text(session, 49, label)
+        expect_text(session, 32, first_category)
+
     session.pass_splash()
     session.key("ctrl+i")
     expect_text(session, 26, "INSTRUMENT LIBRARY")
-    expect_text(session, 49, " Shelf 1 of 2: ZAV.BNK ")
-    expect_text(session, 32, "Bass")
+    expect_shelf(" Shelf 1 of 2: ZAV.BNK ", "Bass")
     session.key("shift+bracketright")
-    expect_text(session, 49, " Shelf 2 of 2: ZAV2.BNK ")
-    expect_text(session, 32, "Keys")
+    expect_shelf(" Shelf 2 of 2: ZAV2.BNK ", "Keys")
     session.key("shift+bracketleft")
-    expect_text(session, 49, " Shelf 1 of 2: ZAV.BNK ")
-    expect_text(session, 32, "Bass")
+    expect_shelf(" Shelf 1 of 2: ZAV.BNK ", "Bass")
 
     session.key("i")
     choose_file(session, "drums")
@@ -168,8 +170,7 @@ def scenario_shelves(session):
     session.key("y")
     expect_text(session, 37, "128 instruments imported")
     session.key("space")
-    expect_text(session, 49, " Shelf 2 of 2: ZAV2.BNK ")
-    expect_text(session, 32, "Bass")
+    expect_shelf(" Shelf 2 of 2: ZAV2.BNK ", "Bass")
     expect_text(session, 32, "  128")
     session.key("Escape")
     expect_text(session, 37, "You've made changes; make them permanent [y/n]?")
