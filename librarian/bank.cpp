@@ -519,7 +519,9 @@ bool isLibraryBankFile(const std::string& path) {
 }
 
 namespace {
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Name order without regard to letter case, a run of digits by its value: ZAV2 before ZAV10.
 bool shelfNameBefore(std::string_view a, std::string_view b) {

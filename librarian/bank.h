@@ -147,8 +147,7 @@ std::vector<std::string> libraryShelves(const std::string& firstShelf);
 // the first that names nothing in the folder and is not among taken; empty when every number up
 // to maxShelfNumber is used.
 constexpr int maxShelfNumber = 999;
-std::string newShelfPath(const std::string& firstShelf,
-                         const std::vector<std::string>& taken = {});
+std::string newShelfPath(const std::string& firstShelf, const std::vector<std::string>& taken = {});
 
 // Asked with bankOpenRetryQuestion or bankWriteRetryQuestion; true tries again.
 using BankRetryQuestion = std::function<bool(std::string_view question)>;

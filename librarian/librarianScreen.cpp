@@ -378,10 +378,10 @@ Task<> importInstrumentFile() {
   const std::string category =
       highlighted != 0 ? std::string(categoryName(bank, highlighted)) : fileName;
   giveCursorsToBank();
-  const BankEdit edit =
-      highlighted != 0 ? importInstruments(bank, librarian.categoryCursor, content.instruments,
-                                           fileName, content.places)
-                       : importNamed(bank, fileName, content, fileName);
+  const BankEdit edit = highlighted != 0
+                            ? importInstruments(bank, librarian.categoryCursor, content.instruments,
+                                                fileName, content.places)
+                            : importNamed(bank, fileName, content, fileName);
   takeCursorsFromBank();
   if (!edit.ok && edit.message == bankFullMessage) {
     co_await importOntoAnotherShelf(content, category, fileName);

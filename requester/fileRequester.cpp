@@ -74,8 +74,8 @@ void showField(const NameField& field) {
   const int length = static_cast<int>(listing.fieldText.size());
   listing.fieldScroll = std::min(listing.fieldScroll, listing.fieldCursor);
   listing.fieldScroll = std::max(listing.fieldScroll, listing.fieldCursor - field.width);
-  listing.fieldScroll = std::min(
-      listing.fieldScroll, std::max(0, std::max(length, listing.fieldCursor) - field.width));
+  listing.fieldScroll = std::min(listing.fieldScroll,
+                                 std::max(0, std::max(length, listing.fieldCursor) - field.width));
   for (int i = 0; i < field.width; ++i) {
     const int at = listing.fieldScroll + i;
     setFieldCharacter(field, i, at < length ? static_cast<uint8_t>(listing.fieldText[at]) : ' ');
@@ -323,7 +323,8 @@ void proposeFieldName(int kind, std::string_view name) {
   requester.fileListing.proposedName = name.substr(0, nameFieldCapacity);
   dropTrailingBlanks(requester.fileListing.proposedName);
   for (int i = 0; i < field.width; ++i) {
-    setFieldCharacter(field, i, i < static_cast<int>(name.size()) ? static_cast<uint8_t>(name[i]) : ' ');
+    setFieldCharacter(field, i,
+                      i < static_cast<int>(name.size()) ? static_cast<uint8_t>(name[i]) : ' ');
   }
 }
 

@@ -398,7 +398,8 @@ bool collectExport(const LoadedFile& file, const std::string& path, const std::s
       if (!category.empty()) number = 0;
       int failed = 0;
       if (!loadCategoryInstruments(file.bank, pos, group, &failed)) {
-        err << "zavtool export: \"" << messageText(entryName(file.bank, findEntry(file.bank, pos, failed)))
+        err << "zavtool export: \""
+            << messageText(entryName(file.bank, findEntry(file.bank, pos, failed)))
             << "\" in the library cannot be read\n";
         return false;
       }

@@ -493,10 +493,9 @@ TEST(Bank, ShelvesAreTheOwnBanksOfTheFolderInNameOrder) {
   EXPECT_FALSE(isLibraryBankFile((dir / "MISSING.BNK").string()));
 
   // The first shelf leads whether it is there yet or not; numbers go by their value.
-  const std::vector<std::string> expected = {first, (dir / "Drums.Bnk").string(),
-                                             (dir / "ZAV2.BNK").string(),
-                                             (dir / "zav3.bnk").string(),
-                                             (dir / "ZAV10.BNK").string()};
+  const std::vector<std::string> expected = {
+      first, (dir / "Drums.Bnk").string(), (dir / "ZAV2.BNK").string(), (dir / "zav3.bnk").string(),
+      (dir / "ZAV10.BNK").string()};
   EXPECT_EQ(libraryShelves(first), expected);
   writeBytes(first, own);
   EXPECT_EQ(libraryShelves(first), expected);
@@ -510,8 +509,8 @@ TEST(Bank, ShelvesAreTheOwnBanksOfTheFolderInNameOrder) {
   // The working folder's bank, named without a folder, keeps its shelves without one too.
   const fs::path before = fs::current_path();
   fs::current_path(dir);
-  EXPECT_EQ(libraryShelves("ZAV.BNK"),
-            (std::vector<std::string>{"ZAV.BNK", "Drums.Bnk", "ZAV2.BNK", "zav3.bnk", "ZAV10.BNK"}));
+  EXPECT_EQ(libraryShelves("ZAV.BNK"), (std::vector<std::string>{"ZAV.BNK", "Drums.Bnk", "ZAV2.BNK",
+                                                                 "zav3.bnk", "ZAV10.BNK"}));
   EXPECT_EQ(newShelfPath("ZAV.BNK"), "ZAV4.BNK");
   fs::current_path(before);
   fs::remove_all(dir);

@@ -18,17 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "screen/listRows.h"
-#include "app/recovery.h"
 #include "app/instrumentFileCommands.h"
-#include "screen/instrumentTake.h"
+#include "app/recovery.h"
 #include "editors/instrumentEditor.h"
 #include "editors/patternCommands.h"
 #include "librarian/bank.h"
 #include "librarian/librarianScreen.h"
 #include "requester/fileRequester.h"
-#include "tests/librarian/bankTestUtil.h"
+#include "screen/instrumentTake.h"
+#include "screen/listRows.h"
 #include "tests/editors/editorTestUtil.h"
+#include "tests/librarian/bankTestUtil.h"
 #include "tests/tune/foreignFixtures.h"
 #include "tests/tune/tuneTestUtil.h"
 #include "tune/foreignInstruments.h"
@@ -789,17 +789,19 @@ TEST_F(LibraryShelves, BracesTurnBetweenShelvesAndTheOpenShelfsChangesAreSettled
   // 0 "{" on the first shelf: nothing. 1 "}": ZAV2.BNK. 2-6 add Zoo there. 7 "{": its changes
   // are asked about, 8 y writes them, and ZAV.BNK shows. 9-10 "}" twice: past the last shelf a
   // new one is offered, 11 n declines; 12 "}" and 13 y: ZAV3.BNK, empty, 14 ESC asks, 15 y writes.
-  runWith(keysOf({{charKey('{'), charKey('}')},
-                  addCategoryNamed("Zoo"),
-                  {charKey('{'), charKey('y'), charKey('}'), charKey('}'), charKey('n'),
-                   charKey('}'), charKey('y'), escKey, charKey('y')}}),
-          {{0, shows(" Shelf 1 of 2: ZAV.BNK ", "Bass")},
-           {1, shows(" Shelf 1 of 2: ZAV.BNK ", "Bass")},
-           {2, shows(" Shelf 2 of 2: ZAV2.BNK ", "Keys")},
-           {9, shows(" Shelf 1 of 2: ZAV.BNK ", "Bass")},
-           {11, [] { EXPECT_NE(promptText().find("Create shelf ZAV3.BNK [y/n]?"), std::string::npos); }},
-           {12, shows(" Shelf 2 of 2: ZAV2.BNK ", "Keys")},
-           {14, shows(" Shelf 3 of 3: ZAV3.BNK ", "   ")}});
+  runWith(
+      keysOf({{charKey('{'), charKey('}')},
+              addCategoryNamed("Zoo"),
+              {charKey('{'), charKey('y'), charKey('}'), charKey('}'), charKey('n'), charKey('}'),
+               charKey('y'), escKey, charKey('y')}}),
+      {{0, shows(" Shelf 1 of 2: ZAV.BNK ", "Bass")},
+       {1, shows(" Shelf 1 of 2: ZAV.BNK ", "Bass")},
+       {2, shows(" Shelf 2 of 2: ZAV2.BNK ", "Keys")},
+       {9, shows(" Shelf 1 of 2: ZAV.BNK ", "Bass")},
+       {11,
+        [] { EXPECT_NE(promptText().find("Create shelf ZAV3.BNK [y/n]?"), std::string::npos); }},
+       {12, shows(" Shelf 2 of 2: ZAV2.BNK ", "Keys")},
+       {14, shows(" Shelf 3 of 3: ZAV3.BNK ", "   ")}});
   EXPECT_TRUE(sawPrompt(keepChangesQuestion));
   EXPECT_EQ(readFile(shelf(1)), first) << "the first shelf had no changes";
   EXPECT_TRUE(hasCategory(shelf(2), "Keys"));
@@ -811,8 +813,9 @@ TEST_F(LibraryShelves, BracesTurnBetweenShelvesAndTheOpenShelfsChangesAreSettled
   // The next visit opens the shelf of the last one; changes let go on turning are lost, and a new
   // shelf left unwritten never appears.
   promptsSeen.clear();
-  runWith(keysOf({addCategoryNamed("Yak"), {charKey('{'), charKey('n'), charKey('}'),
-                                            charKey('}'), charKey('y'), escKey, charKey('n')}}),
+  runWith(keysOf({addCategoryNamed("Yak"),
+                  {charKey('{'), charKey('n'), charKey('}'), charKey('}'), charKey('y'), escKey,
+                   charKey('n')}}),
           {{0, shows(" Shelf 3 of 3: ZAV3.BNK ", "   ")},  // the AdLib bank is not counted
            {8, shows(" Shelf 3 of 3: ZAV3.BNK ", "   ")},
            {10, shows(" Shelf 4 of 4: ZAV4.BNK ", "   ")}});

@@ -241,7 +241,8 @@ TEST_F(Requester, ANameLongerThanTheFieldScrollsAndIsChosenWhole) {
   for (int i = 0; i < 30; ++i) keys({leftKey});
   keys({enterKey});
   ASSERT_TRUE(keyscript::run(chooseFile(tuneFileKind)));
-  EXPECT_EQ(std::string(requester.filePathBuffer), dir / name) << "the whole name, not the shown part";
+  EXPECT_EQ(std::string(requester.filePathBuffer), dir / name)
+      << "the whole name, not the shown part";
 
   ASSERT_EQ(fieldViews.size(), 5u + 40 + 5 + 30 + 1);
   const auto at = [&](size_t keysBefore) { return fieldViews[keysBefore]; };
