@@ -279,6 +279,32 @@ TEST_F(Requester, TheFieldTakesNoMoreThanAPathCanHold) {
   EXPECT_EQ(fieldText(), typed.substr(0, 26)) << "Home shows the start";
 }
 
+// A command may propose a name longer than the field: the requester starts with all of it, but
+// only while the field still shows it; what was drawn there since wins.
+TEST_F(Requester, AProposedNameIsTakenWholeWhileTheFieldStillShowsIt) {
+  const std::string proposed = "A category of many words.wopl";
+  ASSERT_GT(proposed.size(), 26u);
+  proposeFieldName(tuneFileKind, proposed);
+  EXPECT_EQ(fieldText(), proposed.substr(0, 26));
+  for (int i = 0; i < 26; ++i) {
+    EXPECT_EQ(cellAttribute(textScreen.at(52 + i, 22)), 0x10 + i % 8) << "colours stay, cell " << i;
+  }
+  keys({tabKey, enterKey});
+  ASSERT_TRUE(keyscript::run(chooseFile(tuneFileKind)));
+  EXPECT_EQ(std::string(requester.filePathBuffer), dir / proposed);
+
+  // Taken once: the next requester starts with the cells again.
+  keys({tabKey, enterKey});
+  ASSERT_TRUE(keyscript::run(chooseFile(tuneFileKind)));
+  EXPECT_EQ(std::string(requester.filePathBuffer), dir / proposed.substr(0, 26));
+
+  proposeFieldName(tuneFileKind, proposed);
+  showFieldText("other.zav");
+  keys({tabKey, enterKey});
+  ASSERT_TRUE(keyscript::run(chooseFile(tuneFileKind)));
+  EXPECT_EQ(std::string(requester.filePathBuffer), dir / "other.zav");
+}
+
 TEST_F(Requester, CursorFollowsTheFieldOnlyWhileItHasTheFocus) {
   static std::vector<std::pair<int, int>> cursors;
   cursors.clear();
