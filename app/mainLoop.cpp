@@ -66,6 +66,10 @@ Task<std::string> chooseLibraryImportPath() {
   co_return co_await chooseInstrumentPath(false);
 }
 
+Task<std::string> chooseLibraryExportPath() {
+  co_return co_await chooseInstrumentPath(true);
+}
+
 // After the splash, whose key it takes: the tune of the command line, then the offer of one an
 // earlier session left. A recovered tune replaces the command line's, which a file holds, never
 // the other way round.
@@ -95,7 +99,7 @@ void connectFrontEnd() {
   input.targets.pollMidi = pollMidiMessage;
   instrumentCommandHooks.askInstrumentPath = askInstrumentPath;
   librarian.hooks = LibrarianHooks{chooseLibraryImportPath, watchLibrary, stopWatchingLibrary,
-                                   offerLeftLibraryChanges};
+                                   offerLeftLibraryChanges, chooseLibraryExportPath};
   mainScreenParts = MainScreenParts{drawInstrumentEditor, drawChannelHeaders, drawStatusFields};
 }
 

@@ -196,7 +196,14 @@ constexpr QuickKey libraryKeys[] = {
     {"N/INSERT", "New category"},
     {"DELETE", "Delete the category or instrument (with confirm)"},
     {"L", "Store the current instrument in the category"},
-    {"I", "Import every instrument of a file or bank into the category"},
+    {"I",
+     "Import every instrument of a file or bank into the category;\n"
+     "when this shelf is full, onto the next one (with confirm)"},
+    {"E", "Export the category as a WOPL bank (.wopl) for other programs"},
+    {"}",
+     "Next shelf: the next library file (ZAV2.BNK ...), after the\n"
+     "last a new one (with confirm); asks about unkept changes first"},
+    {"{", "Previous shelf (asks about unkept changes first)"},
 };
 struct QuickKeyGroup {
   std::string_view heading;

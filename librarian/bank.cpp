@@ -1,12 +1,16 @@
 // The bank image: validation, lookups and the sorted edits of categories and entries.
 #include "librarian/bank.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 
 #include "base/atomicFile.h"
 #include "base/byteReader.h"
+#include "base/fileReading.h"
 #include "tune/packing.h"
 #include "tune/tuneFile.h"
 
@@ -485,6 +489,109 @@ bool loadEntry(const Bank& source, size_t entryPos, Instrument& target) {
   if (bytes.empty()) return false;
   ByteReader in = makeByteReader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   return unpackInstrumentInto(in, target, false, entryDrum(source, entryPos));
+}
+
+bool loadCategoryInstruments(const Bank& source, size_t categoryPos,
+                             std::vector<Instrument>& instruments, int* failedIndex) {
+  for (int index = 0; size_t entry = findEntry(source, categoryPos, index); ++index) {
+    if (!loadEntry(source, entry, instruments.emplace_back())) {
+      instruments.pop_back();
+      if (failedIndex) *failedIndex = index;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool isLibraryBankFile(const std::string& path) {
+  ReadResult result;
+  const int fd = openRegularFile(path, result);
+  if (fd < 0) return false;
+  char head[bankMagic.size()];
+  size_t got = 0;
+  while (got < sizeof head) {
+    const ssize_t n = ::read(fd, head + got, sizeof head - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return got == sizeof head && std::string_view(head, sizeof head) == bankMagic;
+}
+
+namespace {
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Name order without regard to letter case, a run of digits by its value: ZAV2 before ZAV10.
+bool shelfNameBefore(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (isDigit(a[i]) && isDigit(b[j])) {
+      size_t aEnd = i, bEnd = j;
+      while (aEnd < a.size() && isDigit(a[aEnd])) ++aEnd;
+      while (bEnd < b.size() && isDigit(b[bEnd])) ++bEnd;
+      while (i + 1 < aEnd && a[i] == '0') ++i;
+      while (j + 1 < bEnd && b[j] == '0') ++j;
+      const std::string_view aNumber = a.substr(i, aEnd - i), bNumber = b.substr(j, bEnd - j);
+      if (aNumber.size() != bNumber.size()) return aNumber.size() < bNumber.size();
+      if (aNumber != bNumber) return aNumber < bNumber;
+      i = aEnd;
+      j = bEnd;
+      continue;
+    }
+    const int ca = std::toupper(static_cast<unsigned char>(a[i]));
+    const int cb = std::toupper(static_cast<unsigned char>(b[j]));
+    if (ca != cb) return ca < cb;
+    ++i;
+    ++j;
+  }
+  if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+  return a < b;
+}
+
+bool hasBankExtension(std::string_view name) {
+  if (name.size() <= 4 || name[0] == '.') return false;
+  std::string extension(name.substr(name.size() - 4));
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return extension == ".BNK";
+}
+}  // namespace
+
+std::vector<std::string> libraryShelves(const std::string& firstShelf) {
+  namespace fs = std::filesystem;
+  const fs::path first(firstShelf);
+  const fs::path folder = first.parent_path();
+  std::vector<std::string> others;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder.empty() ? fs::path(".") : folder, error), end;
+       !error && entry != end; entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name == first.filename().string() || !hasBankExtension(name)) continue;
+    const std::string path = (folder / name).string();
+    if (isLibraryBankFile(path)) others.push_back(name);
+  }
+  std::sort(others.begin(), others.end(), shelfNameBefore);
+  std::vector<std::string> shelves{firstShelf};
+  for (const std::string& name : others) shelves.push_back((folder / name).string());
+  return shelves;
+}
+
+std::string newShelfPath(const std::string& firstShelf, const std::vector<std::string>& taken) {
+  namespace fs = std::filesystem;
+  const fs::path first(firstShelf);
+  const std::string stem = first.stem().string();
+  const std::string extension = first.extension().string();
+  for (int number = 2; number <= maxShelfNumber; ++number) {
+    const std::string path =
+        (first.parent_path() / (stem + std::to_string(number) + extension)).string();
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(path, error))) continue;
+    if (error && error != std::errc::no_such_file_or_directory) continue;
+    if (std::find(taken.begin(), taken.end(), path) != taken.end()) continue;
+    return path;
+  }
+  return {};
 }
 
 std::string_view writeBankOnce(const Bank& source, const std::string& path, std::string* reason) {

@@ -126,6 +126,28 @@ std::string nameForFile(std::string_view path);
 
 // Unpacks the entry's instrument into target; a failure leaves target unchanged.
 bool loadEntry(const Bank& source, size_t entryPos, Instrument& target);
+// Every instrument of the category, in its order, appended to instruments. False when an entry
+// cannot be unpacked; *failedIndex then holds its index in the category.
+bool loadCategoryInstruments(const Bank& source, size_t categoryPos,
+                             std::vector<Instrument>& instruments, int* failedIndex = nullptr);
+
+// A library kept in several bank files, each with the 65535-byte limit: its shelves. The first
+// shelf is the library's own file; the others are the files beside it that the librarian made
+// (ZAV2.BNK, ZAV3.BNK, ...) or that the user put there.
+//
+// Whether the file is a bank of this form: a regular file that starts with bankMagic. An AdLib
+// bank, which shares the ".BNK" name, never does.
+bool isLibraryBankFile(const std::string& path);
+// The shelves of the library whose first shelf is firstShelf (listed whether or not it exists),
+// then every other file of its folder named "*.BNK" (any letter case, no leading dot) that is a
+// bank of this form, in name order with numbers by their value (ZAV2 before ZAV10), each as its
+// folder and name.
+std::vector<std::string> libraryShelves(const std::string& firstShelf);
+// Where a new shelf goes: the first shelf's name with 2, 3, ... before its extension (ZAV2.BNK),
+// the first that names nothing in the folder and is not among taken; empty when every number up
+// to maxShelfNumber is used.
+constexpr int maxShelfNumber = 999;
+std::string newShelfPath(const std::string& firstShelf, const std::vector<std::string>& taken = {});
 
 // Asked with bankOpenRetryQuestion or bankWriteRetryQuestion; true tries again.
 using BankRetryQuestion = std::function<bool(std::string_view question)>;

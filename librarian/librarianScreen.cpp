@@ -8,10 +8,12 @@
 #include <string_view>
 
 #include "audio/audioOutput.h"
+#include "base/atomicFile.h"
 #include "editors/instrumentEditor.h"
 #include "editors/patternView.h"
 #include "librarian/bank.h"
 #include "replayer/replayer.h"
+#include "requester/fileRequester.h"
 #include "screen/input.h"
 #include "screen/instrumentTake.h"
 #include "screen/listRows.h"
@@ -54,7 +56,41 @@ std::string_view templateRow(int row) {
   return templateRows[row - 48 + 6];
 }
 
-void drawTemplate() { drawLowerTemplate(firstRow, templateRow); }
+// A shelf as the screen names it: its file's name.
+std::string shelfName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+// Where the shelf open stands among the shelves; -1 when it is not listed.
+int shelfIndex() {
+  const std::vector<std::string>& shelves = librarian.shelves;
+  const auto found = std::find(shelves.begin(), shelves.end(), librarian.shelfPath);
+  return found == shelves.end() ? -1 : static_cast<int>(found - shelves.begin());
+}
+
+// The shelves as the folder holds them now, and the one open, which a new shelf not yet written
+// is not among.
+void refreshShelves() {
+  librarian.shelves = libraryShelves(librarian.bankPath);
+  if (shelfIndex() < 0) librarian.shelves.push_back(librarian.shelfPath);
+}
+
+// The frame's bottom line names the shelf open and where it stands: " Shelf 2 of 3: ZAV2.BNK ".
+void drawShelfLabel() {
+  constexpr size_t nameRoom = 40;
+  std::string name = shelfName(librarian.shelfPath).substr(0, nameRoom);
+  for (char& c : name) {
+    if (c < 0x20 || c > 0x7E) c = '?';
+  }
+  const std::string label = " Shelf " + std::to_string(shelfIndex() + 1) + " of " +
+                            std::to_string(librarian.shelves.size()) + ": " + name + " ";
+  printText(screenColumns - 3 - static_cast<int>(label.size()), screenRows - 1, label, 0x07);
+}
+
+void drawTemplate() {
+  drawLowerTemplate(firstRow, templateRow);
+  drawShelfLabel();
+}
 
 int categoryCount() { return validateBank(bank).categoryCount; }
 
@@ -162,6 +198,172 @@ Task<> reportEdit(BankEdit edit) {
   }
 }
 
+// "120 instruments imported, 8 empty slots skipped".
+std::string importedMessage(const InstrumentFileContent& content) {
+  const size_t count = content.instruments.size();
+  std::string told =
+      std::to_string(count) + (count == 1 ? " instrument imported" : " instruments imported");
+  if (content.emptySlots > 0)
+    told += ", " + std::to_string(content.emptySlots) +
+            (content.emptySlots == 1 ? " empty slot skipped" : " empty slots skipped");
+  return told;
+}
+
+BankEdit importNamed(Bank& target, const std::string& category,
+                     const InstrumentFileContent& content, const std::string& fileName) {
+  return importInstrumentsNamed(target, category, content.instruments, fileName, content.places);
+}
+
+// The message for a bank read from its file that cannot be used; empty when it can.
+std::string unusableBankMessage(const ReadResult& read, const Bank& source) {
+  if (read.status != ReadStatus::ok && read.status != ReadStatus::tooLarge)
+    return messageWithReason(bankReadErrorMessage, readFailureReason(read), promptTextCapacity);
+  if (!validateBank(source).valid) return std::string(bankCorruptedMessage);
+  return {};
+}
+
+// Another shelf's bank, read and checked; false, after saying why, when it cannot be used. A
+// shelf not written yet is an empty bank.
+Task<bool> readShelf(const std::string& path, Bank& target) {
+  const ReadResult read = readBank(target, path);
+  if (read.status == ReadStatus::missing) {
+    makeEmptyBank(target);
+    co_return true;
+  }
+  const std::string refused = unusableBankMessage(read, target);
+  if (refused.empty()) co_return true;
+  co_await tellUser(refused);
+  co_return false;
+}
+
+// The shelf open is left (for another, or for the main screen): its changes are written when the
+// user wants them kept. False when a write failed and the user gave up trying again: the changes
+// then stay as they are.
+Task<bool> settleShelfChanges() {
+  if (!librarian.bankChanged) co_return true;
+  const bool keep = co_await ask(keepChangesQuestion);
+  if (!keep) co_return true;
+  for (;;) {
+    const std::string_view retry = writeBankOnce(bank, librarian.shelfPath);
+    if (retry.empty()) {
+      librarian.bankChanged = false;
+      co_return true;
+    }
+    const bool again = co_await ask(std::string(retry));
+    if (!again) co_return false;
+  }
+}
+
+// The cursors kept from the last visit, within the bank as it is now.
+void keepCursorsInBank() {
+  const int categories = categoryCount();
+  librarian.categoryCursor = std::clamp(librarian.categoryCursor, 0, std::max(categories - 1, 0));
+  const int entries = categoryEntryCount(bank, highlightedCategory());
+  librarian.entryCursor = std::clamp(librarian.entryCursor, 0, std::max(entries - 1, 0));
+}
+
+// Until the open shelf's changes are written or let go, a tracker that ends without the exit
+// question keeps them; changes an earlier session kept that way are offered first.
+Task<> watchShelf() {
+  if (librarian.hooks.watchLibrary) librarian.hooks.watchLibrary(bank, librarian.shelfPath);
+  bool recovered = false;
+  if (librarian.hooks.offerLeftChanges) recovered = co_await librarian.hooks.offerLeftChanges();
+  if (recovered) librarian.bankChanged = true;
+  keepCursorsInBank();
+}
+
+// The shelf at path, whose bank is opened (as read from its file), takes the open one's place:
+// the open shelf's changes are settled first, and the recovery copy follows. False when the open
+// shelf stays because its changes could not be written.
+Task<bool> changeShelf(std::string path, Bank opened) {
+  if (librarian.activePane == 1) {
+    restoreCurrentInstrument();
+    drawInstrumentEditor();
+  }
+  librarian.activePane = 0;
+  const bool settled = co_await settleShelfChanges();
+  drawTemplate();
+  if (!settled) co_return false;
+  if (librarian.hooks.stopWatching) librarian.hooks.stopWatching();
+  bank = std::move(opened);
+  librarian.shelfPath = std::move(path);
+  librarian.bankChanged = false;
+  librarian.categoryCursor = 0;
+  librarian.entryCursor = 0;
+  co_await watchShelf();
+  refreshShelves();
+  drawTemplate();
+  co_return true;
+}
+
+// "{" and "}": the shelf before or after the open one; after the last, a new one when wanted.
+Task<> turnShelf(int step) {
+  refreshShelves();
+  const int next = shelfIndex() + step;
+  if (next < 0) co_return;
+  if (next < static_cast<int>(librarian.shelves.size())) {
+    const std::string path = librarian.shelves[static_cast<size_t>(next)];
+    Bank opened;
+    const bool readable = co_await readShelf(path, opened);
+    if (readable) co_await changeShelf(path, std::move(opened));
+    co_return;
+  }
+  const std::string path = newShelfPath(librarian.bankPath, librarian.shelves);
+  if (path.empty()) co_return;
+  const bool create = co_await askUser(newShelfQuestion(shelfName(path)));
+  if (!create) co_return;
+  Bank fresh;
+  makeEmptyBank(fresh);
+  // Like a new first shelf, the new one is a change: leaving it asks whether to write it.
+  const bool turned = co_await changeShelf(path, std::move(fresh));
+  if (turned) librarian.bankChanged = true;
+}
+
+// An import too big for the shelf open goes, when the user wants, to the first shelf after it
+// that takes all of it, or to a new shelf, into the category of the same name; the librarian
+// turns to that shelf. Nothing changes unless the user says yes.
+Task<> importOntoAnotherShelf(const InstrumentFileContent& content, const std::string& category,
+                              const std::string& fileName) {
+  refreshShelves();
+  std::string path;
+  Bank target;
+  for (int i = shelfIndex() + 1; path.empty() && i < static_cast<int>(librarian.shelves.size());
+       ++i) {
+    const std::string& shelf = librarian.shelves[static_cast<size_t>(i)];
+    Bank candidate;
+    if (!readBank(candidate, shelf).ok() || !validateBank(candidate).valid) continue;
+    Bank trial = candidate;
+    if (!importNamed(trial, category, content, fileName).ok) continue;
+    path = shelf;
+    target = std::move(candidate);
+  }
+  if (path.empty()) {
+    // A new shelf, if the file fits an empty one at all.
+    makeEmptyBank(target);
+    Bank trial = target;
+    const BankEdit fits = importNamed(trial, category, content, fileName);
+    path = newShelfPath(librarian.bankPath, librarian.shelves);
+    if (!fits.ok || path.empty()) {
+      const std::string_view refused = fits.ok ? bankFullMessage : fits.message;
+      co_await tellUser(std::string(refused));
+      co_return;
+    }
+  }
+  const bool yes = co_await askUser(fullShelfQuestion(shelfName(path)));
+  if (!yes) co_return;
+  const bool turned = co_await changeShelf(path, std::move(target));
+  if (!turned) co_return;
+  giveCursorsToBank();
+  const BankEdit edit = importNamed(bank, category, content, fileName);
+  takeCursorsFromBank();
+  if (!edit.ok) {
+    co_await tellUser(std::string(edit.message));
+    co_return;
+  }
+  librarian.bankChanged = true;
+  co_await tellUser(importedMessage(content));
+}
+
 // "i": every instrument of an instrument file or bank goes into the highlighted category (one
 // named after the file when there is none), all of them or none.
 Task<> importInstrumentFile() {
@@ -176,25 +378,77 @@ Task<> importInstrumentFile() {
     co_return;
   }
   const std::string fileName = nameForFile(path);
+  const size_t highlighted = highlightedCategory();
+  const std::string category =
+      highlighted != 0 ? std::string(categoryName(bank, highlighted)) : fileName;
   giveCursorsToBank();
-  const BankEdit edit =
-      highlightedCategory() != 0
-          ? importInstruments(bank, librarian.categoryCursor, content.instruments, fileName,
-                              content.places)
-          : importInstrumentsNamed(bank, fileName, content.instruments, fileName, content.places);
+  const BankEdit edit = highlighted != 0
+                            ? importInstruments(bank, librarian.categoryCursor, content.instruments,
+                                                fileName, content.places)
+                            : importNamed(bank, fileName, content, fileName);
   takeCursorsFromBank();
+  if (!edit.ok && edit.message == bankFullMessage) {
+    co_await importOntoAnotherShelf(content, category, fileName);
+    co_return;
+  }
   if (!edit.ok) {
     co_await tellUser(std::string(edit.message));
     co_return;
   }
   librarian.bankChanged = true;
-  const size_t count = content.instruments.size();
-  std::string told =
-      std::to_string(count) + (count == 1 ? " instrument imported" : " instruments imported");
-  if (content.emptySlots > 0)
-    told += ", " + std::to_string(content.emptySlots) +
-            (content.emptySlots == 1 ? " empty slot skipped" : " empty slots skipped");
-  co_await tellUser(told);
+  co_await tellUser(importedMessage(content));
+}
+
+// The name the requester proposes for a category's export: the category's, as a file name.
+std::string exportFileName(std::string_view category) {
+  std::string name(category);
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name + ".wopl";
+}
+
+// "e": the highlighted category as a WOPL bank for other programs, in a file the user names.
+Task<> exportCategory() {
+  const size_t category = highlightedCategory();
+  if (category == 0) co_return;
+  std::vector<Instrument> instruments;
+  if (!loadCategoryInstruments(bank, category, instruments)) {
+    co_await tellUser(std::string(bankCorruptedMessage));
+    co_return;
+  }
+  if (instruments.empty()) {
+    co_await tellUser(emptyCategoryExportMessage);
+    co_return;
+  }
+  const std::string groupName(categoryName(bank, category));
+  proposeFieldName(instrumentFileKind, exportFileName(groupName));
+  std::string path;
+  if (librarian.hooks.chooseExportPath) path = co_await librarian.hooks.chooseExportPath();
+  drawTemplate();
+  drawInstrumentEditor();
+  if (path.empty()) co_return;
+  // A name without an extension is a WOPL file's.
+  if (pathFileName(path).find('.') == std::string_view::npos) path += ".wopl";
+  std::error_code error;
+  if (std::filesystem::equivalent(path, librarian.shelfPath, error)) {
+    co_await tellUser(messageWithReason(fileWriteErrorMessage, "the library's own file"));
+    co_return;
+  }
+  const bool overwrite = co_await confirmOverwrite(path);
+  drawTemplate();
+  if (!overwrite) co_return;
+  WoplGroup group{groupName, {}};
+  for (const Instrument& instrument : instruments) group.instruments.push_back(&instrument);
+  const std::vector<uint8_t> image = writeWoplImage({group});
+  std::string reason;
+  if (!writeFileAtomically(path, image.data(), image.size(), &reason)) {
+    co_await tellUser(messageWithReason(fileWriteErrorMessage, reason, promptTextCapacity));
+    co_return;
+  }
+  const std::string told =
+      std::to_string(instruments.size()) +
+      (instruments.size() == 1 ? " instrument exported to " : " instruments exported to ") +
+      std::string(pathFileName(path));
+  co_await tellUser(told.substr(0, promptTextCapacity));
 }
 
 Task<> categoriesPaneKey(KeyCode key) {
@@ -226,6 +480,8 @@ Task<> categoriesPaneKey(KeyCode key) {
     librarian.bankChanged = true;
   } else if (character == 'i') {
     co_await importInstrumentFile();
+  } else if (character == 'e') {
+    co_await exportCategory();
   } else if (character == 'a' && highlightedCategory() != 0) {
     std::string name{categoryName(bank, highlightedCategory())};
     const size_t length = co_await editName(name);
@@ -341,46 +597,32 @@ Task<bool> openBank(bool& createdWithPresets) {
   createdWithPresets = false;
   // Only a bank that is not there may be made anew: any other failure leaves the file alone, so a
   // bank that could not be read is never replaced by an empty one.
-  const ReadResult read = readBank(bank, librarian.bankPath);
+  const ReadResult read = readBank(bank, librarian.shelfPath);
   if (read.status == ReadStatus::missing) {
     const bool create = co_await ask(std::string(bankCreateQuestion));
     if (!create) co_return false;
     createdWithPresets = makeStartingBank(bank, programDirectory());
-  } else if (read.status != ReadStatus::ok && read.status != ReadStatus::tooLarge) {
-    co_await tell(messageWithReason(bankReadErrorMessage, readFailureReason(read),
-                                    promptTextCapacity));
-    co_return false;
+    co_return true;
   }
-  if (!validateBank(bank).valid) {
-    co_await tell(std::string(bankCorruptedMessage));
-    co_return false;
-  }
-  co_return true;
-}
-
-// The cursors kept from the last visit, within the bank as it is now.
-void keepCursorsInBank() {
-  const int categories = categoryCount();
-  librarian.categoryCursor = std::clamp(librarian.categoryCursor, 0, std::max(categories - 1, 0));
-  const int entries = categoryEntryCount(bank, highlightedCategory());
-  librarian.entryCursor = std::clamp(librarian.entryCursor, 0, std::max(entries - 1, 0));
+  const std::string refused = unusableBankMessage(read, bank);
+  if (refused.empty()) co_return true;
+  co_await tell(refused);
+  co_return false;
 }
 
 Task<> runLibrarian() {
+  // The shelf of the last visit, while it still is one.
+  librarian.shelves = libraryShelves(librarian.bankPath);
+  if (librarian.shelfPath.empty() || shelfIndex() < 0) librarian.shelfPath = librarian.bankPath;
   bool createdWithPresets = false;
   const bool opened = co_await openBank(createdWithPresets);
   if (!opened) co_return;
-  // Until the changes are written or let go, a tracker that ends without the exit question keeps
-  // them; changes an earlier session kept that way are offered first.
-  if (librarian.hooks.watchLibrary) librarian.hooks.watchLibrary(bank, librarian.bankPath);
-  bool recovered = false;
-  if (librarian.hooks.offerLeftChanges) recovered = co_await librarian.hooks.offerLeftChanges();
-  keepCursorsInBank();
+  librarian.bankChanged = createdWithPresets;
+  co_await watchShelf();
   drawTemplate();
   saveCurrentInstrument();
   instrumentPreview.ownInstrument = &librarian.savedInstrument;
   librarian.activePane = 0;
-  librarian.bankChanged = createdWithPresets || recovered;
   for (;;) {
     drawLibrarianLists();
     const KeyCode key = co_await nextInput();
@@ -397,6 +639,8 @@ Task<> runLibrarian() {
       saveCurrentInstrument();
       drawInstrumentEditor();
       drawStatusFields();
+    } else if (character == '{' || character == '}') {
+      co_await turnShelf(character == '}' ? 1 : -1);
     } else if (librarian.activePane == 0) {
       co_await categoriesPaneKey(key);
     } else {
@@ -406,13 +650,8 @@ Task<> runLibrarian() {
   restoreCurrentInstrument();
   instrumentPreview.ownInstrument = nullptr;
   drawInstrumentEditor();
-  bool keep = false;
-  if (librarian.bankChanged) keep = co_await ask(keepChangesQuestion);
-  while (keep) {
-    const std::string_view retry = writeBankOnce(bank, librarian.bankPath);
-    if (retry.empty()) break;
-    keep = co_await ask(std::string(retry));
-  }
+  // Changes that could not be written are lost when the user gives up trying again.
+  co_await settleShelfChanges();
   if (librarian.hooks.stopWatching) librarian.hooks.stopWatching();
   // What the librarian covered comes back as the main screen has it; the track area is drawn
   // again by the next pass of the main loop.
@@ -459,4 +698,22 @@ void restoreCurrentInstrument() {
 
 void openInstrumentLibrary(uint16_t) {
   startTask(library());
+}
+
+namespace {
+// The question, with the shelf's name cut to fit the prompt box.
+std::string shelfQuestion(std::string_view before, std::string_view shelfName) {
+  constexpr std::string_view after = " [y/n]?";
+  return std::string(before) +
+         std::string(shelfName.substr(0, promptTextCapacity - before.size() - after.size())) +
+         std::string(after);
+}
+}  // namespace
+
+std::string fullShelfQuestion(std::string_view shelfName) {
+  return shelfQuestion("Shelf full.  Import onto ", shelfName);
+}
+
+std::string newShelfQuestion(std::string_view shelfName) {
+  return shelfQuestion("Create shelf ", shelfName);
 }

@@ -32,7 +32,8 @@ constexpr uint8_t listBackground = 0x70;
 constexpr uint8_t focusedBackground = 0x30;
 
 constexpr KeyCode upKey = 0x4800, downKey = 0x5000, leftKey = 0x4B00, rightKey = 0x4D00;
-constexpr KeyCode pageUpKey = 0x4900, pageDownKey = 0x5100, homeKey = 0x4700, deleteKey = 0x5300;
+constexpr KeyCode pageUpKey = 0x4900, pageDownKey = 0x5100, homeKey = 0x4700, endKey = 0x4F00;
+constexpr KeyCode deleteKey = 0x5300;
 constexpr uint8_t escCharacter = 0x1B, tabScan = 0x0F, enterCharacter = 0x0D;
 constexpr uint8_t backspaceCharacter = 0x08;
 
@@ -46,27 +47,47 @@ ScreenCell& fieldCell(const NameField& field, int index) {
   return textScreen.at(field.column + index, field.row);
 }
 
-uint8_t fieldCharacter(const NameField& field, int index) {
-  return cellCharacter(fieldCell(field, index));
-}
-
-// Only the characters move; every cell keeps its attribute.
+// Only the characters change; every cell keeps its attribute.
 void setFieldCharacter(const NameField& field, int index, uint8_t character) {
   ScreenCell& cell = fieldCell(field, index);
   cell = makeCell(character, cellAttribute(cell));
 }
 
-std::string fieldText(const NameField& field) {
-  std::string text;
-  for (int i = 0; i < field.width; ++i) text += static_cast<char>(fieldCharacter(field, i));
+// The field reads as blanks past the name, so trailing blanks are no part of it.
+void dropTrailingBlanks(std::string& text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
+}
+
+// What the field shows when the requester opens: the characters of its cells.
+std::string fieldCellsText(const NameField& field) {
+  std::string text;
+  for (int i = 0; i < field.width; ++i)
+    text += static_cast<char>(cellCharacter(fieldCell(field, i)));
+  dropTrailingBlanks(text);
   return text;
 }
 
-void fillField(const NameField& field, std::string_view text) {
+// The name's window in the field's cells, scrolled just as far as the cursor needs: the cursor
+// stands on a cell or right after the last one, and a name that fits is shown from its start.
+void showField(const NameField& field) {
+  FileListing& listing = requester.fileListing;
+  const int length = static_cast<int>(listing.fieldText.size());
+  listing.fieldScroll = std::min(listing.fieldScroll, listing.fieldCursor);
+  listing.fieldScroll = std::max(listing.fieldScroll, listing.fieldCursor - field.width);
+  listing.fieldScroll = std::min(listing.fieldScroll,
+                                 std::max(0, std::max(length, listing.fieldCursor) - field.width));
   for (int i = 0; i < field.width; ++i) {
-    setFieldCharacter(field, i, i < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[i]) : ' ');
+    const int at = listing.fieldScroll + i;
+    setFieldCharacter(field, i, at < length ? static_cast<uint8_t>(listing.fieldText[at]) : ' ');
   }
+}
+
+void fillField(const NameField& field, std::string_view text) {
+  requester.fileListing.fieldText = text;
+  dropTrailingBlanks(requester.fileListing.fieldText);
+  requester.fileListing.fieldCursor = 0;
+  requester.fileListing.fieldScroll = 0;
+  showField(field);
 }
 
 uint8_t entryColour(int kind, const ListEntry& entry) {
@@ -92,8 +113,8 @@ void drawFrame() {
 
 // Accepting writes the separator and the field's text behind the directory; a path that would
 // not fit the buffer is not accepted.
-bool acceptField(const NameField& field) {
-  const std::string text = fieldText(field);
+bool acceptField() {
+  const std::string& text = requester.fileListing.fieldText;
   if (requester.pathEnd + 1 + text.size() + 1 > filePathCapacity) return false;
   requester.filePathBuffer[requester.pathEnd] = '/';
   std::memcpy(requester.filePathBuffer + requester.pathEnd + 1, text.data(), text.size());
@@ -177,7 +198,7 @@ bool listKey(int kind, const NameField& field, KeyCode key) {
       if (static_cast<int>(name.size()) > field.width) return false;
       if (requester.pathEnd + 1 + name.size() + 1 > filePathCapacity) return false;
       fillField(field, name);
-      return acceptField(field);
+      return acceptField();
     }
   } else if (character == ' ') {
     selectNextWantedFile(kind);
@@ -189,31 +210,37 @@ bool listKey(int kind, const NameField& field, KeyCode key) {
 
 // A key while the name field has the focus; true when it accepted the field.
 bool fieldKey(const NameField& field, KeyCode key) {
+  FileListing& listing = requester.fileListing;
+  std::string& text = listing.fieldText;
+  const int length = static_cast<int>(text.size());
+  int& cursor = listing.fieldCursor;
   const uint8_t character = keyCharacter(key);
   if (key == leftKey) {
-    if (requester.fileListing.fieldCursor > 0) --requester.fileListing.fieldCursor;
+    if (cursor > 0) --cursor;
   } else if (key == rightKey) {
-    if (requester.fileListing.fieldCursor < field.width) ++requester.fileListing.fieldCursor;
+    // Over the blanks of the field, and on to the end of a name longer than the field.
+    if (cursor < std::max(field.width, length)) ++cursor;
+  } else if (key == homeKey) {
+    cursor = 0;
+  } else if (key == endKey) {
+    cursor = length;
   } else if (key == deleteKey || character == backspaceCharacter) {
     if (character == backspaceCharacter) {
-      if (requester.fileListing.fieldCursor == 0) return false;
-      --requester.fileListing.fieldCursor;
+      if (cursor == 0) return false;
+      --cursor;
     }
-    if (requester.fileListing.fieldCursor >= field.width) return false;
-    for (int i = requester.fileListing.fieldCursor; i + 1 < field.width; ++i) {
-      setFieldCharacter(field, i, fieldCharacter(field, i + 1));
-    }
-    setFieldCharacter(field, field.width - 1, ' ');
+    if (cursor < length) text.erase(static_cast<size_t>(cursor), 1);
+    dropTrailingBlanks(text);
   } else if (character == enterCharacter) {
-    return acceptField(field);
+    return acceptField();
   } else if (character >= 0x20 && character <= 0x7E) {
-    if (requester.fileListing.fieldCursor >= field.width ||
-        fieldCharacter(field, field.width - 1) != ' ')
+    // Behind the field's last cell a character goes only onto the end of the name.
+    if (length >= static_cast<int>(nameFieldCapacity) || (cursor >= field.width && cursor > length))
       return false;
-    for (int i = field.width - 1; i > requester.fileListing.fieldCursor; --i) {
-      setFieldCharacter(field, i, fieldCharacter(field, i - 1));
-    }
-    setFieldCharacter(field, requester.fileListing.fieldCursor++, character);
+    if (cursor > length) text.append(static_cast<size_t>(cursor - length), ' ');
+    text.insert(text.begin() + cursor, static_cast<char>(character));
+    ++cursor;
+    dropTrailingBlanks(text);
   }
   return false;
 }
@@ -251,16 +278,28 @@ Task<bool> chooseFile(int kind) {
   const NameField field = nameField(kind);
   drawFrame();
   requester.fileListing.listFocused = true;
+  // The field is not cleared: it starts with what the main screen shows there.
+  requester.fileListing.fieldText = fieldCellsText(field);
+  std::string& proposed = requester.fileListing.proposedName;
+  std::string shownStart = proposed.substr(0, static_cast<size_t>(field.width));
+  dropTrailingBlanks(shownStart);
+  if (!proposed.empty() && requester.fileListing.fieldText == shownStart) {
+    requester.fileListing.fieldText = proposed;
+  }
+  proposed.clear();
   requester.fileListing.fieldCursor = 0;
+  requester.fileListing.fieldScroll = 0;
   readDirectory();
   bool chosen = false;
   for (;;) {
     drawFileList(kind);
+    showField(field);
     if (requester.fileListing.listFocused) {
       screen.cursorX = 0;
       screen.cursorY = hiddenCursorRow;
     } else {
-      screen.cursorX = static_cast<uint8_t>(field.column + requester.fileListing.fieldCursor);
+      screen.cursorX = static_cast<uint8_t>(field.column + requester.fileListing.fieldCursor -
+                                            requester.fileListing.fieldScroll);
       screen.cursorY = static_cast<uint8_t>(field.row);
     }
     const KeyCode key = co_await nextKey();
@@ -277,6 +316,16 @@ Task<bool> chooseFile(int kind) {
   screen.cursorX = 0;
   screen.cursorY = hiddenCursorRow;
   co_return chosen;
+}
+
+void proposeFieldName(int kind, std::string_view name) {
+  const NameField field = nameField(kind);
+  requester.fileListing.proposedName = name.substr(0, nameFieldCapacity);
+  dropTrailingBlanks(requester.fileListing.proposedName);
+  for (int i = 0; i < field.width; ++i) {
+    setFieldCharacter(field, i,
+                      i < static_cast<int>(name.size()) ? static_cast<uint8_t>(name[i]) : ' ');
+  }
 }
 
 bool takeChosenPath(std::string_view path) {

@@ -34,12 +34,24 @@ struct ListedName {
   std::string extension;
 };
 
+// The longest name the name field takes: what a path of filePathCapacity holds behind the root's
+// separator. The field shows a window of it that scrolls with the cursor.
+inline constexpr size_t nameFieldCapacity = filePathCapacity - 2;
+
 struct FileListing {
   std::vector<ListedName> entries;
   int listCount = 0;        // entries.size()
   int selection = 0;        // index of the selected entry
   bool listFocused = true;  // keys go to the listing (true) or to the name field (false)
-  int fieldCursor = 0;      // 0 to the field width: the edit position in the name field
+  // The name typed, without trailing blanks (the field reads as blanks past its end), at most
+  // nameFieldCapacity characters; the field's cells show it from fieldScroll on.
+  std::string fieldText;
+  // The edit position in fieldText: up to the field width, or up to the end of a longer name.
+  int fieldCursor = 0;
+  int fieldScroll = 0;  // the first character the field shows
+  // A name a command proposed (proposeFieldName), longer than the field may show: the requester
+  // starts with all of it while the field's cells still show its start.
+  std::string proposedName;
 };
 
 // What the system's dialogs (requester/fileDialogs.h) need from the window system; each may stay
@@ -93,6 +105,10 @@ void drawFileList(int kind);
 // The requester for tunes (kind 0) or instruments (kind 1): true with the chosen path in
 // filePathBuffer, false on Esc (the buffer then holds the directory it was left in).
 Task<bool> chooseFile(int kind);
+// The name the requester of that kind starts with, for a command that proposes a name of its own:
+// its start is put into the name field's cells (which keep their colours), and the requester
+// takes the whole name while they still show it.
+void proposeFieldName(int kind, std::string_view name);
 
 inline constexpr std::string_view overwriteQuestion = "File already exists.  OVERWRITE [y/n]?";
 // True when path names no readable file, or when the user answers yes.

@@ -396,15 +396,14 @@ bool collectExport(const LoadedFile& file, const std::string& path, const std::s
       auto& group = source.groups.emplace_back();
       auto& numbers = source.numbers.emplace_back();
       if (!category.empty()) number = 0;
-      for (int e = 0; size_t entry = findEntry(file.bank, pos, e); ++e) {
-        ++number;
-        if (!loadEntry(file.bank, entry, group.emplace_back())) {
-          err << "zavtool export: \"" << messageText(entryName(file.bank, entry))
-              << "\" in the library cannot be read\n";
-          return false;
-        }
-        numbers.push_back(number);
+      int failed = 0;
+      if (!loadCategoryInstruments(file.bank, pos, group, &failed)) {
+        err << "zavtool export: \""
+            << messageText(entryName(file.bank, findEntry(file.bank, pos, failed)))
+            << "\" in the library cannot be read\n";
+        return false;
       }
+      for (size_t i = 0; i < group.size(); ++i) numbers.push_back(++number);
     }
     if (!found) {
       err << "zavtool export: the library has no category \"" << messageText(category) << "\"\n";

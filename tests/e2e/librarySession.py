@@ -3,9 +3,10 @@
 its own Xvfb, real key events from xdotool, and the bank file it leaves behind.
 
 Usage: librarySession.py ZAV WINDOWCHECK SCENARIO [--software]
-Scenarios: storeIntoNewBank, bankFromElsewhere.
+Scenarios: storeIntoNewBank, bankFromElsewhere, shelves.
 """
 import os
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -122,9 +123,77 @@ def scenario_bank_from_elsewhere(session):
     session.expect_exit(0)
 
 
+def bank_image(categories, room):
+    """A library bank of the named empty categories (sorted as the bank keeps them), then as many
+    categories "Zfill 0000...." of 29 bytes as leave less than `room` bytes below the 65535-byte
+    limit."""
+    image = b"ZAV BANK V01"
+    for name in categories:
+        image += struct.pack("<HHB", 5 + len(name), 0, len(name)) + name.encode()
+    number = 0
+    while 65535 - len(image) >= room:
+        name = f"Zfill {number:04d}".ljust(24, ".").encode()
+        image += struct.pack("<HHB", 29, 0, 24) + name
+        number += 1
+    return image
+
+
+def scenario_shelves(session):
+    """A library on two shelves: ZAV.BNK, nearly full, and ZAV2.BNK. } and { turn between them
+    and the frame names the open one; a bank imported onto the full first shelf asks to go onto
+    the next one, lands there, and the librarian shows that shelf; leaving keeps it."""
+    first_path = os.path.join(session.tmp.name, "ZAV.BNK")
+    second_path = os.path.join(session.tmp.name, "ZAV2.BNK")
+    first = bank_image(["Bass"], 2000)  # 128 voices need more than 2000 bytes
+    with open(first_path, "wb") as f:
+        f.write(first)
+    with open(second_path, "wb") as f:
+        f.write(bank_image(["Keys"], 65535))
+    write_ibk(os.path.join(session.tmp.name, "drums.ibk"), ["Kick", "Snare", "HiHat"])
+    def expect_shelf(label, first_category):
+        """The frame's bottom line names the open shelf; the category list shows its bank."""
+        expect_text(session, 49, label)
+        expect_text(session, 32, first_category)
+
+    session.pass_splash()
+    session.key("ctrl+i")
+    expect_text(session, 26, "INSTRUMENT LIBRARY")
+    expect_shelf(" Shelf 1 of 2: ZAV.BNK ", "Bass")
+    session.key("shift+bracketright")
+    expect_shelf(" Shelf 2 of 2: ZAV2.BNK ", "Keys")
+    session.key("shift+bracketleft")
+    expect_shelf(" Shelf 1 of 2: ZAV.BNK ", "Bass")
+
+    session.key("i")
+    choose_file(session, "drums")
+    expect_text(session, 37, "Shelf full.  Import onto ZAV2.BNK [y/n]?")
+    session.key("y")
+    expect_text(session, 37, "128 instruments imported")
+    session.key("space")
+    expect_shelf(" Shelf 2 of 2: ZAV2.BNK ", "Bass")
+    expect_text(session, 32, "  128")
+    session.key("Escape")
+    expect_text(session, 37, "You've made changes; make them permanent [y/n]?")
+    session.key("y")
+
+    def second_shelf():
+        with open(second_path, "rb") as f:
+            return f.read()
+    wait_for("the import in ZAV2.BNK", lambda: b"\x05Snare" in second_shelf())
+    data = second_shelf()
+    if b"\x04Bass" not in data or b"\x04Keys" not in data:
+        raise AssertionError(f"a category is missing from ZAV2.BNK: {data[:200]!r}")
+    with open(first_path, "rb") as f:
+        if f.read() != first:
+            raise AssertionError("the full shelf changed")
+    session.key("Escape", "y")
+    session.expect_exit(0)
+
+
 SCENARIOS = {
     "storeIntoNewBank": scenario_store_into_new_bank,
     "bankFromElsewhere": scenario_bank_from_elsewhere,
+    "shelves": scenario_shelves,
 }
 
 

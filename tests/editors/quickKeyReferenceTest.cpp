@@ -96,7 +96,7 @@ TEST(QuickKeyReferenceText, ListsFiveGroupsOfKeysInOrder) {
        {"CURSOR DOWN", "CURSOR UP", "CURSOR RIGHT", "CURSOR LEFT", "INSERT", "DELETE", "\\"}},
       {"Instrument Library Keys",
        {"CTRL-I/ESCAPE", "CURSOR DOWN", "CURSOR UP", "CURSOR RIGHT", "CURSOR LEFT", "NOTES", "A",
-        "N/INSERT", "DELETE", "L", "I"}},
+        "N/INSERT", "DELETE", "L", "I", "E", "}", "{"}},
   };
   const std::vector<Group> groups = readGroups();
   ASSERT_EQ(groups.size(), expected.size());

@@ -461,3 +461,74 @@ TEST(Bank, StartingBankTakesTheFirstValidPresetBank) {
   std::filesystem::remove_all(root);
 }
 }  // namespace
+
+namespace {
+namespace fs = std::filesystem;
+
+void writeBytes(const fs::path& path, const std::vector<uint8_t>& image) {
+  ASSERT_TRUE(writeFileAtomically(path.string(), image.data(), image.size()));
+}
+
+// The shelves of a library are its first bank file and the banks of the same form beside it:
+// files of other forms that share the extension, hidden names and folders are none.
+TEST(Bank, ShelvesAreTheOwnBanksOfTheFolderInNameOrder) {
+  const fs::path dir = fs::temp_directory_path() / ("zavShelves" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::vector<uint8_t> own = sampleBank().image;
+  // An AdLib bank: version 1.0, then its signature.
+  const std::vector<uint8_t> adlib = bytes({1, 0, 'A', 'D', 'L', 'I', 'B', '-', 0, 0, 0, 0, 0, 0});
+  for (const char* name : {"ZAV2.BNK", "ZAV10.BNK", "zav3.bnk", "Drums.Bnk", ".hidden.BNK"})
+    writeBytes(dir / name, own);
+  writeBytes(dir / "ADLIB.BNK", adlib);
+  writeBytes(dir / "CUT.BNK", bytes({'Z', 'A', 'V', ' ', 'B'}));
+  writeBytes(dir / "ZAV.INS", own);
+  fs::create_directories(dir / "FOLDER.BNK");
+  const std::string first = (dir / "ZAV.BNK").string();
+
+  EXPECT_TRUE(isLibraryBankFile((dir / "ZAV2.BNK").string()));
+  EXPECT_FALSE(isLibraryBankFile((dir / "ADLIB.BNK").string()));
+  EXPECT_FALSE(isLibraryBankFile((dir / "CUT.BNK").string()));
+  EXPECT_FALSE(isLibraryBankFile((dir / "FOLDER.BNK").string()));
+  EXPECT_FALSE(isLibraryBankFile((dir / "MISSING.BNK").string()));
+
+  // The first shelf leads whether it is there yet or not; numbers go by their value.
+  const std::vector<std::string> expected = {
+      first, (dir / "Drums.Bnk").string(), (dir / "ZAV2.BNK").string(), (dir / "zav3.bnk").string(),
+      (dir / "ZAV10.BNK").string()};
+  EXPECT_EQ(libraryShelves(first), expected);
+  writeBytes(first, own);
+  EXPECT_EQ(libraryShelves(first), expected);
+
+  // A new shelf takes the first free number: names taken on disk (a dangling link too) or by a
+  // shelf not written yet are passed over.
+  EXPECT_EQ(newShelfPath(first), (dir / "ZAV3.BNK").string());
+  EXPECT_EQ(newShelfPath(first, {(dir / "ZAV3.BNK").string()}), (dir / "ZAV4.BNK").string());
+  fs::create_symlink(dir / "nowhere", dir / "ZAV3.BNK");
+  EXPECT_EQ(newShelfPath(first), (dir / "ZAV4.BNK").string());
+  // The working folder's bank, named without a folder, keeps its shelves without one too.
+  const fs::path before = fs::current_path();
+  fs::current_path(dir);
+  EXPECT_EQ(libraryShelves("ZAV.BNK"), (std::vector<std::string>{"ZAV.BNK", "Drums.Bnk", "ZAV2.BNK",
+                                                                 "zav3.bnk", "ZAV10.BNK"}));
+  EXPECT_EQ(newShelfPath("ZAV.BNK"), "ZAV4.BNK");
+  fs::current_path(before);
+  fs::remove_all(dir);
+}
+
+TEST(Bank, CategoryInstrumentsLoadInOrderOrNamesTheOneThatFails) {
+  Bank source = sampleBank();
+  const size_t bass = findCategory(source, 0);
+  std::vector<Instrument> loaded;
+  ASSERT_TRUE(loadCategoryInstruments(source, bass, loaded));
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(loaded[0].nameText(), entryName(source, findEntry(source, bass, 0)));
+  EXPECT_EQ(loaded[1].nameText(), entryName(source, findEntry(source, bass, 1)));
+  // The riff of the first entry spoiled: the failure names its index.
+  source.image[findEntry(source, bass, 0) + 4 + 4 + 24 + 2] = 0x40;
+  loaded.clear();
+  int failed = -1;
+  EXPECT_FALSE(loadCategoryInstruments(source, bass, loaded, &failed));
+  EXPECT_EQ(failed, 0);
+}
+}  // namespace

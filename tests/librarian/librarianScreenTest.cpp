@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -17,18 +18,20 @@
 #include <string>
 #include <vector>
 
-#include "screen/listRows.h"
-#include "app/recovery.h"
 #include "app/instrumentFileCommands.h"
-#include "screen/instrumentTake.h"
+#include "app/recovery.h"
 #include "editors/instrumentEditor.h"
 #include "editors/patternCommands.h"
 #include "librarian/bank.h"
 #include "librarian/librarianScreen.h"
-#include "tests/librarian/bankTestUtil.h"
+#include "requester/fileRequester.h"
+#include "screen/instrumentTake.h"
+#include "screen/listRows.h"
 #include "tests/editors/editorTestUtil.h"
+#include "tests/librarian/bankTestUtil.h"
 #include "tests/tune/foreignFixtures.h"
 #include "tests/tune/tuneTestUtil.h"
+#include "tune/foreignInstruments.h"
 #include "tune/riffViews.h"
 #include "tune/tuneFile.h"
 
@@ -68,6 +71,7 @@ class Librarian : public EditorFixture {
     librarian.bankPath = (dir / "ZAV.BNK").string();
     // A program folder of the test's own: no preset bank unless a test puts one there.
     librarian.programDirectory = (dir / "bin").string();
+    librarian.shelfPath.clear();
     librarian.categoryCursor = 0;
     librarian.entryCursor = 0;
     // The tune's instrument 1: named "Mine", with a riff.
@@ -78,8 +82,10 @@ class Librarian : public EditorFixture {
     own.riff->at(0, 0).effect = 3;
   }
   void TearDown() override {
+    onRead = nullptr;
     fs::remove_all(dir);
     librarian.bankPath = std::string(bankFileName);
+    librarian.shelfPath.clear();
     librarian.programDirectory.clear();
     EditorFixture::TearDown();
   }
@@ -103,9 +109,21 @@ class Librarian : public EditorFixture {
     openInstrumentLibrary(0);
   }
 
-  Bank bankOnDisk() {
+  // The librarian with the script's keys, each action run just before the key of its number
+  // (from 0) is read.
+  void runWith(const std::vector<KeyCode>& script, std::map<int, std::function<void()>> at) {
+    scriptedKeys.insert(scriptedKeys.end(), script.begin(), script.end());
+    keysRead = 0;
+    onRead = [at = std::move(at)](int read) {
+      if (const auto action = at.find(read); action != at.end()) action->second();
+    };
+    openInstrumentLibrary(0);
+    onRead = nullptr;
+  }
+
+  Bank bankOnDisk(const std::string& path = {}) {
     Bank onDisk;
-    readBank(onDisk, librarian.bankPath);
+    readBank(onDisk, path.empty() ? librarian.bankPath : path);
     return onDisk;
   }
 
@@ -572,22 +590,9 @@ class LibrarianRecovery : public Librarian {
     state = dir / "state";
   }
   void TearDown() override {
-    onRead = nullptr;
     endRecovery();
     for (int fd : heldLocks) close(fd);
     Librarian::TearDown();
-  }
-
-  // The librarian with the script's keys, each action run just before the key of its number
-  // (from 0) is read.
-  void runWith(const std::vector<KeyCode>& script, std::map<int, std::function<void()>> at) {
-    scriptedKeys.insert(scriptedKeys.end(), script.begin(), script.end());
-    keysRead = 0;
-    onRead = [at = std::move(at)](int read) {
-      if (const auto action = at.find(read); action != at.end()) action->second();
-    };
-    openInstrumentLibrary(0);
-    onRead = nullptr;
   }
 
   static bool hasCategory(const fs::path& path, std::string_view name) {
@@ -751,6 +756,213 @@ TEST_F(LibrarianRecovery, OnlyChangesOfEndedSessionsToTheSameBankFileAreFound) {
   EXPECT_EQ(found(librarian.bankPath),
             std::optional<std::string>((state / "recovery-300-3.BNK").string()))
       << "its session ended";
+}
+
+// A library on several shelves: ZAV.BNK and the banks of the same form beside it.
+class LibraryShelves : public LibrarianRecovery {
+ protected:
+  std::string shelf(int number) const {
+    return (dir / (number == 1 ? "ZAV.BNK" : "ZAV" + std::to_string(number) + ".BNK")).string();
+  }
+  static Bank bankWith(std::string_view category) {
+    Bank result;
+    makeEmptyBank(result);
+    addCategory(result, category);
+    return result;
+  }
+  // "Bass" and categories after it up to less than 61 bytes below the limit: too full for the
+  // two instruments of drums.ibk (67 bytes).
+  static Bank fullBank() {
+    Bank full = bankWith("Bass");
+    for (int i = 0; maxBankBytes - full.image.size() > 60; ++i) {
+      std::string name = "Zfill " + std::to_string(i);
+      name.resize(24, '.');
+      EXPECT_TRUE(addCategory(full, name).ok);
+    }
+    return full;
+  }
+  void writeShelf(int number, const Bank& content) {
+    ASSERT_TRUE(writeBank(content, shelf(number), nullptr));
+  }
+  // "Kick" and a blank voice, the rest of the 128 slots empty.
+  fs::path writeDrums() {
+    const foreign::Voice voice = foreign::audibleVoice(0, 2, 1);
+    const fs::path ibk = dir / "drums.ibk";
+    writeFile(ibk, foreign::ibkFile({{"Kick", voice}, {"", voice}}));
+    instrumentCommandHooks.askInstrumentPath = answerImportPath;
+    importPath = ibk.string();
+    return ibk;
+  }
+  void TearDown() override {
+    instrumentCommandHooks = InstrumentCommandHooks{};
+    LibrarianRecovery::TearDown();
+  }
+  static std::string shelfLabel() { return screenRow(49, 0, 80); }
+  static std::string firstCategoryShown() { return screenRow(32, 9, 24); }
+};
+
+TEST_F(LibraryShelves, BracesTurnBetweenShelvesAndTheOpenShelfsChangesAreSettledFirst) {
+  writeSampleBank();
+  const std::vector<uint8_t> first = readFile(shelf(1));
+  writeShelf(2, bankWith("Keys"));
+  // An AdLib bank shares the extension but is no shelf.
+  writeFile(dir / "ADLIB.BNK", {1, 0, 'A', 'D', 'L', 'I', 'B', '-', 0, 0, 0, 0, 0, 0});
+  const auto shows = [&](std::string_view label, std::string_view category) {
+    return [&, label, category] {
+      EXPECT_NE(shelfLabel().find(label), std::string::npos) << shelfLabel();
+      EXPECT_EQ(firstCategoryShown().substr(0, category.size()), category);
+    };
+  };
+  // 0 "{" on the first shelf: nothing. 1 "}": ZAV2.BNK. 2-6 add Zoo there. 7 "{": its changes
+  // are asked about, 8 y writes them, and ZAV.BNK shows. 9-10 "}" twice: past the last shelf a
+  // new one is offered, 11 n declines; 12 "}" and 13 y: ZAV3.BNK, empty, 14 ESC asks, 15 y writes.
+  runWith(
+      keysOf({{charKey('{'), charKey('}')},
+              addCategoryNamed("Zoo"),
+              {charKey('{'), charKey('y'), charKey('}'), charKey('}'), charKey('n'), charKey('}'),
+               charKey('y'), escKey, charKey('y')}}),
+      {{0, shows(" Shelf 1 of 2: ZAV.BNK ", "Bass")},
+       {1, shows(" Shelf 1 of 2: ZAV.BNK ", "Bass")},
+       {2, shows(" Shelf 2 of 2: ZAV2.BNK ", "Keys")},
+       {9, shows(" Shelf 1 of 2: ZAV.BNK ", "Bass")},
+       {11,
+        [] { EXPECT_NE(promptText().find("Create shelf ZAV3.BNK [y/n]?"), std::string::npos); }},
+       {12, shows(" Shelf 2 of 2: ZAV2.BNK ", "Keys")},
+       {14, shows(" Shelf 3 of 3: ZAV3.BNK ", "   ")}});
+  EXPECT_TRUE(sawPrompt(keepChangesQuestion));
+  EXPECT_EQ(readFile(shelf(1)), first) << "the first shelf had no changes";
+  EXPECT_TRUE(hasCategory(shelf(2), "Keys"));
+  EXPECT_TRUE(hasCategory(shelf(2), "Zoo"));
+  const Bank made = bankOnDisk(shelf(3));
+  EXPECT_TRUE(validateBank(made).valid);
+  EXPECT_EQ(validateBank(made).categoryCount, 0);
+
+  // The next visit opens the shelf of the last one; changes let go on turning are lost, and a new
+  // shelf left unwritten never appears.
+  promptsSeen.clear();
+  runWith(keysOf({addCategoryNamed("Yak"),
+                  {charKey('{'), charKey('n'), charKey('}'), charKey('}'), charKey('y'), escKey,
+                   charKey('n')}}),
+          {{0, shows(" Shelf 3 of 3: ZAV3.BNK ", "   ")},  // the AdLib bank is not counted
+           {8, shows(" Shelf 3 of 3: ZAV3.BNK ", "   ")},
+           {10, shows(" Shelf 4 of 4: ZAV4.BNK ", "   ")}});
+  EXPECT_TRUE(sawPrompt("Create shelf ZAV4.BNK [y/n]?"));
+  EXPECT_FALSE(hasCategory(shelf(3), "Yak"));
+  EXPECT_FALSE(fs::exists(shelf(4)));
+}
+
+TEST_F(LibraryShelves, AnImportTooBigForTheShelfGoesOntoTheNextThatTakesItWhenWanted) {
+  writeDrums();
+  const Bank full = fullBank();
+  writeShelf(1, full);
+  // No other shelf: a new one is offered. n changes nothing.
+  runWith({charKey('i'), charKey('n'), escKey}, {});
+  EXPECT_TRUE(sawPrompt("Shelf full.  Import onto ZAV2.BNK [y/n]?"));
+  EXPECT_FALSE(fs::exists(shelf(2)));
+  EXPECT_EQ(readFile(shelf(1)), full.image);
+  // y: the librarian shows the new shelf, with the import in a category of the same name.
+  promptsSeen.clear();
+  runWith({charKey('i'), charKey('y'), charKey(' '), escKey, charKey('y')},
+          {{3, [] {
+              EXPECT_NE(shelfLabel().find(" Shelf 2 of 2: ZAV2.BNK "), std::string::npos);
+              EXPECT_EQ(firstCategoryShown(), "Bass                    ");
+            }}});
+  EXPECT_TRUE(sawPrompt("2 instruments imported, 126 empty slots skipped"));
+  Bank second = bankOnDisk(shelf(2));
+  ASSERT_EQ(findCategoryNamed(second, "Bass"), 0);
+  EXPECT_EQ(categoryEntryCount(second, findCategory(second, 0)), 2);
+  EXPECT_EQ(readFile(shelf(1)), full.image);
+
+  // A shelf too full as well is passed over for the next one with room; the open shelf's own
+  // changes are settled before the librarian turns.
+  writeShelf(2, full);
+  writeShelf(3, bankWith("Keys"));
+  librarian.shelfPath.clear();
+  promptsSeen.clear();
+  // Bass renamed Bassy; i, y, and n lets the renaming go; the message; ESC and y keep ZAV3.BNK.
+  runWith({charKey('a'), charKey('y'), enterKey, charKey('i'), charKey('y'), charKey('n'),
+           charKey(' '), escKey, charKey('y')},
+          {});
+  EXPECT_TRUE(sawPrompt("Shelf full.  Import onto ZAV3.BNK [y/n]?"));
+  EXPECT_EQ(readFile(shelf(1)), full.image) << "the renaming was let go";
+  EXPECT_EQ(readFile(shelf(2)), full.image);
+  Bank third = bankOnDisk(shelf(3));
+  ASSERT_EQ(findCategoryNamed(third, "Bassy"), 0);
+  EXPECT_EQ(categoryEntryCount(third, findCategory(third, 0)), 2);
+  EXPECT_NE(findCategoryNamed(third, "Keys"), -1);
+}
+
+TEST_F(LibraryShelves, TheRecoveryCopyFollowsTheOpenShelf) {
+  writeSampleBank();
+  writeShelf(2, bankWith("Keys"));
+  ASSERT_TRUE(startRecovery(state.string()));
+  const fs::path copy = libraryRecoveryFilePath();
+  // On ZAV2.BNK: Zoo added, then the tracker ends without the exit question.
+  runWith(keysOf({{charKey('}')}, addCategoryNamed("Zoo"), leaveWithoutSaving}),
+          {{6, [] { EXPECT_TRUE(keepRecoveryForLater()); }}});
+  ASSERT_TRUE(hasCategory(copy, "Zoo"));
+  EXPECT_EQ(textOf(copy.string() + ".path"), fs::weakly_canonical(shelf(2)).string());
+
+  // A later session offers them when it turns to that shelf, not on the first.
+  ASSERT_TRUE(startRecovery(state.string()));
+  librarian.shelfPath.clear();
+  promptsSeen.clear();
+  runWith({escKey}, {});
+  EXPECT_FALSE(sawPrompt(libraryRecoveryQuestion));
+  runWith({charKey('}'), charKey('y'), escKey, charKey('y')}, {});
+  EXPECT_TRUE(sawPrompt(libraryRecoveryQuestion));
+  EXPECT_TRUE(hasCategory(shelf(2), "Zoo"));
+  EXPECT_FALSE(hasCategory(shelf(1), "Zoo"));
+  endRecovery();
+}
+
+// The export's file, chosen in the requester, which starts with the name the librarian proposes.
+bool exportSaves = false;
+Task<std::string> chooseInRequester(bool save, bool) {
+  exportSaves = save;
+  const bool chosen = co_await chooseFile(instrumentFileKind);
+  co_return chosen ? std::string(requester.filePathBuffer) : std::string();
+}
+
+TEST_F(Librarian, ExportWritesTheCategoryAsAWoplBank) {
+  Bank library;
+  makeEmptyBank(library);
+  const std::string longName = "Brass and Strings 24 chr";
+  ASSERT_EQ(longName.size(), 24u);
+  addCategory(library, longName);
+  addCategory(library, "Empty");
+  storeInstrument(library, findCategory(library, 0), namedInstrument("Horn", 4, 3));
+  storeInstrument(library, findCategory(library, 0), namedInstrument("Cello", 0, 5));
+  ASSERT_TRUE(writeBank(library, librarian.bankPath, nullptr));
+  instrumentCommandHooks.askInstrumentPath = chooseInRequester;
+  std::strcpy(requester.filePathBuffer, dir.c_str());
+  requester.pathEnd = dir.string().size();
+
+  // e, then the requester: Tab to the name, Enter takes all of it, longer than the field is.
+  // The message, Down to the empty category, e: nothing to export.
+  run({charKey('e'), tabKey, enterKey, charKey(' '), downKey, charKey('e'), charKey(' '), escKey});
+  EXPECT_TRUE(exportSaves) << "chosen as a file to save";
+  const fs::path written = dir / (longName + ".wopl");
+  EXPECT_TRUE(sawPrompt("2 instruments exported to " + longName + ".wopl"));
+  EXPECT_TRUE(sawPrompt(emptyCategoryExportMessage));
+  EXPECT_FALSE(sawPrompt("You've made changes"));
+  InstrumentFileContent content;
+  ASSERT_TRUE(loadAnyInstrumentFile(written.string(), Instrument{}, content).ok);
+  ASSERT_EQ(content.instruments.size(), 2u);
+  EXPECT_EQ(content.instruments[0].nameText(), "Cello");
+  EXPECT_EQ(content.instruments[1].nameText(), "Horn");
+  EXPECT_EQ(content.instruments[1].algorithm, 4);
+
+  // A name without an extension gets .wopl; an existing file is asked about, and n keeps it.
+  const std::vector<uint8_t> before = readFile(written);
+  std::vector<KeyCode> keysTyped = {homeKey, charKey('e'), tabKey};
+  for (int i = 0; i < 30; ++i) keysTyped.push_back(deleteKey);
+  for (char c : longName) keysTyped.push_back(charKey(c));
+  keysTyped.insert(keysTyped.end(), {enterKey, charKey('n'), escKey});
+  runWith(keysTyped, {});
+  EXPECT_TRUE(sawPrompt(overwriteQuestion));
+  EXPECT_EQ(readFile(written), before);
+  instrumentCommandHooks = InstrumentCommandHooks{};
 }
 
 }  // namespace

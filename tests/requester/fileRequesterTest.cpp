@@ -203,12 +203,106 @@ TEST_F(Requester, FieldEditing) {
   }
 }
 
-TEST_F(Requester, FullFieldTakesNoMoreAndSpacesInsideStay) {
+TEST_F(Requester, TypingIntoAFullFieldGoesOnAndSpacesInsideStay) {
   showFieldText(std::string(25, 'a') + "b");
   keys({tabKey, charKey('x'), rightKey, deleteKey, charKey(' '), enterKey});
   ASSERT_TRUE(keyscript::run(chooseFile(tuneFileKind)));
-  EXPECT_EQ(fieldText(), "a " + std::string(23, 'a') + "b");
-  EXPECT_EQ(std::string(requester.filePathBuffer), dir / ("a " + std::string(23, 'a') + "b"));
+  const std::string name = "xa " + std::string(23, 'a') + "b";
+  EXPECT_EQ(fieldText(), name.substr(0, 26)) << "the cursor is near the start: no scrolling";
+  EXPECT_EQ(std::string(requester.filePathBuffer), dir / name);
+}
+
+// What the field shows and where the cursor stands each time the requester reads a key.
+struct FieldView {
+  std::string shown;
+  int cursorX;
+  bool operator==(const FieldView&) const = default;
+};
+void PrintTo(const FieldView& view, std::ostream* out) {
+  *out << '"' << view.shown << "\" with the cursor at column " << view.cursorX;
+}
+std::vector<FieldView> fieldViews;
+
+KeyCode recordingField() {
+  fieldViews.push_back({screenRow(22, 52, 26), screen.cursorX});
+  return nextScriptedKey();
+}
+
+TEST_F(Requester, ANameLongerThanTheFieldScrollsAndIsChosenWhole) {
+  fieldViews.clear();
+  input.source = InputSource{recordingField, recordingField};
+  const std::string name = "0123456789abcdefghijklmnopqrstuvwxyz.zav";
+  ASSERT_EQ(name.size(), 40u);
+  // Clear ".ZAV", type the name; Home, End and Right at the end; Backspace and the last letter
+  // again; 30 times Left.
+  keys({tabKey, deleteKey, deleteKey, deleteKey, deleteKey});
+  typeText(name);
+  keys({homeKey, endKey, rightKey, backspaceKey, charKey('v')});
+  for (int i = 0; i < 30; ++i) keys({leftKey});
+  keys({enterKey});
+  ASSERT_TRUE(keyscript::run(chooseFile(tuneFileKind)));
+  EXPECT_EQ(std::string(requester.filePathBuffer), dir / name)
+      << "the whole name, not the shown part";
+
+  ASSERT_EQ(fieldViews.size(), 5u + 40 + 5 + 30 + 1);
+  const auto at = [&](size_t keysBefore) { return fieldViews[keysBefore]; };
+  const std::string end = name.substr(14);  // the last 26 characters
+  EXPECT_EQ(at(5), (FieldView{std::string(26, ' '), 52})) << "cleared";
+  EXPECT_EQ(at(5 + 26), (FieldView{name.substr(0, 26), 78})) << "full: the cursor after it";
+  EXPECT_EQ(at(5 + 27), (FieldView{name.substr(1, 26), 78})) << "one more scrolls by one";
+  EXPECT_EQ(at(45), (FieldView{end, 78})) << "typed";
+  EXPECT_EQ(at(46), (FieldView{name.substr(0, 26), 52})) << "Home";
+  EXPECT_EQ(at(47), (FieldView{end, 78})) << "End";
+  EXPECT_EQ(at(48), (FieldView{end, 78})) << "Right stops at the end of the name";
+  EXPECT_EQ(at(49), (FieldView{name.substr(13, 26), 78})) << "Backspace pulls the name right";
+  EXPECT_EQ(at(50), (FieldView{end, 78}));
+  EXPECT_EQ(at(50 + 26), (FieldView{end, 52})) << "Left to the field's first cell";
+  EXPECT_EQ(at(50 + 30), (FieldView{name.substr(10, 26), 52})) << "and on, scrolling back";
+  for (int i = 0; i < 26; ++i) {
+    EXPECT_EQ(cellAttribute(textScreen.at(52 + i, 22)), 0x10 + i % 8) << "cell " << i;
+  }
+}
+
+TEST_F(Requester, TheFieldTakesNoMoreThanAPathCanHold) {
+  // At the root a chosen path is the separator and the name: the longest name the buffer holds.
+  setDirectory("");
+  std::string typed;
+  for (int i = 0; i < 300; ++i) typed += static_cast<char>('a' + i % 26);
+  keys({tabKey, deleteKey, deleteKey, deleteKey, deleteKey});
+  typeText(typed);
+  // Inside a full name too, nothing more goes in.
+  keys({homeKey, charKey('X'), enterKey});
+  ASSERT_TRUE(keyscript::run(chooseFile(tuneFileKind)));
+  EXPECT_EQ(std::string(requester.filePathBuffer), "/" + typed.substr(0, nameFieldCapacity));
+  EXPECT_EQ(std::strlen(requester.filePathBuffer), filePathCapacity - 1);
+  EXPECT_EQ(requester.fileListing.fieldText.size(), nameFieldCapacity);
+  EXPECT_EQ(fieldText(), typed.substr(0, 26)) << "Home shows the start";
+}
+
+// A command may propose a name longer than the field: the requester starts with all of it, but
+// only while the field still shows it; what was drawn there since wins.
+TEST_F(Requester, AProposedNameIsTakenWholeWhileTheFieldStillShowsIt) {
+  const std::string proposed = "A category of many words.wopl";
+  ASSERT_GT(proposed.size(), 26u);
+  proposeFieldName(tuneFileKind, proposed);
+  EXPECT_EQ(fieldText(), proposed.substr(0, 26));
+  for (int i = 0; i < 26; ++i) {
+    EXPECT_EQ(cellAttribute(textScreen.at(52 + i, 22)), 0x10 + i % 8) << "colours stay, cell " << i;
+  }
+  keys({tabKey, enterKey});
+  ASSERT_TRUE(keyscript::run(chooseFile(tuneFileKind)));
+  EXPECT_EQ(std::string(requester.filePathBuffer), dir / proposed);
+
+  // Taken once: the next requester starts with the cells again.
+  keys({tabKey, enterKey});
+  ASSERT_TRUE(keyscript::run(chooseFile(tuneFileKind)));
+  EXPECT_EQ(std::string(requester.filePathBuffer), dir / proposed.substr(0, 26));
+
+  proposeFieldName(tuneFileKind, proposed);
+  showFieldText("other.zav");
+  keys({tabKey, enterKey});
+  ASSERT_TRUE(keyscript::run(chooseFile(tuneFileKind)));
+  EXPECT_EQ(std::string(requester.filePathBuffer), dir / "other.zav");
 }
 
 TEST_F(Requester, CursorFollowsTheFieldOnlyWhileItHasTheFocus) {
