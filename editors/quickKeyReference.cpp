@@ -49,8 +49,9 @@ constexpr QuickKey generalKeys[] = {
     {"F8", "STOP playing and silence every channel"},
     {"CTRL-G",
      "LOAD instrument file (.INS, .SBI, .OPLI, or a 12-byte one\n"
-     "of another tracker); a bank (.IBK, .OP2, .WOPL) lists its\n"
-     "instruments to play and choose. SHIFT: the system's dialog"},
+     "of another tracker); a bank (.IBK, .OP2, .WOPL, .BNK, .TMB,\n"
+     ".AD, .OPL) or a tune (.ZAV) lists its instruments to play\n"
+     "and choose. SHIFT: the system's dialog"},
     {"CTRL-P",
      "SAVE the current instrument (.INS); with SHIFT through the\n"
      "system's save dialog"},

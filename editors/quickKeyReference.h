@@ -9,11 +9,11 @@
 #include "screen/keyCodes.h"
 #include "screen/textScreen.h"
 
-inline constexpr int quickKeyReferenceLines = 267;
+inline constexpr int quickKeyReferenceLines = 268;
 // Line 0 stays at the top (row 7); lines helpTopLine to helpTopLine + 40 scroll below it.
 inline constexpr int helpVisibleLines = 41;
 inline constexpr int helpFirstTopLine = 1;
-inline constexpr int helpLastTopLine = 225;
+inline constexpr int helpLastTopLine = 226;
 inline constexpr int helpBarRow = 7;
 
 using QuickKeyLine = std::array<ScreenCell, screenColumns>;
