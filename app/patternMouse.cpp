@@ -10,14 +10,14 @@
 #include <algorithm>
 
 #include "app/fileCommands.h"
-#include "screen/playback.h"
 #include "app/shellCommands.h"
-#include "screen/sidePanels.h"
 #include "audio/audioOutput.h"
 #include "editors/editorLinks.h"
 #include "editors/patternCommands.h"
 #include "editors/patternView.h"
 #include "replayer/replayer.h"
+#include "screen/playback.h"
+#include "screen/sidePanels.h"
 #include "tune/edits.h"
 #include "tune/tune.h"
 
@@ -109,40 +109,27 @@ bool dragField(Field field, int steps) {
 
 // The wheel on a field: away from the user (direction -1) counts up.
 bool wheelField(Field field, int direction) {
-  const bool away = direction < 0;
+  using Command = void (*)(uint16_t);
+  Command upward = nullptr, downward = nullptr;
   switch (field) {
+    // The line number grows away from the user, as it does when the field is dragged up.
     case Field::line:
-      // The line number grows away from the user, as it does when the field is dragged up.
-      if (away) {
-        patternCursorDown(0);
-      } else {
-        patternCursorUp(0);
-      }
-      return true;
+      upward = patternCursorDown, downward = patternCursorUp;
+      break;
     case Field::pattern:
-      if (away) {
-        nextTrack(0);
-      } else {
-        previousTrack(0);
-      }
-      return true;
+      upward = nextTrack, downward = previousTrack;
+      break;
     case Field::octave:
-      if (away) {
-        octaveUp(0);
-      } else {
-        octaveDown(0);
-      }
-      return true;
+      upward = octaveUp, downward = octaveDown;
+      break;
     case Field::speed:
-      if (away) {
-        speedUp(0);
-      } else {
-        speedDown(0);
-      }
-      return true;
+      upward = speedUp, downward = speedDown;
+      break;
     default:
       return false;
   }
+  (direction < 0 ? upward : downward)(0);
+  return true;
 }
 
 }  // namespace
