@@ -24,21 +24,17 @@
 
 InstrumentCommandHooks instrumentCommandHooks;
 
-namespace {
-constexpr size_t pathCapacity = 256;
-}  // namespace
-
 Task<std::string> chooseInstrumentPath(bool save) {
   setTrackDisplayMaximised(false);
   auto ask = instrumentCommandHooks.askInstrumentPath ? instrumentCommandHooks.askInstrumentPath
                                                       : askInstrumentPathInPrompt;
   std::string path = co_await ask(save, input.shiftHeld);
-  if (path.size() >= pathCapacity) path.clear();
+  if (path.size() >= filePathCapacity) path.clear();
   co_return path;
 }
 
 Task<std::string> askInstrumentPathInPrompt(bool, bool) {
-  static constexpr TextInputLayout layout{78, 3, instrumentFileLabel, 20, 56, pathCapacity - 1};
+  static constexpr TextInputLayout layout{78, 3, instrumentFileLabel, 20, 56, filePathCapacity - 1};
   std::string text;
   const size_t length = co_await editTextInput(layout, text);
   text.resize(length);

@@ -171,7 +171,7 @@ void mainLoopPass() {
   if (taskWaiting()) {
     // A screen of its own, or a question, waits: it has drawn what it shows, and the loop reads
     // what it wants next (the marks, presentation and the recovery copy go on in the wait).
-    deliverInput(inputWanted() == InputWanted::anyInput ? pollInput() : waitForKey());
+    deliverNextInput();
     return;
   }
   bool playing = songPlaying();

@@ -18,6 +18,15 @@ Task<> askToExit() {
   const bool yes = co_await ask(std::string(exitQuestion));
   if (yes) mainLoop.keepRunning = false;
 }
+
+// One of the tune's switches turned over through the edit layer, one undo step; its new state.
+bool toggleTuneSwitch(bool TuneValues::*field, std::string_view step) {
+  AudioStateLock lock;
+  TuneValues values = tuneValues(tune);
+  values.*field = !(values.*field);
+  setTuneValues(values, step);
+  return tuneValues(tune).*field;
+}
 }  // namespace
 
 void exitProgram(uint16_t) {
@@ -31,26 +40,12 @@ void toggleCrtEffect() {
 }
 
 void toggleTimerMode(uint16_t) {
-  bool slow;
-  {
-    AudioStateLock lock;
-    TuneValues values = tuneValues(tune);
-    values.slowTimer = !values.slowTimer;
-    setTuneValues(values, stepName::timerMode);
-    slow = tune.slowTimer;
-  }
+  const bool slow = toggleTuneSwitch(&TuneValues::slowTimer, stepName::timerMode);
   showStatusMessage(slow ? "Slow timer mode" : "Normal timer mode");
 }
 
 void togglePercussion(uint16_t) {
-  bool on;
-  {
-    AudioStateLock lock;
-    TuneValues values = tuneValues(tune);
-    values.percussion = !values.percussion;
-    setTuneValues(values, stepName::percussion);
-    on = tune.percussion;
-  }
+  const bool on = toggleTuneSwitch(&TuneValues::percussion, stepName::percussion);
   showStatusMessage(on ? percussionOnMessage : percussionOffMessage);
 }
 

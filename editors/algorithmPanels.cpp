@@ -6,6 +6,7 @@
 
 #include "screen/screenArt.h"
 #include "editors/instrumentEditor.h"
+#include "editors/instrumentItems.h"
 
 namespace {
 
@@ -47,7 +48,6 @@ constexpr const char* drumDiagrams[drumKindCount + 1][diagramRows] = {
     {" Hi-hat", "", "", "", "     ┌─┐", "     │1│", "     └┬┘", "      │", "      ▼", "     OUT",
      "", " plays on chip", " channel 8's", " operator 1", ""},
 };
-constexpr const char* drumCodes[drumKindCount + 1] = {"BD", "BD", "SD", "TT", "CY", "HH"};
 
 constexpr ColourKey panelKeys[] = {
     {'g', 0x70},  // black on grey
@@ -93,7 +93,8 @@ void buildAlgorithmPanels() {
                  diagrams[algorithm]);
   }
   for (int index = 0; index <= drumKindCount; ++index) {
-    paintDiagram(instrumentEditing.drumPanels[index], std::string("[") + drumCodes[index] + "]",
+    const int drum = index == 0 ? drumBass : index;
+    paintDiagram(instrumentEditing.drumPanels[index], "[" + std::string(drumCode(drum)) + "]",
                  drumDiagrams[index]);
   }
   instrumentEditing.algorithmPanelsPainted = true;

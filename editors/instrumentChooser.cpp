@@ -54,7 +54,8 @@ void drawFrame(std::string_view fileName, const InstrumentFileContent& list) {
   printText((screenColumns - static_cast<int>(title.size())) / 2, firstRow, title, 0x0F);
 }
 
-void drawList(std::string_view fileName, const InstrumentFileContent& list, int cursor) {
+// blankPrefix: what a nameless instrument's name starts with (nameForFile of the file).
+void drawList(std::string_view blankPrefix, const InstrumentFileContent& list, int cursor) {
   const int count = static_cast<int>(list.instruments.size());
   const int first = firstShownRow(count, cursor);
   for (int k = 0; k < listRows; ++k) {
@@ -70,7 +71,7 @@ void drawList(std::string_view fileName, const InstrumentFileContent& list, int 
     printText(numberColumn, y, listNumber(place), attribute);
     // A nameless instrument (some formats keep no names) shows the name an import gives it.
     printField(nameColumn, y, instrumentNameCapacity,
-               importedName(instrument, nameForFile(fileName), place), attribute);
+               importedName(instrument, blankPrefix, place), attribute);
     printText(operatorsColumn, y, instrument.algorithm <= 1 ? " 2 " : " 4 ", attribute);
   }
 }
@@ -96,11 +97,13 @@ Task<bool> chooseBankInstrument(std::string fileName, const InstrumentFileConten
   Instrument kept;
   keepInstrumentCopy(tune.instrument(selection.currentInstrument), kept);
   drawFrame(fileName, list);
+  // The list is drawn again at every input; the file's part of the names is made once.
+  const std::string blankPrefix = nameForFile(fileName);
   int cursor = 0;
   preview(list.instruments.front());
   bool chosen = false;
   for (;;) {
-    drawList(fileName, list, cursor);
+    drawList(blankPrefix, list, cursor);
     const KeyCode key = co_await nextInput();
     if (key == noKey) continue;
     const uint8_t character = keyCharacter(key);

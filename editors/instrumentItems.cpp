@@ -212,3 +212,8 @@ std::string_view drumItemName(int kind) {
       "none", "Bass drum", "Snare drum", "Tom", "Top cymbal", "Hi-hat"};
   return isDrumKind(kind) ? names[kind] : names[drumNone];
 }
+
+std::string_view drumCode(int kind) {
+  static constexpr std::string_view codes[drumKindCount + 1] = {"", "BD", "SD", "TT", "CY", "HH"};
+  return isDrumKind(kind) ? codes[kind] : codes[drumNone];
+}

@@ -103,3 +103,6 @@ int multiplierFactor(int value);
 std::string itemValueText(ItemKind kind, int count, int value);
 // "none", "Bass drum", "Snare drum", "Tom", "Top cymbal", "Hi-hat".
 std::string_view drumItemName(int kind);
+// The two letters a list or a panel heading names a drum by: "BD", "SD", "TT", "CY", "HH"; empty
+// for no drum.
+std::string_view drumCode(int kind);

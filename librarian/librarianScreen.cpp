@@ -10,6 +10,7 @@
 #include "audio/audioOutput.h"
 #include "base/atomicFile.h"
 #include "editors/instrumentEditor.h"
+#include "editors/instrumentItems.h"
 #include "editors/patternView.h"
 #include "librarian/bank.h"
 #include "replayer/replayer.h"
@@ -135,10 +136,9 @@ void drawEntryRow(int k, int index, int count, size_t entry) {
   const size_t byteA = 1 + name.size();
   const int algorithm = byteA < stored.size() ? static_cast<uint8_t>(stored[byteA]) & 7 : 0;
   // A drum shows its kind in the place of its operator count.
-  static constexpr std::string_view drumCodes[drumKindCount + 1] = {"", "BD ", "SD ", "TT ",
-                                                                    "CY ", "HH "};
   const DrumKind drum = entryDrum(bank, entry);
-  printText(75, y, drum != drumNone ? drumCodes[drum] : algorithm <= 1 ? " 2 " : " 4 ", attribute);
+  const std::string_view operators = algorithm <= 1 ? " 2 " : " 4 ";
+  printField(75, y, 3, drum != drumNone ? drumCode(drum) : operators, attribute);
 }
 
 }  // namespace

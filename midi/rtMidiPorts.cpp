@@ -137,10 +137,6 @@ bool ensureMidiIn() {
   return midiPorts.midiIn != nullptr;
 }
 
-RtMidi::Api midiInApi() {
-  return midiPorts.midiIn ? midiPorts.midiIn->getCurrentApi() : RtMidi::UNSPECIFIED;
-}
-
 std::vector<std::string> listMidiInputPorts() {
   const QuietStandardError quiet;
   std::vector<std::string> names;

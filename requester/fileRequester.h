@@ -92,7 +92,7 @@ struct NameField {
 };
 NameField nameField(int kind);
 // Tunes "ZAV", "S3M" and "HSC"; instruments "INS" and the other programs' "SBI", "IBK", "OP2",
-// "WOPL" and "OPLI"; in any letter case.
+// "WOPL", "OPLI", "BNK", "TMB", "AD" and "OPL"; in any letter case.
 bool isWantedExtension(int kind, std::string_view extension);
 
 // The working directory becomes the requester's directory and its home.

@@ -38,10 +38,6 @@ void endFinishedCommands() {
   }
 }
 
-KeyCode readWanted(InputWanted wanted) {
-  return wanted == InputWanted::anyInput ? pollInput() : waitForKey();
-}
-
 }  // namespace
 
 void InputAwaiter::await_suspend(std::coroutine_handle<> task) {
@@ -64,7 +60,7 @@ void startCommand(std::coroutine_handle<> command) {
   command.resume();
   endFinishedCommands();
   if (input.source.waitsForTheUser) return;
-  while (tasks.waiting.size() > waitingBefore) deliverInput(readWanted(inputWanted()));
+  while (tasks.waiting.size() > waitingBefore) deliverNextInput();
 }
 
 bool taskWaiting() {
@@ -84,6 +80,10 @@ void deliverInput(KeyCode code) {
   endFinishedCommands();
 }
 
+void deliverNextInput() {
+  deliverInput(inputWanted() == InputWanted::anyInput ? pollInput() : waitForKey());
+}
+
 void finishTasks() {
-  while (taskWaiting()) deliverInput(readWanted(inputWanted()));
+  while (taskWaiting()) deliverNextInput();
 }

@@ -139,5 +139,7 @@ bool taskWaiting();
 InputWanted inputWanted();
 // Resumes the waiting task with the input; it runs to its next wait or its end.
 void deliverInput(KeyCode code);
+// Reads the input the waiting task wants (inputWanted) from the input source and delivers it.
+void deliverNextInput();
 // Reads inputs from the input source and delivers them until no task waits.
 void finishTasks();
