@@ -538,9 +538,12 @@ FileResult readAnyInstrumentImage(const uint8_t* data, size_t size, const Instru
     }
     if (isAdlibBnk(data, size)) return readAdlibBnk(data, size, content);
     // Those without a magic go by their name alone; a file that is not what its name says is
-    // refused with the format's own message.
-    if (isTmbName(path)) return readTmb(data, size, content);
-    if (isAilName(path)) return readAil(data, size, content);
+    // refused with the format's own message. The own form is known by its magic, whatever the
+    // file is called.
+    const bool ownMagic = startsWithMagic(data, size, instrumentMagic) ||
+                          startsWithMagic(data, size, drumInstrumentMagic);
+    if (!ownMagic && isTmbName(path)) return readTmb(data, size, content);
+    if (!ownMagic && isAilName(path)) return readAil(data, size, content);
   }
   std::vector<Instrument> instruments(1);
   copyInstrumentSettings(base, instruments[0]);
