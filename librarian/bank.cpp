@@ -542,10 +542,7 @@ bool shelfNameBefore(std::string_view a, std::string_view b) {
 }
 
 bool hasBankExtension(std::string_view name) {
-  if (name.size() <= 4 || name[0] == '.') return false;
-  std::string extension(name.substr(name.size() - 4));
-  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return extension == ".BNK";
+  return name.size() > 4 && name[0] != '.' && hasExtension(name, ".BNK");
 }
 }  // namespace
 

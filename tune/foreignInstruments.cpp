@@ -2,7 +2,6 @@
 #include "tune/foreignInstruments.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -303,16 +302,6 @@ bool isAdlibBnk(const uint8_t* data, size_t size) {
   return size >= adlibBnkSignatureAt + adlibBnkSignature.size() &&
          startsWithMagic(data + adlibBnkSignatureAt, size - adlibBnkSignatureAt, adlibBnkSignature);
 }
-
-namespace {
-bool hasExtension(std::string_view path, std::string_view extension) {
-  if (path.size() < extension.size()) return false;
-  const std::string_view tail = path.substr(path.size() - extension.size());
-  return std::equal(tail.begin(), tail.end(), extension.begin(), [](char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == b;
-  });
-}
-}  // namespace
 
 bool isTmbName(std::string_view path) {
   return hasExtension(path, ".TMB");
