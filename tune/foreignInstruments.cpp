@@ -495,12 +495,12 @@ FileResult readTuneInstruments(const uint8_t* data, size_t size, InstrumentFileC
   if (!read.ok) return read;
   std::vector<Instrument> instruments;
   std::vector<int> places;
-  // The instruments a save of the tune keeps: those it can sound with.
+  // The instruments a save of the tune keeps: those it can sound with. The tune was read for
+  // them alone, so they are moved out of it, riffs and all, rather than copied.
   for (int number = 1; number <= instrumentCount; ++number) {
-    const Instrument& instrument = source->instrument(number);
+    Instrument& instrument = source->instrument(number);
     if (!isAudible(instrument)) continue;
-    instruments.emplace_back();
-    if (!copyInstrument(instrument, instruments.back())) return {false, riffMemoryMessage};
+    instruments.push_back(std::move(instrument));
     places.push_back(number);
   }
   if (instruments.empty()) return {false, tuneWithoutInstrumentsMessage};
