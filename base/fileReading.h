@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class ReadStatus {
@@ -38,3 +39,6 @@ std::string readFailureReason(const ReadResult& result);
 const char* notRegularFileReason(bool folder);
 // "1536 bytes", "64 KiB", "64 MiB": the largest whole unit.
 std::string byteCountText(size_t bytes);
+
+// Whether path ends in extension (given in capitals, ".BNK"), in any letter case.
+bool hasExtension(std::string_view path, std::string_view extension);

@@ -1,8 +1,6 @@
 // The bank image: validation, lookups and the sorted edits of categories and entries.
 #include "librarian/bank.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -504,18 +502,11 @@ bool loadCategoryInstruments(const Bank& source, size_t categoryPos,
 }
 
 bool isLibraryBankFile(const std::string& path) {
-  ReadResult result;
-  const int fd = openRegularFile(path, result);
-  if (fd < 0) return false;
-  char head[bankMagic.size()];
-  size_t got = 0;
-  while (got < sizeof head) {
-    const ssize_t n = ::read(fd, head + got, sizeof head - got);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  return got == sizeof head && std::string_view(head, sizeof head) == bankMagic;
+  // Only the magic is read: a bank is longer, which the read reports with its first bytes.
+  std::vector<uint8_t> head;
+  const ReadResult read = readRegularFile(path, head, bankMagic.size());
+  return (read.ok() || read.status == ReadStatus::tooLarge) &&
+         startsWithMagic(head.data(), head.size(), bankMagic);
 }
 
 namespace {
@@ -551,10 +542,7 @@ bool shelfNameBefore(std::string_view a, std::string_view b) {
 }
 
 bool hasBankExtension(std::string_view name) {
-  if (name.size() <= 4 || name[0] == '.') return false;
-  std::string extension(name.substr(name.size() - 4));
-  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return extension == ".BNK";
+  return name.size() > 4 && name[0] != '.' && hasExtension(name, ".BNK");
 }
 }  // namespace
 

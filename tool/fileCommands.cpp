@@ -3,7 +3,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <iomanip>
@@ -23,15 +22,6 @@
 #include "tune/tuneFile.h"
 
 namespace {
-bool hasExtension(const std::string& path, std::string_view extension) {
-  if (path.size() < extension.size()) return false;
-  return std::equal(extension.begin(), extension.end(),
-                    path.end() - static_cast<long>(extension.size()), [](char a, char b) {
-                      return std::toupper(static_cast<unsigned char>(a)) ==
-                             std::toupper(static_cast<unsigned char>(b));
-                    });
-}
-
 // One file read and parsed into whichever kind it is.
 struct LoadedFile {
   ToolFileKind kind = ToolFileKind::tuneFile;

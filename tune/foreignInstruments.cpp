@@ -2,7 +2,6 @@
 #include "tune/foreignInstruments.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -304,16 +303,6 @@ bool isAdlibBnk(const uint8_t* data, size_t size) {
          startsWithMagic(data + adlibBnkSignatureAt, size - adlibBnkSignatureAt, adlibBnkSignature);
 }
 
-namespace {
-bool hasExtension(std::string_view path, std::string_view extension) {
-  if (path.size() < extension.size()) return false;
-  const std::string_view tail = path.substr(path.size() - extension.size());
-  return std::equal(tail.begin(), tail.end(), extension.begin(), [](char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) == b;
-  });
-}
-}  // namespace
-
 bool isTmbName(std::string_view path) {
   return hasExtension(path, ".TMB");
 }
@@ -506,12 +495,12 @@ FileResult readTuneInstruments(const uint8_t* data, size_t size, InstrumentFileC
   if (!read.ok) return read;
   std::vector<Instrument> instruments;
   std::vector<int> places;
-  // The instruments a save of the tune keeps: those it can sound with.
+  // The instruments a save of the tune keeps: those it can sound with. The tune was read for
+  // them alone, so they are moved out of it, riffs and all, rather than copied.
   for (int number = 1; number <= instrumentCount; ++number) {
-    const Instrument& instrument = source->instrument(number);
+    Instrument& instrument = source->instrument(number);
     if (!isAudible(instrument)) continue;
-    instruments.emplace_back();
-    if (!copyInstrument(instrument, instruments.back())) return {false, riffMemoryMessage};
+    instruments.push_back(std::move(instrument));
     places.push_back(number);
   }
   if (instruments.empty()) return {false, tuneWithoutInstrumentsMessage};
@@ -538,9 +527,12 @@ FileResult readAnyInstrumentImage(const uint8_t* data, size_t size, const Instru
     }
     if (isAdlibBnk(data, size)) return readAdlibBnk(data, size, content);
     // Those without a magic go by their name alone; a file that is not what its name says is
-    // refused with the format's own message.
-    if (isTmbName(path)) return readTmb(data, size, content);
-    if (isAilName(path)) return readAil(data, size, content);
+    // refused with the format's own message. The own form is known by its magic, whatever the
+    // file is called.
+    const bool ownMagic = startsWithMagic(data, size, instrumentMagic) ||
+                          startsWithMagic(data, size, drumInstrumentMagic);
+    if (!ownMagic && isTmbName(path)) return readTmb(data, size, content);
+    if (!ownMagic && isAilName(path)) return readAil(data, size, content);
   }
   std::vector<Instrument> instruments(1);
   copyInstrumentSettings(base, instruments[0]);

@@ -139,11 +139,7 @@ TuneFileKind checkTuneKind(const uint8_t* data, size_t size, std::string_view pa
   if (size >= 48 && std::memcmp(data + 44, "SCRM", 4) == 0 && data[28] == 0x1A && data[29] == 16) {
     return TuneFileKind::screamTracker;
   }
-  if (path.size() > 4) {
-    std::string extension(path.substr(path.size() - 4));
-    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (extension == ".HSC") return TuneFileKind::hscTracker;
-  }
+  if (path.size() > 4 && hasExtension(path, ".HSC")) return TuneFileKind::hscTracker;
   return TuneFileKind::unknown;
 }
 

@@ -433,6 +433,17 @@ TEST(ForeignInstruments, OwnAndHscFormsReadIntoACopyOfTheBase) {
   ASSERT_TRUE(readAny(image, content, base).ok);
   EXPECT_EQ(content.format, InstrumentFileFormat::own);
   tunetest::expectInstrumentsEqual(content.instruments[0], own, "own form");
+  // The formats known by their names alone do not take a file that says what it is.
+  own.drum = drumSnare;
+  own.algorithm = 0;
+  const auto drumImage = writeInstrumentImage(own);
+  for (const std::string_view path : {"x.ad", "x.OPL", "x.tmb"}) {
+    ASSERT_TRUE(readAny(image, content, base, path).ok) << path;
+    EXPECT_EQ(content.format, InstrumentFileFormat::own) << path;
+    ASSERT_TRUE(readAny(drumImage, content, base, path).ok) << path;
+    EXPECT_EQ(content.format, InstrumentFileFormat::own) << path;
+    EXPECT_EQ(content.instruments[0].drumKind(), drumSnare) << path;
+  }
 
   const auto unknown = tunetest::bytesOf("neither a magic nor twelve bytes");
   EXPECT_EQ(readAny(unknown, content).message, instrumentFormatMessage);
