@@ -122,7 +122,7 @@ void Replayer::noteOn(int channel, int octave, int note) {
   octave &= 7;
   c.octave = static_cast<uint8_t>(octave);
   c.frequency = noteFrequencies[note];
-  const DrumKind drum = c.instrument ? c.instrument->drumKind() : drumNone;
+  const DrumKind drum = drumOf(channel);
   if (drum != drumNone) {
     if (c.retriggerPending) {
       c.retriggerPending = 0;

@@ -270,6 +270,8 @@ struct Replayer {
   // the drums down); switched off, bit 5 and every drum key are cleared. Nothing is written while
   // they agree, so a tune without percussion writes exactly what it always did.
   void settlePercussion();
+  // The drum kind of the channel's instrument; drumNone without an instrument.
+  DrumKind drumOf(int channel) const;
   // The channel's instrument is a drum that the channel struck last, in a tune with percussion on.
   bool holdsDrum(int channel) const;
   // Operators 2 and 3 of the channel's voice have their chip slots: not on channels 6-8 while
