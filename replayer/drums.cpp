@@ -77,13 +77,7 @@ void Replayer::programDrum(int channel) {
   setRegister(static_cast<uint16_t>(0xC0 + place.channel), outputs);
   for (int op = 0; op < 2; ++op) {
     if (place.slots[op] < 0) continue;
-    const OperatorSettings& s = instrument.operators[static_cast<size_t>(op)];
-    int level = s.volume;
-    if (isCarrier(instrument, op)) {
-      level = level * instrument.volume / 64;
-      level = level * masterVolume / 64;
-    }
-    writeOperator(place.slots[op], s, level);
+    writeOperator(place.slots[op], instrument, op, instrument.operators[static_cast<size_t>(op)]);
   }
 }
 
