@@ -7,7 +7,6 @@
 #include "base/codePage437.h"
 
 namespace {
-
 void putU32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
 }
@@ -15,7 +14,6 @@ void putU32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
 void appendU32(std::vector<uint8_t>& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
-
 
 void appendWaits(std::vector<uint8_t>& out, uint64_t samples) {
   while (samples > 0) {
@@ -77,9 +75,6 @@ void appendUtf16(std::vector<uint8_t>& out, char32_t c) {
     unit(c);
   }
 }
-
-
-
 
 std::string trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');
@@ -162,7 +157,7 @@ std::vector<uint8_t> makeGd3Tag(const VgmTags& tags) {
     appendUtf16(strings, 0);
   };
   const std::string_view fields[vgmGd3Strings] = {tags.title, {}, tags.game, {}, tags.system, {},
-                                              tags.author, {}, {}, {}, tags.notes};
+                                                  tags.author, {}, {}, {}, tags.notes};
   for (std::string_view field : fields) add(field);
   std::vector<uint8_t> tag{'G', 'd', '3', ' '};
   appendU32(tag, vgmGd3Version);
@@ -177,7 +172,8 @@ std::vector<uint8_t> VgmWriter::image(const VgmTags& tags) const {
   putU32(out, vgmVersionField, vgmVersion);
   putU32(out, vgmTotalSamplesField, static_cast<uint32_t>(endSample_));
   if (looped()) {
-    putU32(out, vgmLoopOffsetField, static_cast<uint32_t>(vgmHeaderSize + loopOffset_ - vgmLoopOffsetField));
+    putU32(out, vgmLoopOffsetField,
+           static_cast<uint32_t>(vgmHeaderSize + loopOffset_ - vgmLoopOffsetField));
     putU32(out, vgmLoopSamplesField, static_cast<uint32_t>(loopSamples()));
   }
   putU32(out, vgmDataOffsetField, vgmHeaderSize - vgmDataOffsetField);
@@ -237,5 +233,3 @@ VgmTags vgmTagsForTune(std::string_view tunePath, const uint8_t* description, in
   }
   return tags;
 }
-
-

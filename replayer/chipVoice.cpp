@@ -43,7 +43,13 @@ uint8_t levelRegister(int scaleLevel, int level) {
 }
 }  // namespace
 
-void Replayer::writeOperator(int slot, const OperatorSettings& s, int level) {
+void Replayer::writeOperator(int slot, const Instrument& instrument, int op,
+                             const OperatorSettings& s) {
+  int level = s.volume;
+  if (isCarrier(instrument, op)) {
+    level = level * instrument.volume / 64;
+    level = level * masterVolume / 64;
+  }
   const auto o = static_cast<uint16_t>(slot);
   // 0x20  x------- tremolo  -x------ vibrato  --x----- sustaining  ---x---- key scale rate
   //       ----xxxx multiplier
@@ -95,12 +101,7 @@ void Replayer::programInstrument(int channel) {
   for (int op = 0; op < (secondPair ? 4 : 2); ++op) {
     // Two-operator algorithms write their unused operators fully attenuated.
     const OperatorSettings& s = (algorithm <= 1 && op >= 2) ? silent : instrument->operators[op];
-    int level = s.volume;
-    if (isCarrier(*instrument, op)) {
-      level = level * instrument->volume / 64;
-      level = level * masterVolume / 64;
-    }
-    writeOperator(operatorSlot[channel][op], s, level);
+    writeOperator(operatorSlot[channel][op], *instrument, op, s);
   }
 }
 
@@ -122,7 +123,7 @@ void Replayer::noteOn(int channel, int octave, int note) {
   octave &= 7;
   c.octave = static_cast<uint8_t>(octave);
   c.frequency = noteFrequencies[note];
-  const DrumKind drum = c.instrument ? c.instrument->drumKind() : drumNone;
+  const DrumKind drum = drumOf(channel);
   if (drum != drumNone) {
     if (c.retriggerPending) {
       c.retriggerPending = 0;

@@ -32,9 +32,13 @@ void Replayer::settlePercussion() {
   std::fill(std::begin(drumOwner), std::end(drumOwner), int8_t{-1});
 }
 
-bool Replayer::holdsDrum(int channel) const {
+DrumKind Replayer::drumOf(int channel) const {
   const Instrument* instrument = channels[channel].instrument;
-  const DrumKind drum = instrument ? instrument->drumKind() : drumNone;
+  return instrument ? instrument->drumKind() : drumNone;
+}
+
+bool Replayer::holdsDrum(int channel) const {
+  const DrumKind drum = drumOf(channel);
   return drum != drumNone && tune.percussion && drumOwner[drum] == channel;
 }
 
@@ -44,8 +48,7 @@ bool Replayer::secondPairFree(int channel) const {
 
 int Replayer::voiceSlot(int channel, int op) const {
   if (op < 0 || op >= 4) return -1;
-  const Instrument* instrument = channels[channel].instrument;
-  const DrumKind drum = instrument ? instrument->drumKind() : drumNone;
+  const DrumKind drum = drumOf(channel);
   if (drum != drumNone) return holdsDrum(channel) && op < 2 ? drumPlaces[drum].slots[op] : -1;
   if (op >= 2 && !secondPairFree(channel)) return -1;
   return operatorSlot[channel][op];
@@ -74,20 +77,12 @@ void Replayer::programDrum(int channel) {
   setRegister(static_cast<uint16_t>(0xC0 + place.channel), outputs);
   for (int op = 0; op < 2; ++op) {
     if (place.slots[op] < 0) continue;
-    const OperatorSettings& s = instrument.operators[static_cast<size_t>(op)];
-    int level = s.volume;
-    if (isCarrier(instrument, op)) {
-      level = level * instrument.volume / 64;
-      level = level * masterVolume / 64;
-    }
-    writeOperator(place.slots[op], s, level);
+    writeOperator(place.slots[op], instrument, op, instrument.operators[static_cast<size_t>(op)]);
   }
 }
 
 void Replayer::writeDrumPitch(int channel, int frequency, int octave) {
-  const Instrument* instrument = channels[channel].instrument;
-  const DrumKind drum = instrument ? instrument->drumKind() : drumNone;
-  const uint16_t p = drumPlaces[drum].channel;
+  const uint16_t p = drumPlaces[drumOf(channel)].channel;
   setRegister(static_cast<uint16_t>(0xA0 + p), static_cast<uint8_t>(frequency & 0xFF));
   // The channel key stays up: down, it would hold both of the channel's drums down.
   setRegister(static_cast<uint16_t>(0xB0 + p),

@@ -170,7 +170,7 @@ void Replayer::writePitch(int channel) {
   // A vibrato swings within the block: the F-number field has room above 686 and below 342.
   if (c.pitchOffset != 0) f = std::clamp(f + c.pitchOffset, int{c.detuneDown}, 1023 - c.detuneUp);
   // A drum's pitch is its chip channel's, and moves its partner on that channel too.
-  if (c.instrument && c.instrument->drumKind() != drumNone) {
+  if (drumOf(channel) != drumNone) {
     if (holdsDrum(channel)) writeDrumPitch(channel, f, o);
     return;
   }
@@ -207,8 +207,7 @@ void Replayer::setFeedback(int channel, int pair, int value) {
   // Pair 0 is chip channel B (operators 0 and 1), pair 1 chip channel A (operators 2 and 3). Of
   // the drums only the bass drum has feedback, on its pair 0.
   if (pair < 0 || pair > 1) return;
-  const Instrument* instrument = channels[channel].instrument;
-  const DrumKind drum = instrument ? instrument->drumKind() : drumNone;
+  const DrumKind drum = drumOf(channel);
   if (drum != drumNone && (drum != drumBass || pair != 0 || !holdsDrum(channel))) return;
   if (drum == drumNone && pair == 1 && !secondPairFree(channel)) return;
   const uint16_t offset = drum == drumBass      ? drumPlaces[drumBass].channel

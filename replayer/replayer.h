@@ -270,6 +270,8 @@ struct Replayer {
   // the drums down); switched off, bit 5 and every drum key are cleared. Nothing is written while
   // they agree, so a tune without percussion writes exactly what it always did.
   void settlePercussion();
+  // The drum kind of the channel's instrument; drumNone without an instrument.
+  DrumKind drumOf(int channel) const;
   // The channel's instrument is a drum that the channel struck last, in a tune with percussion on.
   bool holdsDrum(int channel) const;
   // Operators 2 and 3 of the channel's voice have their chip slots: not on channels 6-8 while
@@ -304,8 +306,9 @@ struct Replayer {
   void setArpeggioPitch(int channel, int semitonesUp);
   void cutNote(int channel);
   void retriggerNote(int channel);
-  // 0x20, 0x40, 0x60, 0x80 and 0xE0 of one chip slot: the operator's settings at this level.
-  void writeOperator(int slot, const OperatorSettings& s, int level);
+  // 0x20, 0x40, 0x60, 0x80 and 0xE0 of one chip slot: s as operator op of instrument, its level
+  // scaled by the instrument's and the master volume when op is a carrier.
+  void writeOperator(int slot, const Instrument& instrument, int op, const OperatorSettings& s);
   // The drum side of programInstrument, noteOn, writePitch and the retrigger.
   void programDrum(int channel);
   void writeDrumPitch(int channel, int frequency, int octave);

@@ -149,7 +149,7 @@ void Replayer::retriggerNote(int channel) {
   }
   // A keyed-off channel stays silent: there is no note to strike again.
   if (!c.keyOnState) return;
-  const DrumKind drum = c.instrument ? c.instrument->drumKind() : drumNone;
+  const DrumKind drum = drumOf(channel);
   if (drum != drumNone) {
     if (!holdsDrum(channel)) return;
     restrikeDrum(drum);

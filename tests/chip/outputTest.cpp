@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chip/fmChip.h"
+#include "tests/chip/chipPitch.h"
 
 namespace {
 std::unique_ptr<FmChip> newChip(int32_t rate = 48000) {
@@ -231,20 +232,7 @@ double measurePitch(int frequencyNumber, int block, int multipleField) {
   chip->writeRegister(0xC0, 0x30);
   chip->writeRegister(0xA0, static_cast<uint8_t>(frequencyNumber & 0xFF));
   chip->writeRegister(0xB0, static_cast<uint8_t>(0x20 | (block << 2) | (frequencyNumber >> 8)));
-  int16_t previous = 0, left, right;
-  double first = -1, last = -1;
-  int crossings = 0;
-  for (int i = 0; i < 2 * 48000; ++i) {
-    chip->sample(left, right);
-    if (i > 100 && previous < 0 && left >= 0) {
-      const double at = i - 1 + static_cast<double>(-previous) / (left - previous);
-      if (first < 0) first = at;
-      last = at;
-      ++crossings;
-    }
-    previous = left;
-  }
-  return (crossings - 1) / ((last - first) / 48000.0);
+  return zeroCrossingPitch(*chip, 2 * 48000);
 }
 
 TEST(ChipSample, PitchOfRenderedNotes) {

@@ -11,6 +11,7 @@
 
 #include "chip/fmChip.h"
 #include "chip/tables.h"
+#include "tests/chip/chipPitch.h"
 
 namespace {
 std::unique_ptr<FmChip> newChip(int32_t rate = 48000) {
@@ -475,20 +476,7 @@ double drumPitch(int drumKey, int channel, int frequencyNumber, int block) {
   chip->writeRegister(static_cast<uint16_t>(0xB0 + channel),
                       static_cast<uint8_t>((block << 2) | (frequencyNumber >> 8)));
   chip->writeRegister(0xBD, static_cast<uint8_t>(0x20 | drumKey));
-  int16_t previous = 0, left, right;
-  double first = -1, last = -1;
-  int crossings = 0;
-  for (int i = 0; i < 48000; ++i) {
-    chip->sample(left, right);
-    if (i > 100 && previous < 0 && left >= 0) {
-      const double at = i - 1 + static_cast<double>(-previous) / (left - previous);
-      if (first < 0) first = at;
-      last = at;
-      ++crossings;
-    }
-    previous = left;
-  }
-  return (crossings - 1) / ((last - first) / 48000.0);
+  return zeroCrossingPitch(*chip, 48000);
 }
 
 TEST(ChipRhythm, BassDrumAndTomPitch) {

@@ -248,9 +248,7 @@ TEST_F(EffectsTest, RiffEndsAfterLine63AndF00InARiffStopsOnlyTheRiff) {
 
 TEST_F(EffectsTest, InstrumentRiffTransposesPlaysAllColumnsAndRestartsOnANewInstrumentOnly) {
   Instrument& instrument = tune.instrument(4);
-  setTwoOperatorVoice(instrument);
-  instrument.riffSpeed = 2;
-  ASSERT_TRUE(ensureInstrumentRiff(instrument));
+  ASSERT_TRUE(setRiffVoice(instrument, 2));
   instrument.riff->at(0, 0) = item(3, 12);
   instrument.riff->at(0, 6) = effectOnly(22, 7);  // M in column 6: operator 1
   instrument.riff->at(1, 0) = item(3, 12, 0, 18, 0);  // I: untransposed
@@ -332,9 +330,7 @@ TEST_F(EffectsTest, RiffHeavyTunesStayWellBelowTheCellBound) {
   // the most a written tune asks of one channel in one tick.
   for (int n : {1, 2}) {
     Instrument& instrument = tune.instrument(n);
-    setTwoOperatorVoice(instrument);
-    instrument.riffSpeed = 1;
-    ASSERT_TRUE(ensureInstrumentRiff(instrument));
+    ASSERT_TRUE(setRiffVoice(instrument, 1));
     for (int k = 0; k < gridChannels; ++k) instrument.riff->at(0, k) = item(4, 1 + k, 0, 31, 40);
   }
   tune.instrument(1).riff->at(0, 4) = item(4, 5, 2);

@@ -101,11 +101,17 @@ inline void setTwoOperatorVoice(Instrument& instrument) {
   instrument.panning[1] = 2;
 }
 
+// The voice above with an empty riff at riffSpeed ticks a line; false when memory for the riff
+// ran out.
+inline bool setRiffVoice(Instrument& instrument, int riffSpeed) {
+  setTwoOperatorVoice(instrument);
+  instrument.riffSpeed = static_cast<uint8_t>(riffSpeed);
+  return ensureInstrumentRiff(instrument);
+}
+
 // The voice above with a riff at speed 2 that strikes two notes and loops (line 3 jumps back).
 inline bool setLoopingRiffVoice(Instrument& instrument) {
-  setTwoOperatorVoice(instrument);
-  instrument.riffSpeed = 2;
-  if (!ensureInstrumentRiff(instrument)) return false;
+  if (!setRiffVoice(instrument, 2)) return false;
   instrument.riff->at(0, 0) = item(3, 12);
   instrument.riff->at(1, 0) = item(4, 7, 0, 22, 3);
   instrument.riff->at(3, 0) = effectOnly(13, 0);

@@ -70,9 +70,7 @@ std::vector<std::string> playLines(Source source, int speed, const std::vector<P
     tune.patterns[0].at(0, 0) = effectOnly(27, 1);  // R01: riff R0, column 1, from this tick
   } else if (source == Source::instrumentRiff) {
     Instrument& owner = tune.instrument(2);
-    setTwoOperatorVoice(owner);
-    owner.riffSpeed = static_cast<uint8_t>(speed);
-    EXPECT_TRUE(ensureInstrumentRiff(owner));
+    EXPECT_TRUE(setRiffVoice(owner, speed));
     grid = owner.riff.get();
     // C-4 transposes nothing: the riff plays its own notes, with the cells' effects.
     tune.patterns[0].at(0, 0) = item(3, 12, 2);
@@ -208,9 +206,7 @@ TEST_F(TimedEffectsTest, InOldTunesTheNumbersStayInertOnEveryPath) {
     resetTune();
     setTwoOperatorVoice(tune.instrument(1));
     Instrument& owner = tune.instrument(2);
-    setTwoOperatorVoice(owner);
-    owner.riffSpeed = 2;
-    ASSERT_TRUE(ensureInstrumentRiff(owner));
+    ASSERT_TRUE(setRiffVoice(owner, 2));
     const int effects[] = {17, 19, 20, 26, 28};
     for (int k = 0; k < 5; ++k) {
       const int effect = withEffects ? effects[k] : 0;
@@ -240,9 +236,7 @@ TEST_F(TimedEffectsTest, VibratoSwingsAroundAToneSlideAndLeavesItsTarget) {
   // A-4 to C#5 (363 in block 5) by 20 a tick underneath it.
   tune.speed = 4;
   Instrument& voice = tune.instrument(2);
-  setTwoOperatorVoice(voice);
-  voice.riffSpeed = 1;
-  ASSERT_TRUE(ensureInstrumentRiff(voice));
+  ASSERT_TRUE(setRiffVoice(voice, 1));
   voice.riff->at(0, 0) = item(3, 12, 0, 17, 49);
   for (int line = 1; line < 16; ++line) voice.riff->at(line, 0) = effectOnly(17, 0);
   tune.patterns[0].at(0, 0) = item(4, 9, 2);
@@ -268,9 +262,7 @@ TEST_F(TimedEffectsTest, DelayedCellStartsItsInstrumentRiffThen) {
   // S delays the whole cell: the instrument, its riff, and the note that transposes the riff.
   tune.speed = 6;
   Instrument& harp = tune.instrument(2);
-  setTwoOperatorVoice(harp);
-  harp.riffSpeed = 1;
-  ASSERT_TRUE(ensureInstrumentRiff(harp));
+  ASSERT_TRUE(setRiffVoice(harp, 1));
   harp.riff->at(0, 0) = item(3, 12);
   harp.riff->at(1, 0) = item(4, 12);
   tune.patterns[0].at(0, 0) = item(4, 9, 2, 28, 3);  // the riff up nine semitones
@@ -288,9 +280,7 @@ TEST_F(TimedEffectsTest, DelayedCellsCountInTheTicksBudget) {
   tune.speed = 4;
   for (int n = 0; n < replayChannelCount; ++n) {
     Instrument& instrument = tune.instrument(n + 1);
-    setTwoOperatorVoice(instrument);
-    instrument.riffSpeed = 4;
-    ASSERT_TRUE(ensureInstrumentRiff(instrument));
+    ASSERT_TRUE(setRiffVoice(instrument, 4));
     for (int k = 0; k < gridChannels; ++k) instrument.riff->at(0, k) = item(4, 1, 0, 28, 2);
     tune.patterns[0].at(0, n) = item(4, 1, n + 1, 28, 2);
     tune.trackRiffs[0].at(0, n) = item(4, 3, 0, 28, 2);

@@ -68,6 +68,34 @@ class RenderCommandTest : public ::testing::Test {
   static uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
   }
+  // Renders the tune saved as name.zav to name.wav, then again with per-channel files: the mix
+  // the same both times, each channel's file as long as the mix and silent exactly where
+  // silentChannel says.
+  void expectPerChannelFilesAddUp(const std::string& name,
+                                  const std::function<bool(int)>& silentChannel) {
+    const std::string tunePath = save((name + ".zav").c_str());
+    const std::string wavPath = (directory / (name + ".wav")).string();
+    RenderSummary whole, split;
+    ASSERT_EQ(render(renderOptions(tunePath, wavPath), &whole), 0) << err.str();
+    const auto wholeBytes = fileBytes(wavPath);
+    ASSERT_EQ(render(renderOptions(tunePath, wavPath, 1, false, true), &split), 0) << err.str();
+    EXPECT_EQ(split.frames, whole.frames);
+    EXPECT_EQ(fileBytes(wavPath), wholeBytes);  // the mix itself does not change
+    const auto sample = [](const std::vector<uint8_t>& b, size_t i) {
+      return static_cast<int16_t>(b[44 + 2 * i] | b[45 + 2 * i] << 8);
+    };
+    std::vector<int> sum((wholeBytes.size() - 44) / 2);
+    for (int n = 0; n < replayChannelCount; ++n) {
+      const auto bytes = fileBytes(channelOutputPath(wavPath, n));
+      ASSERT_EQ(bytes.size(), wholeBytes.size()) << n;
+      const bool silent =
+          std::all_of(bytes.begin() + 44, bytes.end(), [](uint8_t b) { return b == 0; });
+      EXPECT_EQ(silent, silentChannel(n)) << n;
+      for (size_t i = 0; i < sum.size(); ++i) sum[i] += sample(bytes, i);
+    }
+    // The voices add up to the mix, but for the rounding of each file's scaling.
+    for (size_t i = 0; i < sum.size(); ++i) ASSERT_NEAR(sum[i], sample(wholeBytes, i), 3) << i;
+  }
   std::filesystem::path directory;
   std::unique_ptr<Tune> source;
   std::ostringstream out, err;
@@ -153,27 +181,7 @@ TEST_F(RenderCommandTest, PerChannelFilesHoldOnlyTheirChannelAndTheSongPlaysTheS
   source->patterns[0].at(0, 2) = item(4, 1, 1);
   source->patterns[0].at(8, 7) = item(2, 6, 1, 1, 4);
   source->patterns[0].at(16, 2) = effectOnly(15, 0);
-  const std::string tunePath = save("split.zav");
-  const std::string wavPath = (directory / "split.wav").string();
-  RenderSummary whole, split;
-  ASSERT_EQ(render(renderOptions(tunePath, wavPath), &whole), 0) << err.str();
-  const auto wholeBytes = fileBytes(wavPath);
-  ASSERT_EQ(render(renderOptions(tunePath, wavPath, 1, false, true), &split), 0) << err.str();
-  EXPECT_EQ(split.frames, whole.frames);
-  EXPECT_EQ(fileBytes(wavPath), wholeBytes);  // the mix itself does not change
-  const auto sample = [](const std::vector<uint8_t>& b, size_t i) {
-    return static_cast<int16_t>(b[44 + 2 * i] | b[45 + 2 * i] << 8);
-  };
-  std::vector<int> sum((wholeBytes.size() - 44) / 2);
-  for (int n = 0; n < replayChannelCount; ++n) {
-    const auto bytes = fileBytes(channelOutputPath(wavPath, n));
-    ASSERT_EQ(bytes.size(), wholeBytes.size()) << n;
-    const bool silent = std::all_of(bytes.begin() + 44, bytes.end(), [](uint8_t b) { return b == 0; });
-    EXPECT_EQ(silent, n != 2 && n != 7) << n;
-    for (size_t i = 0; i < sum.size(); ++i) sum[i] += sample(bytes, i);
-  }
-  // The voices add up to the mix, but for the rounding of each file's scaling.
-  for (size_t i = 0; i < sum.size(); ++i) ASSERT_NEAR(sum[i], sample(wholeBytes, i), 3) << i;
+  expectPerChannelFilesAddUp("split", [](int n) { return n != 2 && n != 7; });
   EXPECT_EQ(channelOutputPath("/a/b/song.wav", 0), "/a/b/song.ch1.wav");
 }
 
@@ -191,25 +199,7 @@ TEST_F(RenderCommandTest, PerChannelFilesHoldTheDrumsInChannelsSevenToNine) {
   }
   source->patterns[0].at(12, 0) = item(4, 6, 5);  // the hi-hat again, the cymbal ringing
   source->patterns[0].at(24, 0) = effectOnly(15, 0);
-  const std::string tunePath = save("drums.zav");
-  const std::string wavPath = (directory / "drums.wav").string();
-  RenderSummary whole, split;
-  ASSERT_EQ(render(renderOptions(tunePath, wavPath), &whole), 0) << err.str();
-  const auto wholeBytes = fileBytes(wavPath);
-  ASSERT_EQ(render(renderOptions(tunePath, wavPath, 1, false, true), &split), 0) << err.str();
-  EXPECT_EQ(fileBytes(wavPath), wholeBytes);
-  const auto sample = [](const std::vector<uint8_t>& b, size_t i) {
-    return static_cast<int16_t>(b[44 + 2 * i] | b[45 + 2 * i] << 8);
-  };
-  std::vector<int> sum((wholeBytes.size() - 44) / 2);
-  for (int n = 0; n < replayChannelCount; ++n) {
-    const auto bytes = fileBytes(channelOutputPath(wavPath, n));
-    ASSERT_EQ(bytes.size(), wholeBytes.size()) << n;
-    const bool silent = std::all_of(bytes.begin() + 44, bytes.end(), [](uint8_t b) { return b == 0; });
-    EXPECT_EQ(silent, n < 6) << n;
-    for (size_t i = 0; i < sum.size(); ++i) sum[i] += sample(bytes, i);
-  }
-  for (size_t i = 0; i < sum.size(); ++i) ASSERT_NEAR(sum[i], sample(wholeBytes, i), 3) << i;
+  expectPerChannelFilesAddUp("drums", [](int n) { return n < 6; });
 }
 
 // A stream that runs an action the first time the render writes to it: its progress bar is the
